@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class MModel;
+class VQmlFrame;
+class XmlWriter;
+
+// The target device of the design (screen diagonal, aspect, orientation), its skin and accent, and the canvas
+// size in pixels computed for this screen. The main window owns one for the whole run.
+class CCanvas
+{
+public:
+    CCanvas() = default;
+    virtual ~CCanvas() = default;
+
+    void setModel(MModel* model) { m_model = model; }
+    bool load(VQmlFrame* frame);
+    void computeCanvas();
+    float getScreenResolution() const;
+
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+    float getSize() const { return m_size; }
+    float getAspect() const { return m_aspect; }
+    int getOrientation() const { return m_orientation; }
+    QString getDevice() const { return m_device; }
+    QString getSkin() const { return m_skin; }
+    QString getAccent() const { return m_accent; }
+    QString getText() const { return m_text; }
+    bool getCentered() const { return m_horizontalCentre; }
+    bool getMultiplyorDivide() const { return m_multiplyOrDivide; }
+    void setMultiplyorDivide(bool value) { m_multiplyOrDivide = value; }
+
+    void setToDefault();
+    void reset();
+    void reload();
+    void forceUpdate() {}
+    void setSkin(const QString& name);
+    void doSkin();
+
+    // One key of the design's canvas section, and the end of an element inside it.
+    void processAttributes(QString& key, const QString& value);
+    void terminateAttributes(const QString& key);
+
+    QString getInterfaceProperty(const char* name) const;
+    bool setInterfaceProperty(const char* name, const QVariant& value);
+
+    void setSize(float size);
+    void setAspect(float aspect);
+    void setDevice(const QString& device);
+    void decideControlSizing();
+    void trace() {}
+
+private:
+    QString m_device;
+    float m_size = 6.0f;
+    float m_aspect = 16.0f / 9.0f;
+    int m_orientation = 1;
+    int m_width = 200;
+    int m_height = 300;
+    bool m_horizontalCentre = true;
+    QString m_skin = "Light";
+    QString m_accent = "Blue";
+    QString m_text;
+    MModel* m_model = nullptr;
+    QString m_previousDevice;
+    float m_previousSize = 6.0f;
+    float m_previousAspect = 16.0f / 9.0f;
+    bool m_multiplyOrDivide = false;
+    bool m_resizeOnDeviceChange = false;
+    VQmlFrame* m_frame = nullptr;
+};

@@ -1,0 +1,312 @@
+#include "MainWindow.h"
+
+#include "MModel.h"
+#include "UDialogs.h"
+#include "USettings.h"
+#include "VModeManager.h"
+#include "VQmlFrame.h"
+#include "WDelegate.h"
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QToolBar>
+#include <QUrl>
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , m_ui(new Ui_MainWindow())
+{
+    m_ui->setupUi(this);
+    // Nothing writes to the status bar; hidden, it cannot cover the scene's bottom row.
+    m_ui->statusBar->hide();
+    loadTranslation();
+    createSettings();
+    createActions();
+    createMenus();
+    createToolbars();
+    createAppearance();
+    createModel();
+    shrinkWrapWindow();
+}
+
+MainWindow::~MainWindow()
+{
+    teardown();
+    delete m_fileMenu;
+    delete m_toolsMenu;
+    delete m_helpMenu;
+    delete m_settings;
+    delete m_splitter;
+    delete m_ui;
+}
+
+void MainWindow::teardown()
+{
+    // The design's widgets hold QML items of the frame, so the design goes first, then the scene, then the
+    // model that the scene's bridge still points to.
+    if (m_model) {
+        resetConnection();
+        m_model->closePanel();
+    }
+    delete m_frame;
+    m_frame = nullptr;
+    delete m_model;
+    m_model = nullptr;
+}
+
+void MainWindow::setApplication(QApplication* application)
+{
+    m_application = application;
+    setWindowTitle(QString());
+}
+
+void MainWindow::setWindowTitle(const QString& path)
+{
+    QString title = "Veltrane Remote admin";
+    if (m_model)
+        title += " - " + MModel::getFileName(path, true);
+    QMainWindow::setWindowTitle(title);
+}
+
+void MainWindow::updateViews()
+{
+    if (!m_frame)
+        return;
+    shrinkWrapWindow();
+    m_frame->updateView();
+}
+
+void MainWindow::resetQMLFocus() { m_canvas.forceUpdate(); }
+
+void MainWindow::cancelModalObjects() { VModeManager::instance()->cancelObject(); }
+
+void MainWindow::resetConnection()
+{
+    if (m_model && m_model->getOnline())
+        m_model->setOnline(false);
+    if (m_goOnlineAction)
+        m_goOnlineAction->setChecked(false);
+}
+
+void MainWindow::resetVC()
+{
+    resetConnection();
+    if (m_model)
+        m_model->closePanel();
+    if (m_goOnlineAction)
+        m_goOnlineAction->setChecked(false);
+}
+
+// --- construction ---------------------------------------------------------------------------------------------
+
+void MainWindow::loadTranslation()
+{
+    // A missing translation leaves the source texts; the translator is installed either way.
+    if (!m_translator.load(":/Desktop/Admin/translators/translate_en.qm"))
+        qDebug() << "No translation loaded";
+    QCoreApplication::installTranslator(&m_translator);
+}
+
+void MainWindow::createSettings()
+{
+    m_settings = new QSettings(USettings::settingsFilePath(), QSettings::NativeFormat);
+}
+
+void MainWindow::createActions()
+{
+    m_openAction = new QAction(QIcon(":/images/OpenRemoteAppFile.png"), tr("&Open Remote app File..."), this);
+    connect(m_openAction, SIGNAL(triggered()), this, SLOT(openVC()));
+
+    m_exitAction = new QAction(tr("E&xit"), this);
+    connect(m_exitAction, SIGNAL(triggered()), this, SLOT(exit()));
+
+    m_goOnlineAction = new QAction(QIcon(":/images/GoOnline.png"), tr("&Go Online..."), this);
+    m_goOnlineAction->setCheckable(true);
+    connect(m_goOnlineAction, SIGNAL(triggered()), this, SLOT(toggleConnection()));
+    connect(m_goOnlineAction, SIGNAL(toggled(bool)), this, SLOT(connectionToggled(bool)));
+
+    m_sendAction = new QAction(QIcon(":/images/SendToDevice.png"), tr("&Send to Mobile Device..."), this);
+    connect(m_sendAction, SIGNAL(triggered()), this, SLOT(sendVC()));
+
+    m_aboutAction = new QAction(tr("&About Veltrane Remote admin..."), this);
+    connect(m_aboutAction, SIGNAL(triggered()), this, SLOT(aboutVC()));
+
+    m_helpAction = new QAction(tr("&Help Topics..."), this);
+    connect(m_helpAction, SIGNAL(triggered()), this, SLOT(helpTopics()));
+}
+
+void MainWindow::createMenus()
+{
+    m_fileMenu = menuBar()->addMenu(tr("&File"));
+    m_fileMenu->addAction(m_openAction);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_exitAction);
+
+    m_toolsMenu = menuBar()->addMenu(tr("&Tools"));
+    m_toolsMenu->addAction(m_goOnlineAction);
+    m_toolsMenu->addSeparator();
+    m_toolsMenu->addAction(m_sendAction);
+
+    m_helpMenu = menuBar()->addMenu(tr("&Help"));
+    m_helpMenu->addAction(m_helpAction);
+    m_helpMenu->addSeparator();
+    m_helpMenu->addAction(m_aboutAction);
+}
+
+void MainWindow::createToolbars()
+{
+    auto* toolBar = findChild<QToolBar*>("mainToolBar");
+    if (!toolBar)
+        return;
+    toolBar->addAction(m_openAction);
+    toolBar->addSeparator();
+    toolBar->addAction(m_goOnlineAction);
+    toolBar->addSeparator();
+    toolBar->addAction(m_sendAction);
+}
+
+void MainWindow::createAppearance()
+{
+    m_frame = new VQmlFrame(nullptr);
+    m_splitter = new QSplitter(m_ui->centralWidget);
+    QWidget* container = QWidget::createWindowContainer(m_frame, this);
+    if (!container)
+        return;
+    container->setMinimumSize(200, 200);
+    container->setFocusPolicy(Qt::TabFocus);
+    m_frame->initialize(true);
+    m_frame->loadSetupMenu(tr("About Veltrane Remote...,Project Information...,Network Status..."));
+    m_canvas.load(m_frame);
+    m_splitter->addWidget(container);
+}
+
+void MainWindow::createModel()
+{
+    m_model = new MModel();
+    connect(m_model, SIGNAL(resetQMLFocus()), this, SLOT(resetQMLFocus()));
+    connect(m_model, SIGNAL(enableConnection(bool)), m_goOnlineAction, SLOT(setEnabled(bool)));
+    connect(m_model, SIGNAL(enableConnection(bool)), m_sendAction, SLOT(setEnabled(bool)));
+    m_model->setMainView(this);
+    m_model->setCanvas(&m_canvas);
+    if (m_frame) {
+        m_model->setFrameView(m_frame);
+        m_frame->setModel(m_model);
+    }
+    m_model->initModel();
+    m_model->setInterfaceProperty("rightClickEnable", false);
+    WDelegate::instance()->setMainWindow(this);
+}
+
+void MainWindow::shrinkWrapWindow()
+{
+    auto* bar = findChild<QMenuBar*>("menuBar");
+    auto* toolBar = findChild<QToolBar*>("mainToolBar");
+    if (!bar || !toolBar)
+        return;
+    const QSize size(m_canvas.getWidth() + 2, m_canvas.getHeight() + bar->height() + toolBar->height() + 4);
+    resize(size);
+    setMinimumSize(size);
+    setMaximumSize(size);
+}
+
+// --- commands -------------------------------------------------------------------------------------------------
+
+void MainWindow::openVC()
+{
+    if (m_model && m_settings) {
+        cancelModalObjects();
+        const QString start = m_settings->value("Path/Panels").toString();
+        const QString path = UDialogs::getOpenFileName(this, tr("Open Control Panel File"), start,
+                                                       tr("Control Panel Files (*.cpz *.cpf )"));
+        if (!path.isEmpty()) {
+            resetVC();
+            m_model->openPanel(path);
+            m_model->selectScene(0);
+            setWindowTitle(path);
+            m_settings->setValue("Path/Panels", path.left(path.lastIndexOf('/') + 1));
+        }
+    }
+    resetQMLFocus();
+}
+
+void MainWindow::exit()
+{
+    cancelModalObjects();
+    resetQMLFocus();
+    resetConnection();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::toggleConnection()
+{
+    bool online = false;
+    if (m_model) {
+        online = !m_model->getOnline();
+        m_model->setOnline(online);
+        m_model->loadInterfaces();
+        if (online)
+            m_model->loadControlState();
+    }
+    m_goOnlineAction->setChecked(online);
+}
+
+void MainWindow::connectionToggled(bool checked)
+{
+    Q_UNUSED(checked)
+    if (m_goOnlineAction && m_model)
+        m_goOnlineAction->setChecked(m_model->getOnline());
+}
+
+void MainWindow::sendVC()
+{
+    if (!m_model)
+        return;
+    cancelModalObjects();
+    resetConnection();
+    m_model->downLoadPanel();
+    resetQMLFocus();
+}
+
+void MainWindow::aboutVC()
+{
+    if (!m_model)
+        return;
+    cancelModalObjects();
+    UDialogs::about(this, tr("About"), MModel::getVersionString());
+    resetQMLFocus();
+}
+
+void MainWindow::helpTopics()
+{
+    cancelModalObjects();
+    const QString path = QCoreApplication::applicationDirPath() + "/../Resources/Help/" + "VLRAdmin_Help" + ".pdf";
+    qDebug().noquote() << "Help File Name: " + path;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    resetQMLFocus();
+}
+
+// --- events ---------------------------------------------------------------------------------------------------
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    resetConnection();
+    event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    Q_UNUSED(event)
+    if (!m_splitter)
+        return;
+    m_splitter->move(0, 2);
+    m_splitter->resize(m_canvas.getWidth(), m_canvas.getHeight());
+}

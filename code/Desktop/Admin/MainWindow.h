@@ -1,0 +1,87 @@
+#pragma once
+
+#include "CCanvas.h"
+
+#include <QMainWindow>
+#include <QTranslator>
+
+class MModel;
+class QAction;
+class QApplication;
+class QMenu;
+class QSettings;
+class QSplitter;
+class Ui_MainWindow;
+class VQmlFrame;
+
+// The one main window: menus, tool bar and, in its central area, the Qt Quick scene of the panels. It owns the
+// central model and the canvas record and turns the user's commands into model operations.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void setApplication(QApplication* application);
+    void setWindowTitle(const QString& path);
+    void updateViews();
+    void cancelModalObjects();
+    void resetConnection();
+    void resetVC();
+    void shrinkWrapWindow();
+
+    MModel* getModel() const { return m_model; }
+    VQmlFrame* getFrame() const { return m_frame; }
+    CCanvas* getCanvas() { return &m_canvas; }
+    QSettings* getSettings() const { return m_settings; }
+    QAction* getOpenAction() const { return m_openAction; }
+    QAction* getExitAction() const { return m_exitAction; }
+    QAction* getGoOnlineAction() const { return m_goOnlineAction; }
+    QAction* getSendAction() const { return m_sendAction; }
+    QAction* getAboutAction() const { return m_aboutAction; }
+    QAction* getHelpAction() const { return m_helpAction; }
+
+public slots:
+    void resetQMLFocus();
+    void openVC();
+    void sendVC();
+    void exit();
+    void toggleConnection();
+    void connectionToggled(bool checked);
+    void aboutVC();
+    void helpTopics();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void loadTranslation();
+    void createSettings();
+    void createActions();
+    void createMenus();
+    void createToolbars();
+    void createAppearance();
+    void createModel();
+    // Ends the design and the scene in a safe order; runs once, from close or destruction.
+    void teardown();
+
+    Ui_MainWindow* m_ui = nullptr;
+    QApplication* m_application = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QMenu* m_toolsMenu = nullptr;
+    QAction* m_goOnlineAction = nullptr;
+    QAction* m_sendAction = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QAction* m_helpAction = nullptr;
+    MModel* m_model = nullptr;
+    CCanvas m_canvas;
+    QSettings* m_settings = nullptr;
+    VQmlFrame* m_frame = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QTranslator m_translator;
+};

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "DQmlDeviceStatusDialog.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+class CCanvas;
+class CComposite;
+class CControl;
+class DeviceStatusInterfaceObject;
+class HNode;
+class HRoot;
+class IComposite;
+class ITcpServer;
+class MProject;
+class MQmlInterface;
+class QQmlContext;
+class QQuickItem;
+class UTesselator;
+class VModeManager;
+class WDelegate;
+
+// The central model: owns the open design (device tree, panel tree, project information, the transports'
+// composite), opens and closes designs, navigates scenes and panels, runs the polling while online, and
+// publishes its state to the QML scene through the bridge's properties.
+class MModel : public QObject
+{
+    Q_OBJECT
+public:
+    MModel();
+    ~MModel() override;
+
+    // --- set-up and access ------------------------------------------------------------------------------
+    void setMainView(QObject* view) { m_mainView = view; }
+    void setFrameView(QObject* view) { m_frameView = view; }
+    void setContext(QQmlContext* context) { m_context = context; }
+    void setCanvas(CCanvas* canvas);
+    void setUserInterface(MQmlInterface* ui);
+    MQmlInterface* getUserInterface() const { return m_userInterface; }
+    QQmlContext* getContext() const { return m_context; }
+    CCanvas* getCanvas() const { return m_canvas; }
+    MProject* getProject() const { return m_project; }
+    HRoot* getRoot() const { return m_root; }
+    CComposite* getScenes() const { return m_scenes; }
+    IComposite* getInterfaces() const { return m_interfaces; }
+    QString getModelPath() const { return m_modelPath; }
+    QString getPanelPath() const { return m_panelPath; }
+    QString getFileVersionString() const { return m_fileVersion; }
+    void setFileVersion(const QString& version) { m_fileVersion = version; }
+    QString getProjectInfoString() const;
+    QQuickItem* getQmlView() const;
+
+    // Interface properties: the model's state as dynamic properties of the QML bridge ("intrf").
+    bool setInterfaceProperty(const char* name, const QVariant& value);
+    QVariant getInterfaceProperty(const char* name) const;
+    bool setCanvasInterfaceProperty(const char* name, const QVariant& value);
+
+    QString getSkin() const;
+    QString getAccent() const;
+    bool skinControls(QString name);
+    void updateSkin() {}
+    QObject* panelSetup() { return nullptr; }
+    void headerText() {}
+    void resetProject();
+
+    // --- design lifecycle ---------------------------------------------------------------------------------
+    void initModel();
+    void openPanel(const QString& path);
+    void closePanel();
+    bool loadModel(const QString& path);
+    void closeModel();
+    void refreshPanel();
+    void updateViews();
+    void setControlVisible(bool visible);
+    // The file name after the last "/" ("" without one); without the extension when withExtension is false.
+    static QString getFileName(const QString& path, bool withExtension);
+    // Path of a received design file: home folder + "Path/Designs" + "/download.cpn".
+    QString getPanelPath(bool create);
+    bool isSettingsButtonAvailable();
+    bool isModified() const { return m_modified; }
+
+    // --- navigation -------------------------------------------------------------------------------------
+    bool selectScene(int index);
+    bool selectScene(QString title);
+    bool selectPanel(int index);
+    bool selectPanel(const QString& path);
+    bool selectPanel(CControl* panel);
+    bool changePanel(int step);
+    bool doEvent(QString event);
+    void setPageState();
+    void setSceneState();
+    void loadSceneMenu();
+    void setProjectTitle();
+    CControl* getCurrentPanel() const { return m_currentPanel; }
+
+    // --- editing (the drop site) ------------------------------------------------------------------------
+    void removeControl(CControl* control, bool destroy);
+    void addControl(CControl* control);
+    void updateEnableConnection();
+
+    // --- online and polling -----------------------------------------------------------------------------
+    void setOnline(bool online);
+    bool getOnline() const { return m_online; }
+    void loadInterfaces();
+    void loadControlState();
+    void setPolling(bool on);
+    void setPollingEnable(bool enabled);
+    bool getIsPollingEnabled() const { return m_pollingEnabled; }
+    void clearSubscriptions();
+    static QString getLastConnectionIndicatorPath() { return s_lastConnectionIndicatorPath; }
+
+    // --- system commands --------------------------------------------------------------------------------
+    bool systemSettings(QString text);
+    bool networkAddressDialog(QString text);
+    bool networkStatusDialog(QString text);
+    bool projectInfoDialog(QString text);
+    bool systemAbout(QString text);
+    bool systemSettingsExit();
+    bool displayDeviceStatusDashboard(QString text);
+    QString getNetworkAddressString() const;
+    QString getNetworkStatusString() const;
+    static QString getVersionString();
+    void populateDeviceStatusArrayList();
+    bool shouldDisplayDeviceStatusDashboard();
+    // Seam: the host's addresses as the platform lists them (tests replace it).
+    static void setAddressListProvider(QList<QHostAddress> (*provider)());
+
+    // --- transfer between installations -----------------------------------------------------------------
+    bool downLoadPanel();
+    bool receivePanel();
+
+signals:
+    void resetQMLFocus();
+    void enableConnection(bool enabled);
+    void displayMessage(QString text);
+    void selectState(bool selected);
+    void ccpState(bool selected);
+    void reloadCanvas();
+    void resetCanvas();
+    void changedStatusIndicator();
+
+public slots:
+    void doPolling();
+    void interfaceStatusChanged(bool isConnected);
+    void applicationStateChanged(Qt::ApplicationState state);
+    void aboutToQuit();
+    void onExtraRefreshTimerTimeout();
+    Q_INVOKABLE bool getIsScaleMultiply();
+
+private:
+    void createModel();
+    void createTimers();
+    void createSingletons();
+    void createTools() {}
+    void extractPanel(QString& path);
+    void loadVLP();
+    bool runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button);
+
+    MQmlInterface* m_userInterface = nullptr;
+    QQmlContext* m_context = nullptr;
+    HRoot* m_root = nullptr;
+    IComposite* m_interfaces = nullptr;
+    CComposite* m_scenes = nullptr;
+    QTimer m_pollingTimer;
+    MProject* m_project = nullptr;
+    ITcpServer* m_receiveServer = nullptr;
+    float m_viewHeight = 0.0f;
+    float m_viewWidth = 0.0f;
+    bool m_online = false;
+    CControl* m_currentPanel = nullptr;
+    bool m_pollingEnabled = false;
+    UTesselator* m_tesselator = nullptr;
+    WDelegate* m_delegate = nullptr;
+    VModeManager* m_modeManager = nullptr;
+    float m_scale = 1.0f;
+    QObject* m_frameView = nullptr;
+    QObject* m_mainView = nullptr;
+    QString m_panelPath;
+    QString m_modelPath;
+    bool m_modified = false;
+    QHostAddress m_mobileAddress;
+    CCanvas* m_canvas = nullptr;
+    bool m_receiving = false;
+    QString m_fileVersion = "3.1";
+    DQmlDeviceStatusDialog m_deviceStatusDialog;
+    QList<DeviceStatusInterfaceObject*> m_deviceStatusList;
+
+    static QString s_lastConnectionIndicatorPath;
+};

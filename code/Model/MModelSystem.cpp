@@ -1,0 +1,130 @@
+// The system commands that the QML scene reaches through the bridge: dialogs, exit and the dashboard.
+#include "MModel.h"
+
+#include "DQmlMessageDialog.h"
+#include "MProject.h"
+#include "MQmlInterface.h"
+
+#include <QNetworkInterface>
+#include <QQmlContext>
+
+namespace {
+QList<QHostAddress> platformAddresses() { return QNetworkInterface::allAddresses(); }
+QList<QHostAddress> (*s_addressProvider)() = platformAddresses;
+} // namespace
+
+void MModel::setAddressListProvider(QList<QHostAddress> (*provider)())
+{
+    s_addressProvider = provider ? provider : platformAddresses;
+}
+
+bool MModel::systemSettings(QString text)
+{
+    // The first key that the menu text begins with decides; the order is fixed.
+    if (text.startsWith(tr("IP Address")))
+        return networkAddressDialog(text);
+    if (text.startsWith(tr("Network Status")))
+        return networkStatusDialog(text);
+    if (text.startsWith(tr("Project Information")))
+        return projectInfoDialog(text);
+    if (text.startsWith(tr("About")))
+        return systemAbout(text);
+    if (text.startsWith(tr("Receive")))
+        return receivePanel();
+    if (text.startsWith(tr("Exit")))
+        return systemSettingsExit();
+    if (text.startsWith(tr("Device Status")))
+        return displayDeviceStatusDashboard(text);
+    return false;
+}
+
+bool MModel::runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button)
+{
+    DQmlMessageDialog dialog;
+    dialog.setPath(path);
+    dialog.setButton(button);
+    dialog.setContext(m_context);
+    dialog.setTitle(title);
+    dialog.setText(text);
+    return dialog.doModal();
+}
+
+bool MModel::networkAddressDialog(QString text)
+{
+    return runMessageDialog("qrc:/qml/objects/QmlMessageDialog.qml", text, getNetworkAddressString(), tr("OK"));
+}
+
+bool MModel::networkStatusDialog(QString text)
+{
+    return runMessageDialog("qrc:/qml/objects/QmlMessageDialog.qml", text, getNetworkStatusString(), tr("OK"));
+}
+
+bool MModel::projectInfoDialog(QString text)
+{
+    if (!m_project)
+        return false;
+    return runMessageDialog("qrc:/qml/objects/QmlMessageDialog.qml", text, m_project->getDialogString(), tr("OK"));
+}
+
+bool MModel::systemAbout(QString text)
+{
+    return runMessageDialog("qrc:/qml/objects/QmlAboutDialog.qml", text, getVersionString(), QString());
+}
+
+bool MModel::systemSettingsExit()
+{
+    if (!m_userInterface)
+        return true;
+    if (MProject::getExitPIN().isEmpty())
+        m_userInterface->exitApplication();
+    else
+        emit m_userInterface->showExitPasscodeDialog();
+    return true;
+}
+
+bool MModel::displayDeviceStatusDashboard(QString text)
+{
+    Q_UNUSED(text)
+    populateDeviceStatusArrayList();
+    if (m_context)
+        m_context->setContextProperty("deviceStatusController", &m_deviceStatusDialog);
+    m_deviceStatusDialog.setPath("qrc:/qml/objects/deviceStatusObjects/QmlDeviceStatusRootView.qml");
+    m_deviceStatusDialog.setContext(m_context);
+    return m_deviceStatusDialog.doModal(m_deviceStatusList);
+}
+
+QString MModel::getNetworkAddressString() const
+{
+    const QList<QHostAddress> addresses = s_addressProvider();
+    if (addresses.isEmpty())
+        return "No network interfaces found.";
+    QString result;
+    for (const QHostAddress& address : addresses) {
+        const QString text = address.toString();
+        if (text.contains(':') || text.startsWith("127.0.0"))
+            continue;
+        result += text + "\n";
+    }
+    return result.isEmpty() ? QString("No network connection detected.") : result;
+}
+
+QString MModel::getNetworkStatusString() const
+{
+    QString result;
+    return result.isEmpty() ? tr("No network information available.") : result;
+}
+
+QString MModel::getVersionString()
+{
+    return tr("Version 3.1.18.0\n\n"
+              "Copyright (c) 2026 Quorvan Professional.\n"
+              "All rights reserved.");
+}
+
+void MModel::populateDeviceStatusArrayList() { m_deviceStatusList.clear(); }
+
+bool MModel::shouldDisplayDeviceStatusDashboard()
+{
+    populateDeviceStatusArrayList();
+    return !m_deviceStatusList.isEmpty();
+}

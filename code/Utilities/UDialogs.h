@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+// The one place where the program asks the user something modal: warnings, information, the about box,
+// yes/no questions and the open-file dialog. Tests install a handler that records the request and answers it
+// without blocking; production code shows the Qt dialog.
+class UDialogs
+{
+public:
+    enum class Kind { Warning, Information, About, Question, OpenFile };
+
+    struct Request
+    {
+        Kind kind = Kind::Warning;
+        QString title;
+        QString text;
+        QString directory; // open-file dialog only
+        QString filter;    // open-file dialog only
+    };
+
+    // The handler's answer: a bool for Question, the chosen path (or "") for OpenFile, ignored otherwise.
+    using Handler = std::function<QVariant(const Request&)>;
+
+    static void setHandler(Handler handler);
+    static void clearHandler();
+    static bool hasHandler();
+
+    static void warning(QWidget* parent, const QString& title, const QString& text);
+    static void information(QWidget* parent, const QString& title, const QString& text);
+    static void about(QWidget* parent, const QString& title, const QString& text);
+    static bool question(QWidget* parent, const QString& title, const QString& text);
+    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                   const QString& filter);
+
+private:
+    static QVariant dispatch(const Request& request, const std::function<QVariant()>& show);
+    static Handler& handler();
+};

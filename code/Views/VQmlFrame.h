@@ -1,0 +1,52 @@
+#pragma once
+
+#include "DQmlMessageDialog.h"
+
+#include <QQuickView>
+
+class CControl;
+class MModel;
+class MQmlInterface;
+class MeterGaugeLocalization;
+class QQmlComponent;
+
+// The Qt Quick window of the panels. It registers the program's QML types, creates the bridge "intrf" from
+// QmlInterface.qml, publishes it, and keeps the root item sized to the window.
+class VQmlFrame : public QQuickView
+{
+    Q_OBJECT
+public:
+    explicit VQmlFrame(QWindow* parent = nullptr);
+    ~VQmlFrame() override;
+
+    // Registers the QML types once per process (also used by tests that load widget QML without a frame).
+    static void registerTypes();
+
+    void initialize(bool loadModel);
+    void loadQmlInterface(QQmlEngine* engine);
+    static void dumpErrors(QQmlComponent* component);
+    void loadModel();
+    void setModel(MModel* model);
+    void loadSetupMenu(const QString& text);
+    void updateView() {}
+    // Dots per inch of the window's screen; 72 without a screen.
+    float getScreenResolution() const;
+
+    MQmlInterface* getInterface() const { return m_interface; }
+
+signals:
+    void addControl(CControl* control);
+    void reloadCanvas();
+    void resetCanvas();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWindow* m_parentWindow = nullptr;
+    DQmlMessageDialog m_messageDialog;
+    QQmlComponent* m_component = nullptr;
+    MQmlInterface* m_interface = nullptr;
+    MModel* m_model = nullptr;
+    MeterGaugeLocalization* m_gauge = nullptr;
+};

@@ -1,0 +1,6 @@
+#include "WActiveCombo.h"
+
+WActiveCombo::WActiveCombo(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

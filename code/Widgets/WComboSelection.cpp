@@ -1,0 +1,6 @@
+#include "WComboSelection.h"
+
+WComboSelection::WComboSelection(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

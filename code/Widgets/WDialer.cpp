@@ -1,0 +1,6 @@
+#include "WDialer.h"
+
+WDialer::WDialer(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "WDropList.h"
+
+WDropList::WDropList(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

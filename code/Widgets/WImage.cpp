@@ -1,0 +1,6 @@
+#include "WImage.h"
+
+WImage::WImage(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "WWidget.h"
+
+class WImage : public WWidget
+{
+    Q_OBJECT
+public:
+    explicit WImage(QQuickItem* parent = nullptr);
+};

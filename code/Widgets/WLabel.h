@@ -1,0 +1,10 @@
+#pragma once
+
+#include "WWidget.h"
+
+class WLabel : public WWidget
+{
+    Q_OBJECT
+public:
+    explicit WLabel(QQuickItem* parent = nullptr);
+};

@@ -1,0 +1,6 @@
+#include "WMeter.h"
+
+WMeter::WMeter(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

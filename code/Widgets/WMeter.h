@@ -1,0 +1,10 @@
+#pragma once
+
+#include "WWidget.h"
+
+class WMeter : public WWidget
+{
+    Q_OBJECT
+public:
+    explicit WMeter(QQuickItem* parent = nullptr);
+};

@@ -1,0 +1,6 @@
+#include "WPanelLink.h"
+
+WPanelLink::WPanelLink(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

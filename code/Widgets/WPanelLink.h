@@ -1,0 +1,10 @@
+#pragma once
+
+#include "WWidget.h"
+
+class WPanelLink : public WWidget
+{
+    Q_OBJECT
+public:
+    explicit WPanelLink(QQuickItem* parent = nullptr);
+};

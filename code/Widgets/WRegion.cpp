@@ -1,0 +1,6 @@
+#include "WRegion.h"
+
+WRegion::WRegion(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "WRoomSelection.h"
+
+WRoomSelection::WRoomSelection(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "WTextEdit.h"
+
+WTextEdit::WTextEdit(QQuickItem* parent)
+    : WWidget(parent)
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "WWidget.h"
+
+class WTextEdit : public WWidget
+{
+    Q_OBJECT
+public:
+    explicit WTextEdit(QQuickItem* parent = nullptr);
+};

@@ -1,0 +1,8 @@
+#include "WWidget.h"
+
+WWidget::WWidget(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+}
+
+WWidget::~WWidget() = default;

@@ -1,0 +1,67 @@
+import QtQuick
+
+// The desktop scene: a canvas with an optional top row (tool bar), the control area that holds the panels'
+// widget items, and an optional bottom row (status bar). The frame sets the root's size.
+Item {
+    id: root
+
+    Rectangle {
+        id: canvas
+        objectName: "QmlCanvas"
+        anchors.fill: parent
+        color: intrf ? intrf.canvasColor : "white"
+
+        property string topRow: intrf ? intrf.topRow : "?"
+        property string bottomRow: intrf ? intrf.bottomRow : "?"
+        property int orientation: 1
+
+        // Only "?" (no row) and the program's own scene objects may be shown: a design names rows, it
+        // never brings code of its own.
+        function rowSource(url) {
+            if (url === "?" || url === "")
+                return ""
+            if (url.indexOf("qrc:/qml/objects/") === 0)
+                return url
+            console.warn("Row " + url + " is not one of the program's own scene objects; not shown")
+            return ""
+        }
+        function reloadCanvas() {
+            topLoader.source = ""
+            bottomLoader.source = ""
+            topLoader.source = rowSource(topRow)
+            bottomLoader.source = rowSource(bottomRow)
+        }
+        function resetCanvas() {
+            topRow = intrf.topRow
+            bottomRow = intrf.bottomRow
+        }
+
+        Loader {
+            id: topLoader
+            objectName: "topRow"
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: item ? parent.height * intrf.toolBarHeightRatio : 0
+            source: canvas.rowSource(canvas.topRow)
+        }
+
+        Item {
+            id: controlArea
+            objectName: "QmlView"
+            anchors { left: parent.left; right: parent.right; top: topLoader.bottom; bottom: bottomLoader.top }
+            clip: true
+            Component.onCompleted: intrf.setObject("QmlView", controlArea)
+            onWidthChanged: intrf.canvasResize()
+            onHeightChanged: intrf.canvasResize()
+        }
+
+        Loader {
+            id: bottomLoader
+            objectName: "bottomRow"
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: item ? parent.height * intrf.statusBarHeightRatio : 0
+            source: canvas.rowSource(canvas.bottomRow)
+        }
+
+        Component.onCompleted: intrf.setObject("QmlCanvas", canvas)
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+
+// A list of texts shown over the canvas. It registers itself as the modal object while open, so that the
+// main window can cancel it, and hides itself when "cancel" turns true.
+Rectangle {
+    id: menu
+    property var model: []
+    property bool cancel: false
+    signal picked(int index, string text)
+
+    visible: false
+    z: 10
+    width: 220
+    height: column.height
+    color: intrf.menuColor
+    border.color: intrf.menuLineColor
+
+    function open() {
+        cancel = false
+        visible = true
+        intrf.setObject("ModalObject", menu)
+    }
+    function hide() {
+        visible = false
+        intrf.setObject("ModalObject", null)
+    }
+    onCancelChanged: if (cancel) hide()
+
+    Column {
+        id: column
+        width: parent.width
+        Repeater {
+            model: menu.model
+            delegate: Rectangle {
+                width: column.width
+                height: Math.max(24, label.implicitHeight + 10)
+                color: area.pressed ? intrf.accentColor : intrf.menuColor
+                Text {
+                    id: label
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 8
+                    text: modelData
+                    textFormat: Text.PlainText
+                    color: intrf.menuTextColor
+                    font.pixelSize: intrf.menuTextSize
+                }
+                MouseArea {
+                    id: area
+                    anchors.fill: parent
+                    onClicked: { menu.hide(); menu.picked(index, modelData) }
+                }
+            }
+        }
+    }
+}

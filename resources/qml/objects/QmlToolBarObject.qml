@@ -1,0 +1,96 @@
+import QtQuick
+
+// The canvas' top row: the setup button with its menu, the header title, the connection indicator and the
+// device-status dashboard icon.
+Rectangle {
+    id: toolBar
+    objectName: "toolBar"
+    color: intrf.toolBarColor
+
+    Image {
+        id: setupButton
+        objectName: "setupButton"
+        anchors { left: parent.left; leftMargin: parent.width * intrf.toolBarSpacingRatio; verticalCenter: parent.verticalCenter }
+        height: parent.height * 0.6
+        width: height
+        fillMode: Image.PreserveAspectFit
+        source: intrf.setupButton
+        MouseArea {
+            anchors.fill: parent
+            onClicked: { intrf.closeSignal(); setupMenu.open() }
+        }
+    }
+
+    Text {
+        id: header
+        objectName: "headerTitle"
+        anchors.centerIn: parent
+        text: intrf.headerTitle
+        textFormat: Text.PlainText
+        color: intrf.toolBarTextColor
+        font.pixelSize: Math.max(8, parent.height * 0.35)
+    }
+
+    Image {
+        id: dashboardIcon
+        objectName: "dashboardIcon"
+        anchors { right: indicator.left; rightMargin: 6; verticalCenter: parent.verticalCenter }
+        height: parent.height * 0.6
+        width: height
+        fillMode: Image.PreserveAspectFit
+        source: intrf.deviceStatusDashboardIcon
+        visible: intrf.shouldDisplayDeviceStatusDashboardIcon()
+        MouseArea {
+            anchors.fill: parent
+            onClicked: { intrf.closeSignal(); intrf.onDeviceStatusDashboardOpen() }
+        }
+    }
+
+    Image {
+        id: indicator
+        objectName: "connectInd"
+        anchors { right: parent.right; rightMargin: parent.width * intrf.toolBarSpacingRatio; verticalCenter: parent.verticalCenter }
+        height: parent.height * 0.4
+        width: height
+        fillMode: Image.PreserveAspectFit
+        source: intrf.connectInd
+    }
+
+    QmlPopupMenu {
+        id: setupMenu
+        objectName: "setupMenu"
+        parent: toolBar.parent ? toolBar.parent : toolBar
+        y: toolBar.height
+        model: (typeof setupMenuData !== "undefined" ? setupMenuData : []).concat(["KVEX Proxy..."])
+        onPicked: function(index, text) {
+            if (text === "KVEX Proxy...") {
+                intrf.postCommand("statusbar", text)
+            } else if (index === 0) {
+                aboutLoader.title = text
+                aboutLoader.active = true
+            } else if (index === 1) {
+                MsgBoxController.showMessageBox(text, intrf.getProjectInfoString())
+            } else if (index === 2) {
+                MsgBoxController.showMessageBox(text, intrf.getNetworkStatusString())
+            } else {
+                intrf.postCommand("system", text)
+            }
+        }
+    }
+
+    Loader {
+        id: aboutLoader
+        property string title
+        active: false
+        parent: toolBar.parent ? toolBar.parent : toolBar
+        anchors.fill: parent
+        z: 10
+        sourceComponent: Component {
+            QmlAboutDialog {
+                text: intrf.getVersionText()
+                quitOnClose: false
+                onDone: aboutLoader.active = false
+            }
+        }
+    }
+}

@@ -1,0 +1,238 @@
+// The main window as the user meets it: shape, texts, menus, tool bar, the Go Online check mark, the
+// settings file and both ways out.
+#include "TestSupport.h"
+
+#include "MModel.h"
+#include "MQmlInterface.h"
+#include "MainWindow.h"
+#include "UDialogs.h"
+#include "USettings.h"
+#include "VQmlFrame.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QQuickItem>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+
+// Receives what the desktop service would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QUrl opened;
+public slots:
+    void open(const QUrl& url) { opened = url; }
+};
+
+class TstShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { UDialogs::setHandler([this](const UDialogs::Request& r) { return answer(r); }); }
+    void cleanup()
+    {
+        UDialogs::clearHandler();
+        m_requests.clear();
+        m_openAnswer.clear();
+    }
+
+    void windowShapeAndTitle()
+    {
+        MainWindow window;
+        QCOMPARE(window.windowTitle(), QString("MainWindow"));
+        window.setApplication(qApp);
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
+        QCOMPARE(window.objectName(), QString("MainWindow"));
+        QCOMPARE(window.font().families().value(0), QString("Calibri"));
+        QCOMPARE(window.font().pointSize(), 10);
+        QCOMPARE(window.contextMenuPolicy(), Qt::NoContextMenu);
+        QVERIFY(window.findChild<QWidget*>("centralWidget"));
+        QVERIFY(!window.findChild<QWidget*>("centralWidget")->isEnabled());
+
+        // The window is shrink-wrapped around the canvas and cannot be resized.
+        auto* menuBar = window.findChild<QMenuBar*>("menuBar");
+        auto* toolBar = window.findChild<QToolBar*>("mainToolBar");
+        QVERIFY(menuBar && toolBar);
+        const CCanvas* canvas = window.getCanvas();
+        const QSize expected(canvas->getWidth() + 2, canvas->getHeight() + menuBar->height() + toolBar->height() + 4);
+        QCOMPARE(window.size(), expected);
+        QCOMPARE(window.minimumSize(), expected);
+        QCOMPARE(window.maximumSize(), expected);
+        // The canvas follows the screen: diagonal 6", 16:9, portrait.
+        const float dpi = window.getFrame()->getScreenResolution();
+        QCOMPARE(canvas->getWidth(), int(dpi * std::sqrt(36.0f / ((16.0f / 9.0f) * (16.0f / 9.0f) + 1.0f))));
+        QVERIFY(canvas->getHeight() > canvas->getWidth());
+        // Nothing writes to the status bar; it stays hidden so it cannot cover the scene.
+        QVERIFY(window.findChild<QStatusBar*>("statusBar")->isHidden());
+    }
+
+    void menusAndToolBar()
+    {
+        MainWindow window;
+        auto* menuBar = window.findChild<QMenuBar*>("menuBar");
+        const QList<QAction*> menus = menuBar->actions();
+        QCOMPARE(menus.size(), 3);
+        const QStringList titles = {"&File", "&Tools", "&Help"};
+        const QList<QStringList> entries = {{"&Open Remote app File...", "", "E&xit"},
+                                            {"&Go Online...", "", "&Send to Mobile Device..."},
+                                            {"&Help Topics...", "", "&About Veltrane Remote admin..."}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(menus[i]->text(), titles[i]);
+            QStringList texts;
+            for (QAction* a : menus[i]->menu()->actions())
+                texts << (a->isSeparator() ? QString() : a->text());
+            QCOMPARE(texts, entries[i]);
+        }
+        QStringList tools;
+        for (QAction* a : window.findChild<QToolBar*>("mainToolBar")->actions())
+            tools << (a->isSeparator() ? QString("|") : a->text());
+        QCOMPARE(tools, QStringList({"&Open Remote app File...", "|", "&Go Online...", "|", "&Send to Mobile Device..."}));
+
+        QVERIFY(window.getGoOnlineAction()->isCheckable());
+        QVERIFY(!window.getOpenAction()->isCheckable());
+        for (QAction* a : {window.getOpenAction(), window.getGoOnlineAction(), window.getSendAction()}) {
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+            QVERIFY(a->isEnabled());
+        }
+        for (QAction* a : {window.getOpenAction(), window.getExitAction(), window.getGoOnlineAction(),
+                           window.getSendAction(), window.getAboutAction(), window.getHelpAction()})
+            QVERIFY(a->shortcut().isEmpty());
+    }
+
+    void goOnlineCheckMarkFollowsModel()
+    {
+        MainWindow window;
+        QAction* goOnline = window.getGoOnlineAction();
+        QCOMPARE(goOnline->isChecked(), false);
+        goOnline->trigger();
+        QCOMPARE(window.getModel()->getOnline(), true);
+        QCOMPARE(goOnline->isChecked(), true);
+        goOnline->trigger();
+        QCOMPARE(window.getModel()->getOnline(), false);
+        QCOMPARE(goOnline->isChecked(), false);
+
+        // Send takes the design offline first, whatever the transfer then answers.
+        goOnline->trigger();
+        QVERIFY(window.getModel()->getOnline());
+        window.getSendAction()->trigger();
+        QCOMPARE(window.getModel()->getOnline(), false);
+        QCOMPARE(goOnline->isChecked(), false);
+    }
+
+    void openStoresFolderOfLastFile()
+    {
+        MainWindow window;
+        window.setApplication(qApp);
+        m_openAnswer = "/x/y/Lobby.cpz";
+        window.getOpenAction()->trigger();
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].kind, UDialogs::Kind::OpenFile);
+        QCOMPARE(m_requests[0].title, QString("Open Control Panel File"));
+        QCOMPARE(m_requests[0].filter, QString("Control Panel Files (*.cpz *.cpf )"));
+        QCOMPARE(m_requests[0].directory, QString());
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        QCOMPARE(USettings::settingsFile()->value("Path/Panels").toString(), QString("/x/y/"));
+        QVERIFY(USettings::settingsFilePath().startsWith(VlrTest::homeFolder()));
+
+        // The next dialog starts where the last file was; a cancelled dialog changes nothing.
+        m_openAnswer.clear();
+        window.getOpenAction()->trigger();
+        QCOMPARE(m_requests.size(), 2);
+        QCOMPARE(m_requests[1].directory, QString("/x/y/"));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+    }
+
+    void desktopSceneIsLoaded()
+    {
+        MainWindow window;
+        window.show();
+        VQmlFrame* frame = window.getFrame();
+        QVERIFY(frame->rootObject());
+        QCOMPARE(frame->source(), QUrl("qrc:/qml/QmlDesktop.qml"));
+        QObject* intrf = frame->getInterface();
+        QVERIFY(intrf);
+        QCOMPARE(intrf->property("rightClickEnable").toBool(), false);
+        auto* top = frame->rootObject()->findChild<QQuickItem*>("topRow");
+        QVERIFY(top);
+        QTRY_VERIFY(top->property("item").value<QObject*>());
+        QObject* indicator = top->property("item").value<QObject*>()->findChild<QObject*>("connectInd");
+        QVERIFY(indicator);
+        QCOMPARE(indicator->property("source").toUrl().fileName(), QString("indicator_red.png"));
+        auto* bottom = frame->rootObject()->findChild<QQuickItem*>("bottomRow");
+        QTRY_VERIFY(bottom->property("item").value<QObject*>());
+    }
+
+    void helpOpensTheBundledFile()
+    {
+        MainWindow window;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        window.getHelpAction()->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        QVERIFY(catcher.opened.isLocalFile());
+        QVERIFY(catcher.opened.path().endsWith("/Resources/Help/VLRAdmin_Help.pdf"));
+    }
+
+    void aboutShowsVersion()
+    {
+        MainWindow window;
+        window.getAboutAction()->trigger();
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].kind, UDialogs::Kind::About);
+        QCOMPARE(m_requests[0].title, QString("About"));
+        QVERIFY(m_requests[0].text.startsWith("Version 3.1.18.0\n\n"));
+    }
+
+    // Both ways out end the event loop with code 0, and a second window in the same process starts clean.
+    void exitAndCloseEndWithZero_data()
+    {
+        QTest::addColumn<bool>("useExitAction");
+        QTest::newRow("E&xit") << true;
+        QTest::newRow("close window") << false;
+    }
+    void exitAndCloseEndWithZero()
+    {
+        QFETCH(bool, useExitAction);
+        for (int round = 0; round < 2; ++round) {
+            auto* window = new MainWindow();
+            window->setApplication(qApp);
+            window->show();
+            window->getGoOnlineAction()->trigger();
+            QVERIFY(window->getModel()->getOnline());
+            MModel* model = window->getModel();
+            bool wasOnlineAtClose = true;
+            QTimer::singleShot(50, window, [&] {
+                if (useExitAction) {
+                    window->getExitAction()->trigger();
+                } else {
+                    window->close();
+                }
+                wasOnlineAtClose = model->getOnline();
+            });
+            const int rc = QApplication::exec();
+            QCOMPARE(rc, 0);
+            QCOMPARE(wasOnlineAtClose, false);
+            delete window;
+        }
+    }
+
+private:
+    QVariant answer(const UDialogs::Request& request)
+    {
+        m_requests.append(request);
+        if (request.kind == UDialogs::Kind::OpenFile)
+            return m_openAnswer;
+        return QVariant();
+    }
+
+    QList<UDialogs::Request> m_requests;
+    QString m_openAnswer;
+};
+
+VLR_TEST_MAIN(TstShell)
+#include "tst_shell.moc"

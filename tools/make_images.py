@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Draws the application's own small images (icons, indicators, arrows, logos) as PNG files.
+
+Run from the repository root: python3 tools/make_images.py. The output goes to resources/images/.
+Every image is a simple shape drawn here; nothing is taken from elsewhere.
+"""
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "images")
+
+
+def png(path, size, pixel):
+    w, h = size
+    rows = []
+    for y in range(h):
+        row = bytearray([0])
+        for x in range(w):
+            row.extend(pixel(x, y, w, h))
+        rows.append(bytes(row))
+    raw = b"".join(rows)
+
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def rgb(hexcolour, alpha=255):
+    hexcolour = hexcolour.lstrip("#")
+    return tuple(int(hexcolour[i:i + 2], 16) for i in (0, 2, 4)) + (alpha,)
+
+
+CLEAR = (0, 0, 0, 0)
+
+
+def disc(colour):
+    def p(x, y, w, h):
+        r = min(w, h) / 2 - 1
+        return colour if math.hypot(x + 0.5 - w / 2, y + 0.5 - h / 2) <= r else CLEAR
+    return p
+
+
+def triangle(colour, direction):
+    def p(x, y, w, h):
+        u, v = (x + 0.5) / w, (y + 0.5) / h
+        if direction == "right":
+            inside = u > 0.25 and abs(v - 0.5) < (0.75 - u) * 0.8
+        elif direction == "left":
+            inside = u < 0.75 and abs(v - 0.5) < (u - 0.25) * 0.8
+        else:  # down
+            inside = v > 0.3 and v < 0.75 and abs(u - 0.5) < (0.75 - v) * 1.2
+        return colour if inside else CLEAR
+    return p
+
+
+def bars(colour):
+    def p(x, y, w, h):
+        v = (y + 0.5) / h
+        return colour if 0.15 < (x + 0.5) / w < 0.85 and any(abs(v - c) < 0.07 for c in (0.3, 0.5, 0.7)) else CLEAR
+    return p
+
+
+def speaker(colour, crossed, cross_colour=(200, 30, 30, 255)):
+    def p(x, y, w, h):
+        u, v = (x + 0.5) / w, (y + 0.5) / h
+        body = 0.15 < u < 0.35 and 0.38 < v < 0.62
+        cone = 0.35 <= u < 0.6 and abs(v - 0.5) < 0.12 + (u - 0.35) * 1.1
+        if crossed and (abs(u - v) < 0.05 or abs(u + v - 1) < 0.05) and 0.6 < u < 0.95:
+            return cross_colour
+        return colour if body or cone else CLEAR
+    return p
+
+
+def lettered(back, fore, letter_mask):
+    def p(x, y, w, h):
+        u, v = (x + 0.5) / w, (y + 0.5) / h
+        return fore if letter_mask(u, v) else back
+    return p
+
+
+def v_mask(u, v):
+    return 0.2 < v < 0.8 and (abs(u - (0.3 + (v - 0.2) * 0.33)) < 0.06 or abs(u - (0.7 - (v - 0.2) * 0.33)) < 0.06)
+
+
+def q_mask(u, v):
+    d = math.hypot(u - 0.5, v - 0.5)
+    return abs(d - 0.28) < 0.06 or (abs(u - v) < 0.05 and u > 0.6 and u < 0.85)
+
+
+def folder(colour):
+    def p(x, y, w, h):
+        u, v = (x + 0.5) / w, (y + 0.5) / h
+        return colour if (0.1 < u < 0.9 and 0.3 < v < 0.85) or (0.1 < u < 0.45 and 0.2 < v <= 0.3) else CLEAR
+    return p
+
+
+def plug(colour):
+    def p(x, y, w, h):
+        u, v = (x + 0.5) / w, (y + 0.5) / h
+        return colour if (0.3 < u < 0.7 and 0.35 < v < 0.65) or (abs(u - 0.5) < 0.05 and v >= 0.65) or \
+            ((abs(u - 0.4) < 0.04 or abs(u - 0.6) < 0.04) and 0.15 < v <= 0.35) else CLEAR
+    return p
+
+
+def phone_out(colour):
+    def p(x, y, w, h):
+        u, v = (x + 0.5) / w, (y + 0.5) / h
+        return colour if (0.3 < u < 0.7 and 0.1 < v < 0.9 and not (0.36 < u < 0.64 and 0.18 < v < 0.75)) or \
+            (0.7 <= u < 0.9 and abs(v - 0.3) < 0.05) else CLEAR
+    return p
+
+
+def main():
+    s = 32
+    png(f"{ROOT}/OpenRemoteAppFile.png", (s, s), folder(rgb("#E0A020")))
+    png(f"{ROOT}/GoOnline.png", (s, s), plug(rgb("#2E7D32")))
+    png(f"{ROOT}/SendToDevice.png", (s, s), phone_out(rgb("#1D98D5")))
+    png(f"{ROOT}/HealthDashboardIcon.png", (s, s), bars(rgb("#1D98D5")))
+    png(f"{ROOT}/Collections.png", (s, s), bars(rgb("#808285")))
+    png(f"{ROOT}/flash.png", (s, s), triangle(rgb("#FFC107"), "down"))
+    png(f"{ROOT}/hold.png", (s, s), bars(rgb("#808285")))
+    png(f"{ROOT}/phone.png", (s, s), phone_out(rgb("#2E7D32")))
+    png(f"{ROOT}/ic_backspace.png", (s, s), triangle(rgb("#231F20"), "left"))
+    png(f"{ROOT}/mute_off.png", (s, s), speaker(rgb("#231F20"), False))
+    png(f"{ROOT}/mute_on.png", (s, s), speaker(rgb("#231F20"), True))
+    for skin, fore in (("Light", "#231F20"), ("Dark", "#FFFFFF")):
+        d = f"{ROOT}/skins/{skin}"
+        png(f"{d}/arrow_right.png", (s, s), triangle(rgb(fore), "right"))
+        png(f"{d}/arrow_left.png", (s, s), triangle(rgb(fore), "left"))
+        png(f"{d}/menu.png", (s, s), bars(rgb(fore)))
+        png(f"{d}/indicator_red.png", (s, s), disc(rgb("#D32F2F")))
+        png(f"{d}/indicator_ylw.png", (s, s), disc(rgb("#FFC107")))
+        png(f"{d}/indicator_grn.png", (s, s), disc(rgb("#43A047")))
+        png(f"{d}/mute_off.png", (s, s), speaker(rgb(fore), False))
+        png(f"{d}/logo_vlr.png", (96, 48), lettered(rgb("#131A20"), rgb("#1D98D5"), v_mask))
+        png(f"{d}/logo_quorvan.png", (96, 48), lettered(CLEAR, rgb(fore), q_mask))
+    accents = {"Black": "#000000", "Blue": "#1D98D5", "Green": "#8BC34A", "Pink": "#E91E63",
+               "Red": "#D32F2F", "White": "#FAFAFA", "Yellow": "#FFC107"}
+    for name, colour in accents.items():
+        d = f"{ROOT}/skins/Accent/{name}"
+        png(f"{d}/arrow_down.png", (s, s), triangle(rgb(colour), "down"))
+        png(f"{d}/mute_on.png", (s, s), speaker(rgb(colour), True, rgb(colour)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,74 @@
+// Writes a PNG of the main window as the application shows it, without a display:
+//   vlr_screenshot <out.png> [design.cpz|design.cpf] [--online]
+// With a design, it is opened as "&Open Remote app File..." would open it; --online also goes online.
+#include "MModel.h"
+#include "MainWindow.h"
+#include "VQmlFrame.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+
+namespace {
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QApplication application(argc, argv);
+    const QStringList args = application.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: vlr_screenshot <out.png> [design] [--online]\n");
+        return 2;
+    }
+    const QString out = args.at(1);
+    const QString design = args.size() > 2 && !args.at(2).startsWith("--") ? args.at(2) : QString();
+
+    MainWindow window;
+    window.setApplication(&application);
+    window.show();
+    settle(300);
+    if (!design.isEmpty()) {
+        window.resetVC();
+        window.getModel()->openPanel(design);
+        window.getModel()->selectScene(0);
+        window.setWindowTitle(design);
+        if (args.contains("--online"))
+            window.toggleConnection();
+        settle(1200);
+    }
+    settle(300);
+
+    // The scene lives in its own window inside a container: draw the widgets, then the scene over its place.
+    QImage image = window.grab().toImage();
+    VQmlFrame* frame = window.getFrame();
+    if (frame) {
+        const QImage scene = frame->grabWindow();
+        QPoint at(0, 0);
+        if (QWidget* host = window.centralWidget())
+            at = host->mapTo(&window, QPoint(0, 2));
+        QPainter painter(&image);
+        painter.drawImage(at, scene);
+    }
+    if (!image.save(out)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(out));
+        return 1;
+    }
+    std::printf("%s: %dx%d, title \"%s\"\n", qPrintable(out), image.width(), image.height(),
+                qPrintable(window.windowTitle()));
+    return 0;
+}

@@ -53,6 +53,9 @@ VQmlFrame::VQmlFrame(QWindow* parent)
 
 VQmlFrame::~VQmlFrame()
 {
+    // The frame made the bridge and is the last one to use it; the scene goes with the view.
+    delete m_interface;
+    m_interface = nullptr;
     delete m_component;
     delete m_gauge;
 }

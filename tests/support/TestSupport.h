@@ -32,5 +32,7 @@ int strayConnectionWarnings();
             TestObject tc;                                                                                         \
             rc = QTest::qExec(&tc, argc, argv);                                                                    \
         }                                                                                                          \
+        /* Objects released with deleteLater() during the last test are freed before the program ends. */         \
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);                                       \
         return rc != 0 ? rc : (VlrTest::strayConnectionWarnings() ? 1 : 0);                                       \
     }

@@ -10,6 +10,7 @@
 #include "VQmlFrame.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,6 +146,30 @@ private slots:
         QCOMPARE(m_requests.size(), 2);
         QCOMPARE(m_requests[1].directory, QString("/x/y/"));
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+    }
+
+    // Received designs land below the home folder, in the folder the settings file names.
+    void designsFolder_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unset") << QString() << "/download.cpn";
+        QTest::newRow("leading slash") << "/Designs" << "/Designs/download.cpn";
+        QTest::newRow("no leading slash") << "Designs" << "/Designs/download.cpn";
+    }
+    void designsFolder()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        USettings::settingsFile()->setValue("Path/Designs", setting);
+        MModel model;
+        QCOMPARE(model.getPanelPath(false), QDir::homePath() + expected);
+        QVERIFY(!QDir(QDir::homePath() + "/Designs").exists());
+        QCOMPARE(model.getPanelPath(true), QDir::homePath() + expected);
+        if (!setting.isEmpty())
+            QVERIFY(QDir(QDir::homePath() + "/Designs").exists());
+        QDir(QDir::homePath() + "/Designs").removeRecursively();
+        USettings::settingsFile()->remove("Path/Designs");
     }
 
     void desktopSceneIsLoaded()

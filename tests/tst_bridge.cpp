@@ -149,7 +149,7 @@ private slots:
         QTest::addColumn<QString>("expectedText");
         QTest::newRow("about") << "About Veltrane Remote..." << "About Veltrane Remote..." << "Version 3.1.18.0";
         QTest::newRow("status") << "Network Status..." << "Network Status..." << "No network information available.";
-        QTest::newRow("project") << "Project Information..." << "Project Information..." << "SITE NAME";
+        QTest::newRow("project") << "Project Information..." << "Project Information..." << "Facility\nSITE NAME";
         QTest::newRow("address") << "IP Address..." << "IP Address..." << "No network interfaces found.";
     }
     void systemDialogsShowAndCancel()

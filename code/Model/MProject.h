@@ -1,21 +1,76 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
-// Administrative information of the open design (placeholder until the project-file reader fills it).
+class QXmlAttributes;
+
+// Administrative information of the installation a design describes: facility (site), business manager,
+// engineer, customer, six comment lines, and the exit PIN that guards leaving the application.
+// The project file fills it from element attributes, the control-panel file from section/key/value triples.
+// One record lives as long as the central model; opening another design does not reset it, so a field the
+// new design does not mention keeps its value.
 class MProject
 {
+    Q_DECLARE_TR_FUNCTIONS(MProject)
+
 public:
-    MProject() = default;
+    // Section (and project-file element) names. "BusinessManeger" is spelled so in both file formats.
+    static constexpr const char* kFacility = "Facility";
+    static constexpr const char* kBusiness = "BusinessManeger";
+    static constexpr const char* kEngineer = "Engineer";
+    static constexpr const char* kCustomer = "Customer";
+    static constexpr const char* kComments = "Comments";
+    static constexpr const char* kExitCode = "ExitCode";
+    static constexpr const char* kDefaultFacility = "SITE NAME";
+
+    MProject();
     virtual ~MProject() = default;
 
-    QString getFacilityName() const { return m_facilityName; }
-    QString getDialogString() const;
-    static QString getExitPIN() { return s_exitPIN; }
+    // Facility name "SITE NAME", every other field empty. The exit PIN is not touched.
     void reset();
 
+    // --- what the rest of the program shows ---------------------------------------------------------------
+    QString getFacilityName() const { return m_facilityName; }
+    // The Project Information text: facility, business manager, engineer and customer blocks.
+    QString getDialogString() const;
+    // The PIN that must be typed to leave the application; "" when none is set.
+    static QString getExitPIN() { return s_exitPIN; }
+
+    // --- project file: one element with attributes --------------------------------------------------------
+    bool processAttributes(const QString& element, const QXmlAttributes& attributes);
+
+    // --- control-panel file: one key of a section ---------------------------------------------------------
+    void processAttributes(QString& section, QString& key, const QString& value);
+    void processFacility(QString& key, const QString& value);
+    void processBusiness(QString& key, const QString& value);
+    void processEngineer(QString& key, const QString& value);
+    void processCustomer(QString& key, const QString& value);
+    void processComments(QString& key, const QString& value);
+    void processExitCode(QString& key, const QString& value);
+
+    // Debug log of the record. The exit PIN is never logged.
+    void trace() const;
+
+    // Class-wide: every record sees the same PIN.
     static QString s_exitPIN;
 
 private:
-    QString m_facilityName = "SITE NAME";
+    // One person (or the customer's site) of the record.
+    struct Contact
+    {
+        QString name;
+        QString email;
+        QString tel;
+        QString address; // the customer's only
+    };
+    // One key of a contact section; the address only where the section has one.
+    static void setContactKey(Contact& contact, const QString& key, const QString& value, bool withAddress);
+    static void readContact(Contact& contact, const QXmlAttributes& attributes, bool withAddress);
+
+    Contact m_business;
+    Contact m_engineer;
+    Contact m_customer;
+    QString m_comments[6];
+    QString m_facilityName;
 };

@@ -1,0 +1,494 @@
+#include "HChassis.h"
+
+#include "IInterface.h"
+#include "IInterfaceFactory.h"
+#include "MModel.h"
+#include "PProtocol.h"
+#include "PProtocolFactory.h"
+#include "USettings.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSettings>
+#include <QXmlAttributes>
+
+#include <memory>
+#include <utility>
+
+namespace {
+const QString KeyDesignHasKvex = QStringLiteral("isDesignHasKvex");
+const QString KeyProxyInfo = QStringLiteral("proxyInfo");
+const QString KeyProxyType = QStringLiteral("proxyType");
+const QString KeyKvexIpSet = QStringLiteral("isKvexIpSet");
+const QString KeyKvexIp = QStringLiteral("kvexIp");
+constexpr int ProxyMonitorIntervalMs = 1000;
+constexpr uint HighestPort = 65535;
+} // namespace
+
+HChassis::HChassis()
+{
+    init(QString());
+}
+
+HChassis::HChassis(const QString& type)
+{
+    init(type);
+}
+
+void HChassis::init(const QString& type)
+{
+    setFlag(NodeChassis);
+    m_proxyMonitor.setInterval(ProxyMonitorIntervalMs);
+    m_proxyMonitor.setSingleShot(false);
+    QObject::connect(&m_proxyMonitor, &QTimer::timeout, this, &HChassis::onPcProxyIpMonitorTimeout);
+
+    if (type == QLatin1String(LoudspeakerType)) {
+        m_isNodeForHealthDashboard = true;
+        m_controlPort = QLatin1String(LoudspeakerControlPort);
+        m_platform = QStringLiteral("VRA60");
+    } else {
+        m_controlPort = QLatin1String(DefaultControlPort);
+        m_platform = QStringLiteral("QDX");
+    }
+    // The protocol follows the platform of construction; a later device type
+    // changes the platform (and so the transport) but never the protocol.
+    m_protocol = PProtocolFactory().getProtocol(m_platform);
+}
+
+HChassis::~HChassis()
+{
+    m_proxyMonitor.stop();
+    releaseTransport();
+    if (m_protocol)
+        m_protocol->deleteLater();
+    m_protocol = nullptr;
+}
+
+void HChassis::releaseTransport()
+{
+    if (!m_transport)
+        return;
+    if (m_protocol && m_protocol->getInterface() == m_transport)
+        m_protocol->setInterface(nullptr);
+    // A client runs a worker thread: close it now, so the thread has ended
+    // before the transport goes (a deferred delete never runs once the event
+    // loop is over).
+    IInterface* transport = std::exchange(m_transport, nullptr);
+    transport->close();
+    delete transport;
+}
+
+// --- device identity ---------------------------------------------------------------
+
+QString HChassis::getPlatform()
+{
+    return m_platform;
+}
+
+bool HChassis::isKvexChassis() const
+{
+    return m_title.toLower().contains(QLatin1String("kvex"));
+}
+
+void HChassis::loadPlatform(const QString& deviceType)
+{
+    if (deviceType.startsWith(QLatin1String("QDX")) || deviceType.startsWith(QLatin1String("VLP"))) {
+        m_platform = QStringLiteral("QDX");
+    } else if (deviceType.startsWith(QLatin1String("LNK")) || deviceType.startsWith(QLatin1String("IN"))) {
+        m_platform = QStringLiteral("QDX");
+        m_isTarsel = true;
+    } else if (deviceType.startsWith(QLatin1String("TRV"))) {
+        m_platform = QStringLiteral("TRV");
+    } else if (deviceType.startsWith(QLatin1String("KVEX"))) {
+        m_platform = QStringLiteral("KVE");
+        m_isNodeForHealthDashboard = true;
+    } else if (deviceType.startsWith(QLatin1String("KVE"))) {
+        m_platform = QStringLiteral("KVE");
+    } else {
+        m_platform.clear();
+    }
+}
+
+QString HChassis::modelFromTitle(const QString& title)
+{
+    // "QDX-20 (Main)" and "QDX-20(Main)" are both the model "QDX-20".
+    const int bracket = title.lastIndexOf(QLatin1Char('('));
+    if (bracket > 0)
+        return title.left(bracket).trimmed();
+    return title;
+}
+
+bool HChassis::findInDict(const QString& dict, const QString& model)
+{
+    QFile file(QStringLiteral(":/data/") + getPlatform() + QLatin1Char('/') + dict);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine());
+        line.remove(QLatin1Char('\n'));
+        if (line == model)
+            return true;
+    }
+    return false;
+}
+
+// --- transport -------------------------------------------------------------------------
+
+bool HChassis::designHasKvexChassis()
+{
+    QList<HNode*> chassis;
+    getRoot()->getNodeList(QStringLiteral("Chassis"), &chassis);
+    for (HNode* node : std::as_const(chassis)) {
+        auto* other = qobject_cast<HChassis*>(node);
+        if (other && other->isKvexChassis())
+            return true;
+    }
+    return false;
+}
+
+QString HChassis::decideKvexProxy(QSettings& store)
+{
+    store.setValue(KeyDesignHasKvex, true);
+
+    HChassis* mainChassis = getMainChassis();
+    bool rtcFound = false;
+    if (!mainChassis) {
+        qWarning() << "Failed to obtain RTC for KVEX.";
+    } else if (!mainChassis->getTitle().contains(QLatin1String("(RTC)"))) {
+        qDebug() << "This design does not have an RTC";
+    } else {
+        rtcFound = true;
+        qDebug() << "Found main chassis IP for KVEX: " << mainChassis->getTitle();
+    }
+    const bool designAsksPcProxy = getIsKvexUsePcProxy();
+    qDebug() << "Is this design configured to use a Proxy on PC: " << designAsksPcProxy;
+    const QString pcProxyIp = getPcProxyIp();
+    qDebug() << "The configured PC Proxy IP is: " << pcProxyIp;
+    const bool pcProxySet = !pcProxyIp.isEmpty();
+
+    QString address;
+    m_usingPcProxy = false;
+    if (!rtcFound && !pcProxySet) {
+        // No route to the amplifier: a null transport keeps every open failing.
+        releaseTransport();
+        m_transport = new IInterface;
+        store.setValue(KeyProxyInfo, QStringLiteral("There is no KVEX Proxy configured for VLD or RTC."));
+        store.setValue(KeyProxyType, QStringLiteral("none"));
+        qDebug() << "Condition B and Condition H";
+        qWarning() << "Warning: There is no Proxy configured for the KVEX to communicate with.";
+    } else if (rtcFound && (!pcProxySet || !designAsksPcProxy)) {
+        address = mainChassis->getIPAddress();
+        store.setValue(KeyProxyInfo, QStringLiteral("Using RTC for KVEX Proxy.\n") + address);
+        store.setValue(KeyProxyType, QStringLiteral("rtc"));
+        qDebug() << (pcProxySet ? "Condition F" : "Condition D and Condition E");
+    } else {
+        address = pcProxyIp;
+        m_usingPcProxy = true;
+        m_lastProxyIp = address;
+        m_proxyMonitor.start();
+        store.setValue(KeyProxyInfo, QStringLiteral("Using VLD for KVEX Proxy."));
+        store.setValue(KeyProxyType, QStringLiteral("vld"));
+        qDebug() << "Condition A, Condition C, and Condition G";
+    }
+    qDebug() << "Decided on Proxy Address: " << address;
+    return address;
+}
+
+void HChassis::configureInterface()
+{
+    if (!m_protocol || m_transport)
+        return;
+
+    m_transport = IInterfaceFactory().getInterface(isKvexChassis() ? QStringLiteral("KVEX") : m_platform);
+
+    std::unique_ptr<QSettings> store = USettings::proxyStore();
+    QString address = m_ipAddress;
+    if (!isKvexChassis()) {
+        // Only a design without any amplifier of the JSON line clears the proxy
+        // keys: a processor configured before the design's amplifier must not
+        // erase the address stored for it.
+        if (!store->value(KeyDesignHasKvex, false).toBool() && !designHasKvexChassis()) {
+            qDebug() << "No KVEX Chassis, so no Condition set.";
+            qDebug() << "Settings namespace: " << store->applicationName();
+            store->setValue(KeyKvexIpSet, false);
+            store->setValue(KeyKvexIp, QString());
+            store->setValue(KeyProxyType, QStringLiteral("rtc"));
+            store->setValue(KeyProxyInfo, QStringLiteral("This design does not use KVEX."));
+        }
+    } else {
+        address = decideKvexProxy(*store);
+    }
+
+    bool isNumber = false;
+    uint port = m_controlPort.toUInt(&isNumber, 10);
+    if (!isNumber)
+        port = 0;
+    m_portInvalid = port > HighestPort;
+    if (m_portInvalid) {
+        // Never let the port wrap round to another device's port.
+        qWarning() << "Control port" << m_controlPort << "of" << m_label << "is out of range; not connecting.";
+        port = 0;
+    }
+
+    m_transport->setProtocol(m_protocol);
+    m_transport->setAddress(QHostAddress(address));
+    m_transport->setPort(port);
+    m_transport->setOwner(this);
+    m_protocol->setInterface(m_transport);
+}
+
+void HChassis::reconfigureInterface()
+{
+    releaseTransport();
+    configureInterface();
+}
+
+void HChassis::setOnline(bool on)
+{
+    if (!m_transport)
+        configureInterface();
+
+    if (isKvexChassis()) {
+        if (on) {
+            qDebug() << "Starting KVEX Rest Poll and Websocket Listener.";
+            startKvexServices();
+        } else {
+            qDebug() << "Stopping KVEX Rest Poll and Websocket Listener.";
+            stopKvexServices();
+        }
+        if (m_transport)
+            m_transport->meterRequestsBlocked = true;
+    }
+
+    if (getFlag(NodeConnect) && m_transport) {
+        emit onlineStateChanged(on);
+        if (!on)
+            m_transport->close();
+        else if (m_portInvalid)
+            qWarning() << "Not connecting" << m_label << ": its control port is out of range.";
+        else
+            m_transport->open();
+    }
+}
+
+bool HChassis::getOnline()
+{
+    return m_transport && m_transport->getStatus();
+}
+
+void HChassis::connect(MModel* model)
+{
+    if (m_transport && model)
+        QObject::connect(m_transport, &IInterface::interfaceStateChanged, model, &MModel::interfaceStatusChanged,
+                         Qt::UniqueConnection);
+    HComposite::connect(model);
+}
+
+void HChassis::onPcProxyIpMonitorTimeout()
+{
+    if (!m_usingPcProxy) {
+        m_proxyMonitor.stop();
+        qDebug() << "Not using the PC for Proxy. Ending the monitor.";
+        return;
+    }
+    const QString ip = USettings::fullScreenStore()->value(KeyKvexIp, m_lastProxyIp).toString();
+    if (ip != m_lastProxyIp) {
+        qDebug() << "Proxy IP Changed from " + m_lastProxyIp + " to " + ip;
+        m_lastProxyIp = ip;
+        if (m_transport)
+            m_transport->setAddress(QHostAddress(ip));
+    }
+}
+
+// The amplifier line's REST poll and meter stream attach here once they are
+// part of the build; until then an amplifier chassis only has its transport.
+void HChassis::startKvexServices()
+{
+}
+
+void HChassis::stopKvexServices()
+{
+}
+
+void HChassis::detach()
+{
+    // Out of the tree but kept alive: no more timers or device traffic.
+    m_usingPcProxy = false;
+    m_proxyMonitor.stop();
+    stopKvexServices();
+    if (m_transport)
+        m_transport->close();
+}
+
+// --- room combining -----------------------------------------------------------------------
+
+void HChassis::gatherRCGroupInfo(HNode* node)
+{
+    if (node)
+        node->setUpRCGroupInfo(m_rcGroupInfo);
+}
+
+void HChassis::setRCGroupName(int group, const QString& name)
+{
+    m_rcGroupInfo.setGroupName(group, name);
+}
+
+void HChassis::consolidateRCGroupInfo(HChassis* target, QString groupNumber)
+{
+    m_rcGroupInfo.consolidateRCGroupInfo(target, groupNumber);
+}
+
+// --- tree ----------------------------------------------------------------------------------
+
+void HChassis::processProperty(const QXmlAttributes& attributes)
+{
+    HNode::processProperty(attributes);
+    const QString name = getAttribute(QStringLiteral("name"), attributes);
+    const QString value = getAttribute(QStringLiteral("value"), attributes);
+    if (name == QLatin1String("ipAddress"))
+        m_ipAddress = value;
+    else if (name == QLatin1String("ipPort"))
+        m_ipPort = value;
+    else if (name == QLatin1String("monitorPort"))
+        m_monitorPort = value;
+    else if (name == QLatin1String("serialPortNumber"))
+        m_controlPort = value;
+    else if (name == QLatin1String("deviceType"))
+        loadPlatform(value);
+    else if (name == QLatin1String("isMainQDX") && value == QLatin1String("True"))
+        setFlag(NodeMain);
+}
+
+void HChassis::processAttributes(QString& name, const QString& value)
+{
+    if (name == QLatin1String("title"))
+        m_title = value;
+    if (name == QLatin1String("ipaddress"))
+        m_ipAddress = value;
+    if (name == QLatin1String("ipport"))
+        m_ipPort = value;
+    if (name == QLatin1String("monitorport"))
+        m_monitorPort = value;
+    if (name == QLatin1String("serialport"))
+        m_controlPort = value;
+    if (name == QLatin1String("platform"))
+        m_platform = value;
+}
+
+void HChassis::terminateAttributes(const QString& name)
+{
+    if (!m_protocol && name == QLatin1String("platform"))
+        configureInterface();
+}
+
+bool HChassis::completeNode()
+{
+    const QString model = modelFromTitle(m_title);
+    if (model == QLatin1String("VRA60"))
+        return true;
+    if (!findInDict(QLatin1String(ChassisTable), model)) {
+        qWarning().noquote() << "Failed to find the chassis title in resource file :data/Chassis.dict. This can happen "
+                                "when a new device has been added to VLD but not VLR. Make sure the resurce file has "
+                                "the string "
+                             << model;
+        return false;
+    }
+    return true;
+}
+
+void HChassis::updateFromReload(HNode*)
+{
+}
+
+HNode* HChassis::findNode(QString category)
+{
+    return HNode::findNode(category);
+}
+
+HNode* HChassis::findNode(const QString& category, int id)
+{
+    if (HNode* self = HNode::findNode(category, id))
+        return self;
+    return HComposite::findNode(category, id);
+}
+
+HNode* HChassis::findNode(const QString& category, const QString& field, const QString& value)
+{
+    if (HNode* self = HNode::findNode(category, field, value))
+        return self;
+    return HComposite::findNode(category, field, value);
+}
+
+bool HChassis::getNodeList(QString category, QList<HNode*>* list)
+{
+    if (category == getCategory())
+        return HNode::getNodeList(category, list);
+    return HComposite::getNodeList(category, list);
+}
+
+bool HChassis::collectNodeList(const QString& category, QList<HNode*>* list)
+{
+    if (category == getCategory())
+        return HNode::collectNodeList(category, list);
+    return HComposite::collectNodeList(category, list);
+}
+
+bool HChassis::getExpandedNodeList(QString category, QList<HNode*>* list)
+{
+    if (category == getCategory())
+        return HNode::getNodeList(category, list);
+    return HComposite::getExpandedNodeList(category, list);
+}
+
+bool HChassis::collectExpandedNodeList(const QString& category, QList<HNode*>* list)
+{
+    if (category == getCategory())
+        return HNode::collectNodeList(category, list);
+    return HComposite::collectExpandedNodeList(category, list);
+}
+
+bool HChassis::getNodeListForHealthDashBoard(QList<HNode*>* list)
+{
+    return list && collectHealthDashboardNodes(list);
+}
+
+bool HChassis::collectHealthDashboardNodes(QList<HNode*>* list)
+{
+    if (!m_isNodeForHealthDashboard)
+        return false;
+    list->append(this);
+    return true;
+}
+
+void HChassis::trace()
+{
+    qDebug() << getCategory() << m_label << m_flags;
+}
+
+void HChassis::addNode(HNode* node)
+{
+    HComposite::addNode(node);
+}
+
+HNode* HChassis::isNodeAlreadyPresent(HNode* root)
+{
+    if (!root)
+        return nullptr;
+    QList<HNode*> list;
+    root->getExpandedNodeList(getCategory(), &list);
+    for (HNode* node : std::as_const(list)) {
+        if (!node)
+            continue;
+        const bool sameTitle =
+            node->getTitle() == m_title || node->getTitle() + QStringLiteral(" (Main)") == m_title;
+        if (node->getNodeID() == m_nodeID && sameTitle && node->getTypeNum() == m_typeNum
+            && node->getIndex() == m_index)
+            return node;
+    }
+    return nullptr;
+}
+
+QString HChassis::getCategory()
+{
+    return QStringLiteral("Chassis");
+}

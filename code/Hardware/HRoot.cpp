@@ -1,0 +1,10 @@
+#include "HRoot.h"
+
+HRoot::HRoot() = default;
+
+HRoot::~HRoot() = default;
+
+QString HRoot::getCategory()
+{
+    return QStringLiteral("Root");
+}

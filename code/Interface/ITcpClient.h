@@ -1,0 +1,146 @@
+#pragma once
+
+#include "IInterface.h"
+#include "MessageItem.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QQueue>
+#include <QTimer>
+
+class ITcpClientThread;
+class QSemaphore;
+class QTcpSocket;
+class UHostProbe;
+
+// The transport of a processor chassis: one TCP connection to the device's
+// control port. It reconnects on its own when the link drops, announces the
+// link through interfaceStateChanged, queues the protocol's messages for its
+// worker (ITcpClientThread) and cuts incoming data into replies for it.
+//
+// Everything runs on the main thread (see ITcpClientThread). The connection
+// machine learns what happens from the socket's own signals: each event is
+// recorded, then the handler of the current state runs once.
+class ITcpClient : public IInterface
+{
+    Q_OBJECT
+
+public:
+    enum ConnectionState
+    {
+        Idle = 0,
+        Connecting = 1,
+        Online = 2,
+        Reconnecting = 3,
+        Resetting = 4
+    };
+
+    ITcpClient();
+    ~ITcpClient() override;
+
+    // --- IInterface -------------------------------------------------------
+    /// Connects (a fresh socket each time); true when connected within the connect wait.
+    /// Otherwise the client keeps retrying and announces the link when it comes up.
+    bool open() override;
+    /// Stops message processing, disconnects and drops the socket.
+    bool close() override;
+    void attach() override;
+    void release() override;
+    /// Queues a message for the worker (returns 0) or, for SendImmediate, writes it now
+    /// (returns the bytes written). Without a socket the message is lost.
+    int writeData(const char* data, uint length, WaitType type, const char* expectedReply, int timeoutMs) override;
+    int readData(char* buffer, uint size, char* expected, uint expectedSize) override;
+    bool waitOnWrite(int ms) override;
+    QString getStatusLabel() override;
+    void trace() override;
+    QString getInterfaceName() override;
+    QString getAddressString() override;
+    void setAddress(const QHostAddress& address) override;
+    void setPort(uint port) override;
+    int getConnectionState() override;
+    void setProtocol(PProtocol* protocol) override;
+    bool isSubscriptionStateKnown() override;
+    void clearSubscriptions() override;
+    /// True once the processor has accepted the subscription probe (and that is still known).
+    bool supportsSubscriptions() override;
+    void setSupportsSubscriptions(bool supported) override;
+    void startStatusTimer() override;
+
+    // --- connection machine ----------------------------------------------
+    /// The connection state is Online.
+    bool isOnline() const { return m_connectionState == Online; }
+    /// Sets the online flag, clears the error count and emits interfaceStateChanged.
+    void announceInterfaceChanged(bool online);
+    void startRetryTimer();
+    void stopRetryTimer();
+    bool isSocketObjectExists() const { return m_TcpSocket != nullptr; }
+    void setupTimers();
+
+    // --- seams (tests shorten the clocks; production keeps the defaults) --
+    /// Time between reconnection attempts (1500 ms).
+    void setRetryInterval(int ms) { m_retryTimer.setInterval(ms); }
+    /// Time without incoming data after a write before the host is probed (30 s).
+    void setHostStatusInterval(int ms) { m_hostStatusTimer.setInterval(ms); }
+    /// Replaces the host probe of the watchdog; the client takes ownership.
+    void setHostProbe(UHostProbe* probe);
+    UHostProbe* getHostProbe() const { return m_hostProbe; }
+
+    static constexpr int RetryIntervalMs = 1500;
+    static constexpr int HostStatusIntervalMs = 30000;
+    /// Failed attempts on a link that is up before it is reset at the next socket event.
+    static constexpr int ResetErrorCount = 13;
+    /// Longest unterminated reply tail held while waiting for the rest of it.
+    static constexpr int MaxHeldReplyBytes = 64 * 1024;
+    /// Quiet time after which a held reply tail is passed on without its terminator.
+    static constexpr int HeldReplyQuietMs = 50;
+
+signals:
+    void startMessageProcessing();
+    void quitMessageProcessing();
+    void replyReady();
+    /// The link reached Online from Connecting (a first connection, not a reconnect).
+    void connectionActive();
+
+public slots:
+    void onConnected();
+    void onDisconnected();
+    void retry();
+    void dataReady();
+    void error(QAbstractSocket::SocketError socketError);
+    void stateChanged(QAbstractSocket::SocketState socketState);
+    void onMessageSendError(QByteArray bytes);
+    void onSendMessage(const QByteArray& bytes, uint& bytesWritten);
+    void onHostStatusTimerTimesout();
+    void onReadyReadStandardOutput(const QString& output);
+
+private:
+    bool connectToServer();
+    void dispatchConnectionState();
+    void leaveOnline();
+    void takeReceivedData(bool flushAll);
+    void queueReplies(QByteArray data);
+    void dropHeldReply();
+
+    QTcpSocket* m_TcpSocket = nullptr; // child; made by open, dropped by close
+    QHostAddress m_address;
+    uint m_port = 0;
+    int m_lastSocketError = -1;
+    int m_lastSocketState = QAbstractSocket::UnconnectedState;
+    ConnectionState m_connectionState = Idle;
+    QTimer m_retryTimer;
+    QTimer m_hostStatusTimer;
+    ITcpClientThread* m_worker = nullptr; // child
+    QQueue<MessageItem>* m_messages = nullptr;
+    QSemaphore* m_messageCount = nullptr;
+    QQueue<QByteArray>* m_replies = nullptr;
+    QSemaphore* m_replyCount = nullptr;
+    bool m_subscriptionsSupported = false;
+    bool m_subscriptionStateKnown = false;
+    UHostProbe* m_hostProbe = nullptr; // child
+
+    // TCP may cut a reply anywhere: the unterminated tail of a read waits
+    // here for the rest, bounded in size and time.
+    QByteArray m_heldReply;
+    QTimer m_heldReplyTimer;
+};

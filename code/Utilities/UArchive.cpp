@@ -1,0 +1,80 @@
+#include "UArchive.h"
+
+#include "UDialogs.h"
+
+#include <QDebug>
+#include <QFile>
+
+UArchive* UArchive::instance()
+{
+    // Deliberately never destroyed: image widgets may resolve paths until the very end of the process.
+    static UArchive* archive = new UArchive();
+    return archive;
+}
+
+bool UArchive::isArchive(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray head = file.read(4);
+    file.close();
+    if (head.size() < 4)
+        return false;
+    const auto byte = [&head](int i) { return uchar(head.at(i)); };
+    // An archive starts with 10 00; "<", both UTF-16 byte-order marks and "<" after the UTF-8 mark all hold
+    // the bits 0x3C in the first or fourth byte.
+    if ((byte(0) & 0x3C) == 0x3C || (byte(3) & 0x3C) == 0x3C)
+        return false;
+    // A control-panel file that begins with white space (before "<") is XML too.
+    const int first = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const char c = head.at(first);
+    return !(c == ' ' || c == '\t' || c == '\r' || c == '\n');
+}
+
+bool UArchive::extract(const QString& path)
+{
+    m_error.clear();
+    if (!isArchive(path))
+        return false;
+    QFile file(path);
+    m_path = path;
+    if (!file.open(QIODevice::ReadOnly)) {
+        refuse(path, tr("The file cannot be read."));
+        return false;
+    }
+    const bool extracted = m_header.extract(&file);
+    file.close();
+    if (!extracted)
+        refuse(path, m_header.getError());
+    return extracted;
+}
+
+void UArchive::refuse(const QString& path, const QString& reason)
+{
+    m_error = reason;
+    UDialogs::warning(nullptr, tr("Warning"),
+                      tr("The design file %1 cannot be opened.").arg(path) + QLatin1String("\n\n") + reason);
+}
+
+UArchive::DesignFile UArchive::openDesign(QString& path)
+{
+    if (!isArchive(path))
+        return DesignFile::Plain;
+    if (!extract(path))
+        return DesignFile::Refused;
+    const QString panel = findFile(QStringLiteral(".cpf"));
+    if (panel.isEmpty()) {
+        refuse(path, tr("It holds no control-panel file."));
+        clear();
+        return DesignFile::Refused;
+    }
+    path = panel;
+    return DesignFile::Unpacked;
+}
+
+void UArchive::trace() const
+{
+    qDebug() << "Archive:" << m_path;
+    m_header.trace();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "UArchiveHeader.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+// The process-wide archive service: unpacks a ".cpz" design (the project file, the control-panel file and any
+// images) into the application's extraction folder and finds the unpacked members by name.
+//
+// Made on first use and never destroyed; all calls come from the main thread.
+class UArchive
+{
+    Q_DECLARE_TR_FUNCTIONS(UArchive)
+
+public:
+    // What opening a design file found.
+    enum class DesignFile {
+        Plain,    // not an archive: read the file itself as the control-panel file
+        Unpacked, // an archive, unpacked; the path now names its control-panel file
+        Refused   // a damaged or hostile archive: the user was warned and nothing of it may be opened
+    };
+
+    static UArchive* instance();
+    virtual ~UArchive() = default;
+
+    // --- opening a design ---------------------------------------------------------------------------------
+    // Unpacks path when it is an archive and points it at the unpacked control-panel file (".cpf").
+    // A refused archive leaves no members behind, so no project file of it (or of an earlier one) is found.
+    DesignFile openDesign(QString& path);
+
+    // False for a file that cannot be read and for an XML file: one that begins with "<", with white space,
+    // or with a byte-order mark. A file shorter than four bytes is not an archive either.
+    bool isArchive(const QString& path) const;
+    // Unpacks the archive. False when it is not an archive or cannot be read, and for a damaged archive, whose
+    // reason getError() gives and which is shown to the user in a "Warning" box.
+    bool extract(const QString& path);
+
+    // --- unpacked members ---------------------------------------------------------------------------------
+    // On-disk path of the first member, in archive order, whose name contains text; "" when none does.
+    QString findFile(const QString& text) const { return m_header.findFile(text); }
+    // Turns an image path written in the design into the file URL of the unpacked member of the same file
+    // name; false (path unchanged) when no member matches.
+    bool fixPath(QString& path) const { return m_header.fixPath(path); }
+    // Forgets the members of the last archive (the unpacked files stay until the next extraction).
+    void clear() { m_header.clear(); }
+    int getCount() const { return m_header.getCount(); }
+
+    QString getPath() const { return m_path; }
+    QString getArchivePath() const { return m_header.getArchivePath(); }
+    QString getError() const { return m_error; }
+
+    void trace() const;
+
+private:
+    UArchive() = default;
+    // Remembers the reason and warns the user (UDialogs also logs the warning).
+    void refuse(const QString& path, const QString& reason);
+
+    QString m_path; // the archive last given to extract
+    UArchiveHeader m_header;
+    QString m_error;
+};

@@ -1,0 +1,198 @@
+#include "UArchiveHeader.h"
+
+#include "UArchiveHeaderRecord.h"
+#include "UInflate.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+QString& folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+UArchiveHeader::~UArchiveHeader() { clear(); }
+
+void UArchiveHeader::clear()
+{
+    qDeleteAll(m_records);
+    m_records.clear();
+}
+
+QString UArchiveHeader::extractionFolder()
+{
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    // The application's own data folder, never a folder of the user's documents: unpacking empties it.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return data.isEmpty() ? QString() : QDir::cleanPath(data + QLatin1String("/Archive"));
+}
+
+void UArchiveHeader::setExtractionFolder(const QString& folder)
+{
+    folderOverride() = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+bool UArchiveHeader::readUint(QFile* file, quint32& value)
+{
+    if (!file)
+        return false;
+    uchar bytes[4];
+    if (file->read(reinterpret_cast<char*>(bytes), 4) != 4)
+        return false;
+    value = (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | bytes[3];
+    return true;
+}
+
+bool UArchiveHeader::extract(QFile* file)
+{
+    if (!file)
+        return false;
+    clear();
+    m_error.clear();
+    const QString folder = extractionFolder();
+    if (folder.isEmpty()) {
+        m_error = tr("There is no folder to unpack it into.");
+        return false;
+    }
+    m_archivePath = folder;
+
+    // Nothing on disk changes until the whole table and every stated size have been checked.
+    if (!readHeader(file)) {
+        clear();
+        return false;
+    }
+    if (makeArchive().isEmpty()) {
+        clear();
+        return false;
+    }
+    if (!readFiles(file)) {
+        discardMembers();
+        clear();
+        return false;
+    }
+    return true;
+}
+
+bool UArchiveHeader::readHeader(QFile* file)
+{
+    if (!file)
+        return false;
+    const qint64 fileSize = file->size();
+    quint32 marker = 0;
+    quint32 count = 0;
+    if (!file->seek(0) || !readUint(file, marker) || !readUint(file, count)) {
+        m_error = tr("The file ends inside its table of contents.");
+        return false;
+    }
+    // Each entry takes at least 14 bytes (a one-unit name), so the count alone can be checked first.
+    if (count > kMaxMembers || 8 + 14 * qint64(count) > fileSize) {
+        m_error = count > kMaxMembers ? tr("It lists more members (%1) than a design can hold.").arg(count)
+                                      : tr("The file ends inside its table of contents.");
+        return false;
+    }
+    for (quint32 i = 0; i < count; ++i) {
+        auto* record = new UArchiveHeaderRecord(this);
+        if (!record->readHeader(file)) {
+            delete record;
+            return false;
+        }
+        m_records.append(record);
+    }
+
+    // Every member begins with the length of its original data: check them all against the limits.
+    qint64 total = 0;
+    for (const UArchiveHeaderRecord* record : qAsConst(m_records)) {
+        quint32 stated = 0;
+        if (!file->seek(record->getOffset()) || !readUint(file, stated)) {
+            m_error = tr("The member %1 lies outside the file.").arg(record->getName());
+            return false;
+        }
+        total += stated;
+        if (stated > kMaxMemberSize || record->getSize() > kMaxMemberSize || total > kMaxTotalSize) {
+            m_error = tr("The member %1 is larger than a design can be.").arg(record->getName());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UArchiveHeader::readFiles(QFile* file)
+{
+    if (!file)
+        return false;
+    for (UArchiveHeaderRecord* record : qAsConst(m_records)) {
+        if (!record->readFile(file))
+            return false;
+    }
+    return true;
+}
+
+QString UArchiveHeader::makeArchive()
+{
+    const QString folder = makeDirectory(m_archivePath, true);
+    if (folder.isEmpty())
+        m_error = tr("The folder %1 could not be created.").arg(m_archivePath);
+    return folder;
+}
+
+QString UArchiveHeader::makeDirectory(const QString& path, bool wipe)
+{
+    QDir dir(path);
+    if (wipe && dir.exists() && !dir.removeRecursively())
+        qWarning() << "Unable to remove the existing directory at: " << dir.absolutePath();
+    if (!QDir().mkpath(path)) {
+        qWarning() << "Failed to create the directory: " << dir.absolutePath();
+        return QString();
+    }
+    return dir.absolutePath();
+}
+
+void UArchiveHeader::discardMembers()
+{
+    // The folder is the application's own and held only this archive's members.
+    if (!m_archivePath.isEmpty())
+        makeDirectory(m_archivePath, true);
+}
+
+quint64 UArchiveHeader::getLength() const
+{
+    quint64 length = 8;
+    for (const UArchiveHeaderRecord* record : m_records)
+        length += record->getLength();
+    return length;
+}
+
+QString UArchiveHeader::findFile(const QString& text) const
+{
+    for (const UArchiveHeaderRecord* record : m_records) {
+        if (record->findFile(text))
+            return record->getPath();
+    }
+    return QString();
+}
+
+bool UArchiveHeader::fixPath(QString& path) const
+{
+    for (const UArchiveHeaderRecord* record : m_records) {
+        if (record->fixPath(path)) {
+            path = QUrl::fromLocalFile(m_archivePath + record->getName()).toString();
+            return true;
+        }
+    }
+    return false;
+}
+
+void UArchiveHeader::trace() const
+{
+    for (const UArchiveHeaderRecord* record : m_records)
+        record->trace();
+}

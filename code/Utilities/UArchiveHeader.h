@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+
+class QFile;
+class UArchiveHeaderRecord;
+
+// The table of contents of a design archive and the folder it was unpacked into.
+//
+// File layout (all integers unsigned 32-bit, most significant byte first):
+//   marker word (0x10000000, not checked), member count N, N entries of
+//   { name length L in UTF-16 units, L units least significant byte first, offset, size },
+//   then the members, each in Qt's compressed format (qCompress) at its offset.
+//
+// Everything the file claims is checked against the file and the limits below before the extraction folder
+// is touched, and the folder is the application's own: unpacking never deletes or overwrites a user's file.
+class UArchiveHeader
+{
+    Q_DECLARE_TR_FUNCTIONS(UArchiveHeader)
+
+public:
+    // Limits well above any design the design tool writes; they bound what a damaged or hostile file can
+    // make the program allocate or write.
+    static constexpr quint32 kMaxMembers = 4096;
+    static constexpr quint32 kMaxNameLength = 1024;
+    static constexpr qint64 kMaxMemberSize = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxTotalSize = 256 * 1024 * 1024;
+
+    UArchiveHeader() = default;
+    virtual ~UArchiveHeader();
+    UArchiveHeader(const UArchiveHeader&) = delete;
+    UArchiveHeader& operator=(const UArchiveHeader&) = delete;
+
+    // Reads and checks the whole table, empties the extraction folder and unpacks every member. On failure
+    // the records are gone, the folder holds none of this archive's members and getError() says why.
+    bool extract(QFile* file);
+    bool readHeader(QFile* file);
+    bool readFiles(QFile* file);
+    // Reads one integer; false when the file ends first.
+    static bool readUint(QFile* file, quint32& value);
+
+    // Size of the table of contents: 8 + the entries.
+    quint64 getLength() const;
+    int getCount() const { return m_records.size(); }
+    const QList<UArchiveHeaderRecord*>& getRecords() const { return m_records; }
+    // Deletes every record.
+    void clear();
+
+    // On-disk path of the first member whose name contains text; "" when none does.
+    QString findFile(const QString& text) const;
+    // Turns path into the file URL of the unpacked member of the same file name; false when none matches.
+    bool fixPath(QString& path) const;
+
+    // Folder the last archive was unpacked into ("" before the first extraction).
+    QString getArchivePath() const { return m_archivePath; }
+    // Folder archives are unpacked into: the application's data folder + "/Archive" unless set.
+    static QString extractionFolder();
+    // Points extraction somewhere else; "" restores the default.
+    static void setExtractionFolder(const QString& folder);
+
+    // Why the last extraction failed, as a sentence for the user.
+    QString getError() const { return m_error; }
+    void setError(const QString& error) { m_error = error; }
+
+    void trace() const;
+
+private:
+    // Empties and recreates the extraction folder; "" when that fails.
+    QString makeArchive();
+    // Makes the folder and any missing folder above it; the folder's path, "" when it cannot be made. With
+    // wipe set an existing folder is first removed with everything in it.
+    static QString makeDirectory(const QString& path, bool wipe);
+    // Removes what a failed extraction left in the extraction folder.
+    void discardMembers();
+
+    QList<UArchiveHeaderRecord*> m_records; // owned
+    QString m_archivePath;
+    QString m_error;
+};

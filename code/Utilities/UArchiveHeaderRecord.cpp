@@ -1,0 +1,134 @@
+#include "UArchiveHeaderRecord.h"
+
+#include "UArchiveHeader.h"
+#include "UInflate.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+bool UArchiveHeaderRecord::readHeader(QFile* file)
+{
+    if (!file || !m_owner)
+        return false;
+    const qint64 fileSize = file->size();
+    const auto truncated = [this] {
+        m_owner->setError(UArchiveHeader::tr("The file ends inside its table of contents."));
+        return false;
+    };
+
+    if (!UArchiveHeader::readUint(file, m_nameLength))
+        return truncated();
+    if (m_nameLength == 0 || m_nameLength > UArchiveHeader::kMaxNameLength) {
+        m_owner->setError(UArchiveHeader::tr("The table of contents gives a member name of %1 characters.")
+                              .arg(m_nameLength));
+        return false;
+    }
+    // The name and the two integers after it must lie inside the file.
+    if (file->pos() + 2 * qint64(m_nameLength) + 8 > fileSize)
+        return truncated();
+    const QByteArray units = file->read(2 * qint64(m_nameLength));
+    if (units.size() != 2 * qint64(m_nameLength))
+        return truncated();
+    m_name.resize(m_nameLength);
+    for (quint32 i = 0; i < m_nameLength; ++i)
+        m_name[i] = QChar(ushort(uchar(units[2 * i]) | (uchar(units[2 * i + 1]) << 8)));
+    if (!UArchiveHeader::readUint(file, m_offset) || !UArchiveHeader::readUint(file, m_size))
+        return truncated();
+
+    if (!isSafeName(m_name)) {
+        m_owner->setError(UArchiveHeader::tr("It holds a member whose name is not allowed: %1").arg(m_name));
+        return false;
+    }
+    // Every member holds at least the 4-byte length of its original data.
+    if (m_size < 4 || quint64(m_offset) + m_size > quint64(fileSize)) {
+        m_owner->setError(UArchiveHeader::tr("The member %1 lies outside the file.").arg(m_name));
+        return false;
+    }
+    makePath();
+    return true;
+}
+
+bool UArchiveHeaderRecord::isSafeName(const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('/')))
+        return false;
+    const QStringList segments = name.mid(1).split(QLatin1Char('/'));
+    for (const QString& segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return false;
+        for (const QChar c : segment) {
+            // Backslashes and colons are folder separators or drive marks on other systems.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('\\') || c == QLatin1Char(':'))
+                return false;
+        }
+    }
+    return true;
+}
+
+void UArchiveHeaderRecord::makePath()
+{
+    if (m_owner)
+        m_path = m_owner->getArchivePath() + m_name;
+}
+
+bool UArchiveHeaderRecord::readFile(QFile* file)
+{
+    if (!file || !m_owner)
+        return false;
+    const QString folder = m_owner->getArchivePath();
+    // The name was checked when it was read; this keeps the rule next to the write it protects.
+    if (!isSafeName(m_name) || !QDir::cleanPath(m_path).startsWith(folder + QLatin1Char('/'))) {
+        m_owner->setError(UArchiveHeader::tr("It holds a member whose name is not allowed: %1").arg(m_name));
+        return false;
+    }
+    if (!file->seek(m_offset)) {
+        m_owner->setError(UArchiveHeader::tr("The member %1 lies outside the file.").arg(m_name));
+        return false;
+    }
+    const QByteArray stored = file->read(m_size);
+    if (stored.size() != qint64(m_size)) {
+        m_owner->setError(UArchiveHeader::tr("The member %1 lies outside the file.").arg(m_name));
+        return false;
+    }
+    QByteArray data;
+    switch (UInflate::uncompress(stored, UArchiveHeader::kMaxMemberSize, data)) {
+    case UInflate::Result::Ok:
+        break;
+    case UInflate::Result::TooLarge:
+        m_owner->setError(UArchiveHeader::tr("The member %1 is larger than a design can be.").arg(m_name));
+        return false;
+    case UInflate::Result::Corrupt:
+        m_owner->setError(UArchiveHeader::tr("The member %1 is damaged.").arg(m_name));
+        return false;
+    }
+
+    const QString memberFolder = QFileInfo(m_path).path();
+    if (!QDir().mkpath(memberFolder)) {
+        qWarning() << "Failed to create the directory: " << memberFolder;
+        m_owner->setError(UArchiveHeader::tr("The folder %1 could not be created.").arg(memberFolder));
+        return false;
+    }
+    QFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size() || !out.flush()) {
+        qWarning() << "Could not write" << m_path << out.errorString();
+        m_owner->setError(UArchiveHeader::tr("The member %1 could not be written to %2.").arg(m_name, m_path));
+        return false;
+    }
+    out.close();
+    return true;
+}
+
+QString UArchiveHeaderRecord::getFileName() const { return m_name.mid(m_name.lastIndexOf(QLatin1Char('/')) + 1); }
+
+bool UArchiveHeaderRecord::fixPath(const QString& path) const
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || !m_name.contains(QLatin1Char('/')))
+        return false;
+    return path.mid(slash + 1) == getFileName();
+}
+
+void UArchiveHeaderRecord::trace() const { qDebug() << m_offset << m_size << m_nameLength << m_name << m_path; }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "UDialogs.h"
+
+#include <QList>
+
+// Stands in for the user while it lives: every modal request of the code under test is recorded instead of
+// shown (questions are answered "no", file dialogs with ""), and the real dialogs come back when it goes.
+class DialogRecorder
+{
+public:
+    DialogRecorder();
+    ~DialogRecorder();
+    DialogRecorder(const DialogRecorder&) = delete;
+    DialogRecorder& operator=(const DialogRecorder&) = delete;
+
+    QList<UDialogs::Request> requests;
+};

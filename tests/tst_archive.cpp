@@ -1,0 +1,387 @@
+// Design archives: recognising them, unpacking them, finding members, and refusing damaged or hostile ones
+// without writing outside the extraction folder or leaving a half-unpacked design behind.
+
+#include "DesignWriter.h"
+#include "DialogRecorder.h"
+#include "TestSupport.h"
+#include "UArchive.h"
+#include "UInflate.h"
+
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace DesignWriter;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file below folder, as paths relative to it.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestArchive : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_sandbox;
+    DialogRecorder m_recorder;
+    QList<UDialogs::Request>& m_dialogs = m_recorder.requests;
+    UArchive* m_archive = UArchive::instance();
+
+    // The extraction folder sits two levels inside the sandbox, so that a name escaping it by one or two
+    // levels would still land somewhere this test looks.
+    QString extractionFolder() const { return m_sandbox.path() + "/outer/inner/Archive"; }
+
+    QString writeArchive(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_sandbox.path() + "/in/" + name;
+        if (!writeFile(path, bytes))
+            qFatal("cannot write the fixture %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_sandbox.isValid());
+    }
+
+    void init()
+    {
+        m_dialogs.clear();
+        m_archive->clear();
+        UArchiveHeader::setExtractionFolder(extractionFolder());
+    }
+
+    void recognisesArchives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("marker word") << be32(0x10000000) + be32(0) << true;
+        QTest::newRow("xml") << QByteArray("<?xml version=\"1.0\"?><ControlPanel/>") << false;
+        QTest::newRow("utf-8 mark then xml") << QByteArray("\xEF\xBB\xBF<?xml?>") << false;
+        QTest::newRow("utf-16 mark, little end first") << QByteArray("\xFF\xFE<\0?\0", 6) << false;
+        QTest::newRow("utf-16 mark, big end first") << QByteArray("\xFE\xFF\0<\0?", 6) << false;
+        QTest::newRow("line break then xml") << QByteArray("\n<?xml version=\"1.0\"?>") << false;
+        QTest::newRow("blanks then xml") << QByteArray("  <ControlPanel/>") << false;
+        QTest::newRow("tab then xml") << QByteArray("\t<ControlPanel/>") << false;
+        QTest::newRow("utf-8 mark and blank") << QByteArray("\xEF\xBB\xBF <x/>") << false;
+        QTest::newRow("three bytes") << QByteArray("\x10\0\0", 3) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void recognisesArchives()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, archive);
+        QCOMPARE(m_archive->isArchive(writeArchive("probe.cpz", bytes)), archive);
+    }
+
+    void missingFileIsNotAnArchive()
+    {
+        QString path = m_sandbox.path() + "/in/none.cpz";
+        QVERIFY(!m_archive->isArchive(path));
+        QVERIFY(!m_archive->extract(path));
+        QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Plain);
+        QVERIFY(m_dialogs.isEmpty());
+    }
+
+    void unpacksMembers()
+    {
+        const QByteArray vlp = projectFile("<ProjectInfo><Facility name=\"Lobby\"/></ProjectInfo>");
+        const QByteArray cpf = "<?xml version=\"1.0\"?>\n<ControlPanel/>\n";
+        QByteArray png(3000, '\0');
+        for (int i = 0; i < png.size(); ++i)
+            png[i] = char((i * 7919) >> 3);
+        QString path = writeArchive("Lobby.cpz", archive({member("/Lobby.vlp", vlp), member("/Lobby.cpf", cpf),
+                                                          member("/images/logo.png", png),
+                                                          member("/images/icons/small/mute.png", "m"),
+                                                          member("/empty.txt", QByteArray())}));
+
+        QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Unpacked);
+        QCOMPARE(path, extractionFolder() + "/Lobby.cpf");
+        QCOMPARE(m_archive->findFile(".vlp"), extractionFolder() + "/Lobby.vlp");
+        QCOMPARE(readAll(extractionFolder() + "/Lobby.vlp"), vlp);
+        QCOMPARE(readAll(extractionFolder() + "/Lobby.cpf"), cpf);
+        QCOMPARE(readAll(extractionFolder() + "/images/logo.png"), png);
+        // Folders several levels deep are made as needed.
+        QCOMPARE(readAll(extractionFolder() + "/images/icons/small/mute.png"), QByteArray("m"));
+        QCOMPARE(readAll(extractionFolder() + "/empty.txt"), QByteArray());
+        QCOMPARE(m_archive->getCount(), 5);
+        QVERIFY(m_dialogs.isEmpty());
+    }
+
+    // The reader follows each entry's offset; members need not follow the table in order or without gaps.
+    void followsOffsets()
+    {
+        const QByteArray first = packed("first member");
+        const QByteArray second = packed("second member");
+        const qint64 table = 8 + 2 * (12 + 2 * 6);
+        const QByteArray gap = "--gap--";
+        Member a{"/a.cpf", {}, -1, table + gap.size() + second.size(), first.size()};
+        Member b{"/b.vlp", {}, -1, table + gap.size(), second.size()};
+        QString path = writeArchive("offsets.cpz", archive({a, b}) + gap + second + first);
+
+        QVERIFY(m_archive->extract(path));
+        QCOMPARE(readAll(extractionFolder() + "/a.cpf"), QByteArray("first member"));
+        QCOMPARE(readAll(extractionFolder() + "/b.vlp"), QByteArray("second member"));
+    }
+
+    void findsMembersByName()
+    {
+        // A folder whose own name holds ".vlp" must not make every member look like a project file.
+        UArchiveHeader::setExtractionFolder(m_sandbox.path() + "/designs.vlp/Archive");
+        QString path = writeArchive("find.cpz", archive({member("/one.cpf", "1"), member("/two.cpf", "2"),
+                                                         member("/images/logo.png", "p"), member("/site.vlp", "v")}));
+        QVERIFY(m_archive->extract(path));
+        const QString folder = m_archive->getArchivePath();
+        QCOMPARE(m_archive->findFile(".cpf"), folder + "/one.cpf");
+        QCOMPARE(m_archive->findFile(".vlp"), folder + "/site.vlp");
+        QCOMPARE(m_archive->findFile("designs"), QString());
+        QCOMPARE(m_archive->findFile(".xml"), QString());
+    }
+
+    void fixesImagePaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("member");
+        QTest::newRow("path from the design machine") << "C:/design/images/logo.png" << true << "/images/logo.png";
+        QTest::newRow("other folder, same file name") << "/elsewhere/logo.png" << true << "/images/logo.png";
+        QTest::newRow("bare file name") << "logo.png" << false << "";
+        QTest::newRow("different case") << "C:/design/images/Logo.png" << false << "";
+        QTest::newRow("unknown file") << "C:/design/images/other.png" << false << "";
+    }
+
+    void fixesImagePaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, found);
+        QFETCH(QString, member);
+        QVERIFY(m_archive->extract(
+            writeArchive("images.cpz", archive({DesignWriter::member("/images/logo.png", "p"),
+                                                DesignWriter::member("/a.cpf", "c")}))));
+        const QString original = path;
+        QCOMPARE(m_archive->fixPath(path), found);
+        QCOMPARE(path, found ? QUrl::fromLocalFile(extractionFolder() + member).toString() : original);
+    }
+
+    void replacesThePreviousDesign()
+    {
+        QVERIFY(m_archive->extract(writeArchive("old.cpz", archive({member("/old.cpf", "o"), member("/old.vlp", "v")}))));
+        QVERIFY(m_archive->extract(writeArchive("new.cpz", archive({member("/new.cpf", "n")}))));
+        QCOMPARE(filesBelow(extractionFolder()), QStringList{"new.cpf"});
+        QCOMPARE(m_archive->findFile(".vlp"), QString());
+    }
+
+    void emptyArchiveHoldsNoDesign()
+    {
+        QString path = writeArchive("empty.cpz", archive({}));
+        QVERIFY(m_archive->extract(path));
+        QCOMPARE(m_archive->findFile(".cpf"), QString());
+        QCOMPARE(filesBelow(extractionFolder()), QStringList());
+
+        QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Refused);
+        QCOMPARE(m_dialogs.size(), 1);
+        QCOMPARE(m_dialogs.first().title, QString("Warning"));
+    }
+
+    void plainDesignFileIsLeftAlone()
+    {
+        QString path = writeArchive("plain.cpf", "\n<?xml version=\"1.0\"?><ControlPanel/>");
+        const QString original = path;
+        QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Plain);
+        QCOMPARE(path, original);
+        QVERIFY(m_dialogs.isEmpty());
+    }
+
+    void refusesDamagedArchives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+
+        const Member good = member("/first.cpf", "<ControlPanel/>");
+        const auto evil = [](const QString& name) { return member(name, "written where it must not be"); };
+        const auto withStored = [](const QString& name, const QByteArray& stored) {
+            Member m;
+            m.name = name;
+            m.stored = stored;
+            return m;
+        };
+        const auto withFields = [&](qint64 nameLength, qint64 offset, qint64 size) {
+            Member m = good;
+            m.nameLength = nameLength;
+            m.offset = offset;
+            m.size = size;
+            return m;
+        };
+        const QByteArray text = QByteArray("a control-panel file that compresses well ").repeated(40);
+        const QByteArray stream = packed(text);
+
+        QTest::newRow("cut inside the table") << archive({good}).left(20);
+        QTest::newRow("count without entries") << be32(0x10000000) + be32(1);
+        QTest::newRow("only the marker") << be32(0x10000000);
+        QTest::newRow("count of four billion") << be32(0x10000000) + be32(0xFFFFFFFF) + QByteArray(8, '\0');
+        QTest::newRow("count above the limit") << archive({good}, 5000) + QByteArray(80000, '\0');
+        QTest::newRow("name length of two billion") << archive({withFields(0x7FFFFFFF, -1, -1)});
+        QTest::newRow("name length zero") << archive({withFields(0, -1, -1)});
+        QTest::newRow("name length past the end") << archive({withFields(600, -1, -1)});
+        QTest::newRow("offset past the end") << archive({withFields(-1, 1000000, -1)});
+        QTest::newRow("size past the end") << archive({withFields(-1, -1, 1000000)});
+        QTest::newRow("offset and size wrap around") << archive({withFields(-1, 0xFFFFFFF0, 0x20)});
+        QTest::newRow("stored bytes shorter than a length") << archive({withFields(-1, -1, 2)});
+
+        QTest::newRow("parent step") << archive({good, evil("/../evil.txt")});
+        QTest::newRow("parent steps inside a folder") << archive({good, evil("/a/../../evil.txt")});
+        QTest::newRow("no leading slash") << archive({good, evil("evil.txt")});
+        QTest::newRow("backslash step") << archive({good, evil("/..\\evil.txt")});
+        QTest::newRow("double slash") << archive({good, evil("//evil.txt")});
+        QTest::newRow("dot segment") << archive({good, evil("/./evil.txt")});
+        QTest::newRow("drive letter") << archive({good, evil("/C:evil.txt")});
+        QTest::newRow("nul character") << archive({good, evil(QString("/evil") + QChar(0) + ".txt")});
+        QTest::newRow("line break") << archive({good, evil("/evil\n.txt")});
+        QTest::newRow("trailing slash") << archive({good, evil("/evil/")});
+
+        QTest::newRow("stated size above the limit")
+            << archive({good, withStored("/evil.png", be32(65 * 1024 * 1024) + stream.mid(4))});
+        QList<Member> huge;
+        for (int i = 0; i < 5; ++i)
+            huge << withStored(QString("/evil%1.png").arg(i), be32(60 * 1024 * 1024) + stream.mid(4));
+        QTest::newRow("stated total above the limit") << archive(huge);
+        QTest::newRow("more data than stated")
+            << archive({good, withStored("/evil.png", be32(10) + packed(QByteArray(4 * 1024 * 1024, '\0')).mid(4))});
+        QTest::newRow("less data than stated") << archive({good, withStored("/evil.cpf", be32(5000) + stream.mid(4))});
+        QByteArray flipped = stream;
+        for (int i = 12; i < 20; ++i)
+            flipped[i] = char(~flipped[i]);
+        QTest::newRow("damaged stream") << archive({good, withStored("/evil.cpf", flipped)});
+        QTest::newRow("cut stream") << archive({good, withStored("/evil.cpf", stream.left(stream.size() / 2))});
+        QByteArray checksum = stream;
+        checksum[checksum.size() - 1] = char(checksum.at(checksum.size() - 1) ^ 1);
+        QTest::newRow("wrong checksum") << archive({good, withStored("/evil.cpf", checksum)});
+        QTest::newRow("not compressed at all") << archive({good, withStored("/evil.cpf", "plain text, not packed")});
+        QTest::newRow("member where a folder must be") << archive({good, evil("/first.cpf/evil.txt")});
+    }
+
+    void refusesDamagedArchives()
+    {
+        QFETCH(QByteArray, bytes);
+        // An earlier design is open; the damaged one must not leave it (or itself) half in place.
+        QVERIFY(m_archive->extract(writeArchive("before.cpz", archive({member("/before.vlp", "v"),
+                                                                       member("/before.cpf", "c")}))));
+        m_dialogs.clear();
+
+        QString path = writeArchive("damaged.cpz", bytes);
+        const QString original = path;
+        QVERIFY(!m_archive->extract(path));
+        QCOMPARE(m_dialogs.size(), 1);
+        QCOMPARE(m_dialogs.first().kind, UDialogs::Kind::Warning);
+        QCOMPARE(m_dialogs.first().title, QString("Warning"));
+        QVERIFY2(m_dialogs.first().text.contains(original), qPrintable(m_dialogs.first().text));
+        QVERIFY(!m_archive->getError().isEmpty());
+        QCOMPARE(m_archive->getCount(), 0);
+        QCOMPARE(m_archive->findFile(".vlp"), QString());
+
+        // Nothing of the damaged archive is on disk, inside the extraction folder or anywhere around it.
+        for (const QString& file : filesBelow(m_sandbox.path())) {
+            QVERIFY2(!file.contains("evil"), qPrintable(file));
+            QVERIFY2(!file.endsWith("first.cpf"), qPrintable(file));
+        }
+
+        m_dialogs.clear();
+        QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Refused);
+        QCOMPARE(path, original);
+        QCOMPARE(m_dialogs.size(), 1);
+    }
+
+    // Unpacking must never delete what the user keeps in the documents folder, also in a folder of the
+    // same name as the one the application unpacks into.
+    void usersDocumentsSurvive()
+    {
+        UArchiveHeader::setExtractionFolder(QString());
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(documents.startsWith(VlrTest::homeFolder()));
+        QVERIFY(writeFile(documents + "/Archive/keep.txt", "the user's own notes"));
+        QVERIFY(writeFile(documents + "/beside.txt", "next to it"));
+
+        QString first = writeArchive("first.cpz", archive({member("/keep.txt", "from the design"), member("/A.cpf", "a")}));
+        QCOMPARE(m_archive->openDesign(first), UArchive::DesignFile::Unpacked);
+        QString second = writeArchive("second.cpz", archive({member("/B.cpf", "b")}));
+        QCOMPARE(m_archive->openDesign(second), UArchive::DesignFile::Unpacked);
+        QCOMPARE(readAll(second), QByteArray("b"));
+
+        QCOMPARE(readAll(documents + "/Archive/keep.txt"), QByteArray("the user's own notes"));
+        QCOMPARE(readAll(documents + "/beside.txt"), QByteArray("next to it"));
+        QCOMPARE(filesBelow(m_archive->getArchivePath()), QStringList{"B.cpf"});
+    }
+
+    // The member decoder against Qt's own compressor: stored, fixed and dynamic blocks.
+    void decodesQtCompressedData_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("level");
+        QByteArray noise(200000, '\0');
+        quint32 seed = 12345;
+        for (char& c : noise) {
+            seed = seed * 1103515245u + 12345u;
+            c = char(seed >> 24);
+        }
+        const QByteArray xml = QByteArray("<Control name=\"Level\" type=\"Slider\"><x>10</x></Control>\n").repeated(3000);
+        QTest::newRow("empty") << QByteArray() << -1;
+        QTest::newRow("one byte") << QByteArray("a") << -1;
+        QTest::newRow("short text, fixed codes") << QByteArray("Lobby") << 9;
+        QTest::newRow("xml, dynamic codes") << xml << -1;
+        QTest::newRow("xml, fastest level") << xml << 1;
+        QTest::newRow("xml, stored blocks") << xml << 0;
+        QTest::newRow("noise") << noise << -1;
+        QTest::newRow("long runs") << QByteArray(300000, 'x') + QByteArray(5, 'y') + QByteArray(70000, 'x') << 9;
+    }
+
+    void decodesQtCompressedData()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, level);
+        QByteArray out;
+        QCOMPARE(UInflate::uncompress(qCompress(data, level), 1 << 20, out), UInflate::Result::Ok);
+        QCOMPARE(out, data);
+        if (!data.isEmpty())
+            QCOMPARE(UInflate::uncompress(qCompress(data, level), data.size() - 1, out), UInflate::Result::TooLarge);
+    }
+
+    // Every cut and every single-bit fault of a stream ends in a clean result, never a read past the input.
+    void survivesDamagedStreams()
+    {
+        const QByteArray data = QByteArray("<Scene name=\"Main\"><Panel name=\"Page 1\"/></Scene>").repeated(8);
+        for (int level : {0, 1, 9}) {
+            const QByteArray stored = qCompress(data, level);
+            QByteArray out;
+            for (int cut = 0; cut < stored.size(); ++cut)
+                QCOMPARE(UInflate::uncompress(stored.left(cut), 1 << 20, out), UInflate::Result::Corrupt);
+            for (int bit = 32; bit < stored.size() * 8; ++bit) {
+                QByteArray damaged = stored;
+                damaged[bit / 8] = char(damaged.at(bit / 8) ^ (1 << (bit % 8)));
+                const UInflate::Result result = UInflate::uncompress(damaged, 1 << 20, out);
+                QVERIFY(result == UInflate::Result::Corrupt || (result == UInflate::Result::Ok && out == data));
+            }
+        }
+    }
+};
+
+VLR_TEST_MAIN(TestArchive)
+#include "tst_archive.moc"

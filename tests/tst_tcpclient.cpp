@@ -1,0 +1,739 @@
+// The processor link as a processor sees it: a client against the loopback
+// processor simulator. Connection machine, bytes on the wire, reply cutting and
+// reassembly, reply matching, time-outs and retries, reconnection, the watchdog,
+// and every fault the simulator can play.
+#include "TestSupport.h"
+
+#include "ITcpClient.h"
+#include "ProcessorSimulator.h"
+#include "RecordingProtocol.h"
+#include "UHostProbe.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+constexpr int Patience = 5000; // upper bound for things that happen in milliseconds
+
+const QByteArray GainQuery = "GA\"Gain 1\">1\r";
+const QByteArray GainExpected = "GA\"Gain 1\">1=";
+
+// A client wired to a simulator, with short retry clocks.
+struct Link
+{
+    ProcessorSimulator sim;
+    RecordingProtocol protocol;
+    ITcpClient client;
+
+    Link()
+    {
+        sim.listen();
+        client.setAddress(QHostAddress::LocalHost);
+        client.setPort(sim.port());
+        client.setProtocol(&protocol);
+        client.setRetryInterval(100);
+        client.setConnectTime(1000);
+    }
+
+    int write(const QByteArray& bytes, WaitType type, const QByteArray& expected = QByteArray(), int timeoutMs = 200)
+    {
+        return client.writeData(bytes.constData(), uint(bytes.size()), type, expected.constData(), timeoutMs);
+    }
+
+    // Online, and the simulator has taken the connection (so it can answer, push and drop it).
+    bool goOnline()
+    {
+        const int accepted = sim.connectionCount();
+        return client.open() && client.getConnectionState() == ITcpClient::Online
+            && QTest::qWaitFor([&] { return sim.connectionCount() > accepted; }, Patience);
+    }
+};
+
+// A host probe that answers what the test tells it, without running anything.
+class ScriptedProbe : public UHostProbe
+{
+public:
+    explicit ScriptedProbe(const QString& output) : m_output(output) {}
+    void start(const QString& host) override
+    {
+        hosts << host;
+        m_running = true;
+        QTimer::singleShot(0, this, [this] {
+            m_running = false;
+            emit outputReady(m_output);
+        });
+    }
+    bool isRunning() const override { return m_running; }
+    void stop() override { m_running = false; }
+
+    QStringList hosts;
+
+private:
+    QString m_output;
+    bool m_running = false;
+};
+
+} // namespace
+
+class TstTcpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // --- connection machine ---------------------------------------------
+    void newClientIsIdleAndOffline()
+    {
+        ITcpClient client;
+        QCOMPARE(client.getInterfaceName(), QStringLiteral("TcpClient Interface"));
+        QCOMPARE(client.getConnectionState(), int(ITcpClient::Idle));
+        QCOMPARE(client.getStatusLabel(), QStringLiteral(" - Offline - Idle"));
+        QVERIFY(!client.getStatus());
+        QVERIFY(!client.supportsSubscriptions());
+        QVERIFY(!client.isSubscriptionStateKnown());
+        QVERIFY(!client.isSocketObjectExists());
+        QVERIFY(!client.close());
+    }
+
+    void connectsAndGoesOnline()
+    {
+        Link link;
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+        QSignalSpy active(&link.client, &ITcpClient::connectionActive);
+
+        QVERIFY(link.client.open());
+        QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Online));
+        QCOMPARE(link.client.getStatusLabel(), QStringLiteral(" - Online - Running"));
+        QVERIFY(link.client.getStatus());
+        QVERIFY(link.client.isOnline());
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.at(0).at(0).toBool(), true);
+        QCOMPARE(active.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.clientCount(), 1, Patience);
+    }
+
+    void refusedThenProcessorComesBack()
+    {
+        Link link;
+        link.sim.refuse();
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+        QSignalSpy active(&link.client, &ITcpClient::connectionActive);
+
+        QVERIFY(!link.client.open());
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Reconnecting), Patience);
+        QCOMPARE(link.client.getStatusLabel(), QStringLiteral(" - Offline - Reconnecting"));
+        QVERIFY(!state.isEmpty());
+        QCOMPARE(state.last().at(0).toBool(), false);
+        QVERIFY(!link.client.getStatus());
+
+        QVERIFY(link.sim.resume());
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        QCOMPARE(state.last().at(0).toBool(), true);
+        // A reconnect is no first connection: the subscription probe is not asked for again.
+        QCOMPARE(active.count(), 0);
+
+        link.write(GainQuery, WaitForResponse, GainExpected);
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=0"}, Patience);
+    }
+
+    void peerCloseThenReconnect_data()
+    {
+        QTest::addColumn<bool>("abort");
+        QTest::newRow("orderly close") << false;
+        QTest::newRow("reset") << true;
+    }
+    void peerCloseThenReconnect()
+    {
+        QFETCH(bool, abort);
+        Link link;
+        QVERIFY(link.goOnline());
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+
+        link.sim.dropClients(abort);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty(), Patience);
+        QCOMPARE(state.first().at(0).toBool(), false);
+        QVERIFY(!link.client.getStatus());
+
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.connectionCount(), 2, Patience);
+        QCOMPARE(state.last().at(0).toBool(), true);
+
+        link.sim.setValue(QStringLiteral("\"Gain 1\">1"), QStringLiteral("-3"));
+        link.write(GainQuery, WaitForResponse, GainExpected);
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=-3"}, Patience);
+    }
+
+    void processorGoneThenBack()
+    {
+        Link link;
+        QVERIFY(link.goOnline());
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+
+        link.sim.refuse();
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty(), Patience);
+        QTest::qWait(350); // several refused attempts
+        QVERIFY(!link.client.getStatus());
+        QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Reconnecting));
+        for (const QList<QVariant>& announced : std::as_const(state))
+            QCOMPARE(announced.at(0).toBool(), false);
+
+        QVERIFY(link.sim.resume());
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        QCOMPARE(state.last().at(0).toBool(), true);
+    }
+
+    void closeAnnouncesAndStaysClosed()
+    {
+        Link link;
+        QVERIFY(link.goOnline());
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+
+        QVERIFY(link.client.close());
+        QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Idle));
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.at(0).at(0).toBool(), false);
+        QVERIFY(!link.client.isSocketObjectExists());
+        QCOMPARE(link.write(GainQuery, WaitForResponse, GainExpected), 0);
+        QCOMPARE(link.write("SUB\r", SendImmediate, "SUB"), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.clientCount(), 0, Patience);
+        QTest::qWait(350); // several retry periods: a closed client does not reconnect
+        QCOMPARE(link.sim.connectionCount(), 1);
+        QVERIFY(link.sim.received().isEmpty());
+    }
+
+    // A listener that closes (or reopens) the client while it announces a drop
+    // runs inside the socket's own signal; nothing may be deleted under it.
+    void closeFromInsideTheDropAnnouncement_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("close") << false;
+        QTest::newRow("close and open again") << true;
+    }
+    void closeFromInsideTheDropAnnouncement()
+    {
+        QFETCH(bool, reopen);
+        Link link;
+        QVERIFY(link.goOnline());
+        bool handled = false;
+        connect(&link.client, &IInterface::interfaceStateChanged, &link.client, [&](bool up) {
+            if (up || handled)
+                return;
+            handled = true;
+            link.client.close();
+            if (reopen)
+                link.client.open();
+        });
+
+        link.sim.dropClients(false);
+        QTRY_VERIFY_WITH_TIMEOUT(handled, Patience);
+        if (reopen) {
+            QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+            link.write(GainQuery, WaitForResponse, GainExpected);
+            QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 1, Patience);
+        } else {
+            QVERIFY(!link.client.isSocketObjectExists());
+            QTest::qWait(250);
+            QCOMPARE(link.sim.connectionCount(), 1);
+        }
+    }
+
+    // A processor that never answers: every message fails three times, and the
+    // link is reset only at the next socket event once 13 failures are counted.
+    void silentProcessorResetAtNextSocketEvent()
+    {
+        Link link;
+        link.sim.setFault(ProcessorSimulator::Fault::Silent);
+        QVERIFY(link.goOnline());
+        QList<int> statesAtQuit;
+        connect(&link.client, &ITcpClient::quitMessageProcessing, &link.client,
+                [&] { statesAtQuit << link.client.getConnectionState(); });
+
+        for (int i = 0; i < 5; ++i)
+            link.write("GA\"Gain 1\">" + QByteArray::number(i + 1) + "\r", WaitForResponse, "GA", 20);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.received().size(), 15, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getErrorCount(), 15, Patience);
+        QCOMPARE(link.sim.count("GA\"Gain 1\">3\r"), 3);
+        QCOMPARE(link.protocol.timeouts.size(), 15);
+        QCOMPARE(link.protocol.timeouts.first(), QStringLiteral("GA"));
+        // Counting alone changes nothing.
+        QTest::qWait(100);
+        QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Online));
+
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+        link.sim.dropClients(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!statesAtQuit.isEmpty(), Patience);
+        QCOMPARE(statesAtQuit.first(), int(ITcpClient::Resetting));
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        QCOMPARE(state.first().at(0).toBool(), false);
+        QCOMPARE(state.last().at(0).toBool(), true);
+        QCOMPARE(link.client.getErrorCount(), 0);
+    }
+
+    // --- bytes on the wire ------------------------------------------------
+    void bytesOnTheWireExactly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("returned");
+        QTest::newRow("query") << GainQuery << int(WaitForResponse) << GainExpected << 0;
+        QTest::newRow("set waiting for ACK") << QByteArray("SA \"Gain 1\">1=-10.5\r") << int(WaitForAck)
+                                             << QByteArray() << 0;
+        QTest::newRow("set without wait") << QByteArray("SG 1f,3\r") << int(NoWait) << QByteArray() << 0;
+        QTest::newRow("preset with trailing blank") << QByteArray("SS 1a \r") << int(NoWait) << QByteArray() << 0;
+        QTest::newRow("immediate") << QByteArray("SUB\r") << int(SendImmediate) << QByteArray("SUB") << 4;
+        QTest::newRow("non-ASCII label") << QString::fromUtf8("GA\"Pegel Bühne\">2\r").toUtf8()
+                                         << int(WaitForResponse) << QString::fromUtf8("GA\"Pegel Bühne\">2=").toUtf8()
+                                         << 0;
+        QTest::newRow("room combining part") << QByteArray("SRC 3,1,2,J\r") << int(WaitForAck) << QByteArray() << 0;
+    }
+    void bytesOnTheWireExactly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, type);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, returned);
+        Link link;
+        QVERIFY(link.goOnline());
+
+        QCOMPARE(link.write(bytes, WaitType(type), expected), returned);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.receivedBytes(), bytes, Patience);
+        QTest::qWait(50);
+        QCOMPARE(link.sim.receivedBytes(), bytes); // written once, nothing added
+        QCOMPARE(link.client.getErrorCount(), 0);
+    }
+
+    void setIsSeenByTheNextQuery()
+    {
+        Link link;
+        QVERIFY(link.goOnline());
+        link.write("SA \"Gain 1\">1=-10.5\r", WaitForAck);
+        link.write(GainQuery, WaitForResponse, GainExpected);
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=-10.5"}, Patience);
+        QCOMPARE(link.sim.received(), (QList<QByteArray>{"SA \"Gain 1\">1=-10.5\r", GainQuery}));
+        QCOMPARE(link.client.getErrorCount(), 0);
+        QCOMPARE(link.protocol.tags, QStringList{QString()});
+    }
+
+    void messagesQueuedBeforeOnlineAreDiscarded()
+    {
+        Link link;
+        link.sim.refuse();
+        QVERIFY(!link.client.open());
+        QCOMPARE(link.write(GainQuery, WaitForResponse, GainExpected), 0);
+        QVERIFY(link.sim.resume());
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        QTest::qWait(50);
+        QVERIFY(link.sim.received().isEmpty());
+    }
+
+    // Meter requests are held back while an amplifier-line chassis holds the
+    // link; only the meter command form, not every text holding "GL".
+    void meterRequestsBlocked_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("meter request held") << true << QByteArray("GL 3\r") << false;
+        QTest::newRow("label with GL sent") << true << QByteArray("SA \"GLOBAL\">1=1\r") << true;
+        QTest::newRow("query with GL inside sent") << true << QByteArray("GA\"ANGLE\">1\r") << true;
+        QTest::newRow("meter request when not blocked") << false << QByteArray("GL 3\r") << true;
+    }
+    void meterRequestsBlocked()
+    {
+        QFETCH(bool, blocked);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sent);
+        Link link;
+        QVERIFY(link.goOnline());
+        link.client.meterRequestsBlocked = blocked;
+        link.write("SG 1,1\r", NoWait);
+        link.write(bytes, NoWait);
+        link.write("SG 2,2\r", NoWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link.sim.received().contains("SG 2,2\r"), Patience);
+        QCOMPARE(link.sim.received().contains(bytes), sent);
+    }
+
+    // --- cutting and reassembling replies -----------------------------------
+    // The worker in subscription mode passes every line on, so what reaches
+    // the protocol shows how reads were cut.
+    void readsAreCutIntoReplies_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<bool>("replyReady");
+        QTest::newRow("two replies, ; and CR at the end")
+            << QByteArray("GG 1,1;GG 2,2;\r") << QList<QByteArray>{"GG 1,1", "GG 2,2"} << true;
+        QTest::newRow("empty reply between ;;") << QByteArray("GG 1,1;;GG 2,2\r")
+                                               << QList<QByteArray>{"GG 1,1", "GG 2,2"} << true;
+        QTest::newRow("only CR") << QByteArray("\r") << QList<QByteArray>{} << false;
+        QTest::newRow("only ;") << QByteArray(";") << QList<QByteArray>{} << false;
+        QTest::newRow("; then CR both dropped") << QByteArray("GG 1,1;\r") << QList<QByteArray>{"GG 1,1"} << true;
+        QTest::newRow("CR then ; keeps the CR") << QByteArray("GG 1,1\r;") << QList<QByteArray>{"GG 1,1", ""}
+                                                << true;
+        QTest::newRow("CR-separated lines of one reply")
+            << QByteArray("GG 1,1\rGG 2,2\r") << QList<QByteArray>{"GG 1,1", "GG 2,2"} << true;
+        QTest::newRow("ACK before the text") << QByteArray("\x06GG 1,1\r") << QList<QByteArray>{"GG 1,1"} << true;
+    }
+    void readsAreCutIntoReplies()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(bool, replyReady);
+        Link link;
+        QVERIFY(link.goOnline());
+        link.client.setSupportsSubscriptions(true);
+        QSignalSpy ready(&link.client, &ITcpClient::replyReady);
+
+        link.sim.send(bytes);
+        if (replyReady) {
+            QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), Patience);
+        } else {
+            QTest::qWait(ITcpClient::HeldReplyQuietMs + 30);
+            QCOMPARE(ready.count(), 0);
+        }
+        link.sim.send("GN 9,end\r"); // a marker: everything before it has been handled
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.lines.contains("GN 9,end"), Patience);
+        lines << "GN 9,end";
+        QCOMPARE(link.protocol.lines, lines);
+    }
+
+    void replySplitAcrossReadsIsReassembled_data()
+    {
+        QTest::addColumn<int>("splitDelay");
+        QTest::addColumn<bool>("subscriptionMode");
+        QTest::newRow("5 ms apart, polling") << 5 << false;
+        QTest::newRow("30 ms apart, polling") << 30 << false;
+        QTest::newRow("30 ms apart, subscriptions") << 30 << true;
+    }
+    void replySplitAcrossReadsIsReassembled()
+    {
+        QFETCH(int, splitDelay);
+        QFETCH(bool, subscriptionMode);
+        Link link;
+        link.sim.setValue(QStringLiteral("\"Gain 1\">1"), QStringLiteral("-10.5"));
+        link.sim.setFault(ProcessorSimulator::Fault::SplitReply);
+        link.sim.setSplitDelay(splitDelay);
+        QVERIFY(link.goOnline());
+        link.client.setSupportsSubscriptions(subscriptionMode);
+
+        link.write(GainQuery, WaitForResponse, GainExpected, 500);
+        link.write("GA\"Gain 2\">1\r", WaitForResponse, "GA\"Gain 2\">1=", 500);
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 2, Patience);
+        QTest::qWait(100);
+        QCOMPARE(link.protocol.lines, (QList<QByteArray>{"GA\"Gain 1\">1=-10.5", "GA\"Gain 2\">1=0"}));
+        QCOMPARE(link.sim.received().size(), 2);
+        QCOMPARE(link.client.getErrorCount(), 0);
+    }
+
+    void unterminatedReplyArrivesAfterQuietTime()
+    {
+        Link link;
+        link.sim.setResponder([](const QByteArray& command) -> std::optional<QByteArray> {
+            return command + "=7"; // no terminator at all
+        });
+        QVERIFY(link.goOnline());
+        link.write(GainQuery, WaitForResponse, GainExpected, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=7"}, Patience);
+        QCOMPARE(link.sim.received().size(), 1);
+        QCOMPARE(link.client.getErrorCount(), 0);
+    }
+
+    void overlongUnterminatedDataIsDropped()
+    {
+        Link link;
+        QVERIFY(link.goOnline());
+        link.client.setSupportsSubscriptions(true);
+        link.sim.send(QByteArray(ITcpClient::MaxHeldReplyBytes + 4096, 'x'));
+        QTest::qWait(20);
+        link.sim.send("\rGN 9,end\r");
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.lines.contains("GN 9,end"), Patience);
+        for (const QByteArray& line : std::as_const(link.protocol.lines))
+            QVERIFY(line.size() <= ITcpClient::MaxHeldReplyBytes);
+        QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Online));
+    }
+
+    // --- faults --------------------------------------------------------------
+    void disconnectInTheMiddleOfAReply_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("orderly close") << int(ProcessorSimulator::Fault::DisconnectMidReply);
+        QTest::newRow("reset") << int(ProcessorSimulator::Fault::AbortMidReply);
+    }
+    void disconnectInTheMiddleOfAReply()
+    {
+        QFETCH(int, fault);
+        Link link;
+        link.sim.setValue(QStringLiteral("\"Gain 1\">1"), QStringLiteral("-10.5"));
+        link.sim.setFault(ProcessorSimulator::Fault(fault));
+        QVERIFY(link.goOnline());
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+
+        link.write(GainQuery, WaitForResponse, GainExpected);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty(), Patience);
+        QCOMPARE(state.first().at(0).toBool(), false);
+        link.sim.setFault(ProcessorSimulator::Fault::None);
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        QTest::qWait(ITcpClient::HeldReplyQuietMs * 2);
+        // Half a value never reaches a control.
+        QVERIFY(link.protocol.lines.isEmpty());
+
+        link.write(GainQuery, WaitForResponse, GainExpected);
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=-10.5"}, Patience);
+    }
+
+    void nakToEverything()
+    {
+        Link link;
+        link.sim.setFault(ProcessorSimulator::Fault::NakAll);
+        QVERIFY(link.goOnline());
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+
+        link.write("SA \"Gain 1\">1=1\r", WaitForAck, QByteArray(), 100);
+        link.write(GainQuery, WaitForResponse, GainExpected, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getErrorCount(), 6, Patience);
+        QCOMPARE(link.sim.count("SA \"Gain 1\">1=1\r"), 3);
+        QCOMPARE(link.sim.count(GainQuery), 3);
+        QVERIFY(link.protocol.lines.isEmpty());
+        QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Online));
+        QVERIFY(state.isEmpty());
+    }
+
+    void garbageNeverReachesTheWrongMessage()
+    {
+        Link link;
+        link.sim.setFault(ProcessorSimulator::Fault::Garbage);
+        QVERIFY(link.goOnline());
+
+        link.write(GainQuery, WaitForResponse, GainExpected, 50);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.count(GainQuery), 3, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getErrorCount(), 3, Patience);
+        QVERIFY(link.protocol.lines.isEmpty());
+
+        // Once the processor talks sense again, values arrive unchanged.
+        link.sim.setFault(ProcessorSimulator::Fault::None);
+        link.sim.setValue(QStringLiteral("\"Gain 1\">1"), QStringLiteral("4"));
+        link.write(GainQuery, WaitForResponse, GainExpected);
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=4"}, Patience);
+        QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Online));
+    }
+
+    void garbageWhileSubscribed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe\x80", 5);
+        QTest::newRow("invalid UTF-8 line") << QByteArray("GA\"\xc3\x28\">1=\xff\r");
+        QTest::newRow("separators only") << QByteArray(";;;\r;\r\r");
+        QTest::newRow("ACK and NAK only") << QByteArray("\x06\x15\x06;\x15\r");
+    }
+    void garbageWhileSubscribed()
+    {
+        QFETCH(QByteArray, bytes);
+        Link link;
+        QVERIFY(link.goOnline());
+        link.client.setSupportsSubscriptions(true);
+        link.sim.send(bytes);
+        QTest::qWait(ITcpClient::HeldReplyQuietMs + 20);
+        link.sim.send("\rGN 9,end\r");
+        QTRY_VERIFY_WITH_TIMEOUT(link.protocol.lines.contains("GN 9,end"), Patience);
+        QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Online));
+    }
+
+    void slowRepliesWithinTheTimeOut_data()
+    {
+        QTest::addColumn<bool>("subscriptionMode");
+        QTest::newRow("polling") << false;
+        QTest::newRow("subscriptions") << true;
+    }
+    void slowRepliesWithinTheTimeOut()
+    {
+        QFETCH(bool, subscriptionMode);
+        Link link;
+        link.sim.setReplyDelay(60);
+        QVERIFY(link.goOnline());
+        link.client.setSupportsSubscriptions(subscriptionMode);
+
+        link.write("SUB\r", WaitForResponse, "SUB", 1000);
+        link.write(GainQuery, WaitForResponse, GainExpected, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 2, Patience);
+        QCOMPARE(link.protocol.lines, (QList<QByteArray>{"SUB,no", "GA\"Gain 1\">1=0"}));
+        // Each written once: a reply slower than the worker's tick is no failure.
+        QCOMPARE(link.sim.received(), (QList<QByteArray>{"SUB\r", GainQuery}));
+        QCOMPARE(link.client.getErrorCount(), 0);
+        QVERIFY(link.protocol.timeouts.isEmpty());
+    }
+
+    // A reply that comes after its message gave up must not decide the next one.
+    void lateReplyDoesNotAnswerTheNextMessage()
+    {
+        Link link;
+        link.sim.setResponder([](const QByteArray& command) -> std::optional<QByteArray> {
+            if (command.startsWith("SA"))
+                return QByteArray("\x06\r");
+            return std::nullopt;
+        });
+        link.sim.setReplyDelay(150);
+        QVERIFY(link.goOnline());
+
+        // The first query gives up at once (time-out 1 ms) and its late answers queue up...
+        link.write(GainQuery, WaitForResponse, GainExpected, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.count(GainQuery), 3, Patience);
+        QTest::qWait(200);
+        // ...and are passed on as what they are, then a set gets its own ACK.
+        link.sim.setReplyDelay(0);
+        link.write("SA \"Gain 2\">1=5\r", WaitForAck, QByteArray(), 500);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.count("SA \"Gain 2\">1=5\r"), 1, Patience);
+        QTest::qWait(100);
+        QCOMPARE(link.sim.count("SA \"Gain 2\">1=5\r"), 1);
+        for (const QByteArray& line : std::as_const(link.protocol.lines))
+            QCOMPARE(line, QByteArray("GA\"Gain 1\">1=0"));
+        QCOMPARE(link.client.getErrorCount(), 3); // the query's three attempts only
+    }
+
+    // --- subscriptions --------------------------------------------------------
+    void subscriptionFlags()
+    {
+        Link link;
+        QVERIFY(!link.client.supportsSubscriptions());
+        link.client.setSupportsSubscriptions(true);
+        QVERIFY(link.client.supportsSubscriptions());
+        QVERIFY(link.client.isSubscriptionStateKnown());
+
+        // Without a socket the protocol is told that the link is down.
+        link.client.clearSubscriptions();
+        QVERIFY(!link.client.supportsSubscriptions());
+        QCOMPARE(link.protocol.onlineChanges, QList<bool>{false});
+        QCOMPARE(link.protocol.clearSubscriptionsCalls, 0);
+
+        // Connected, the protocol cancels its subscriptions.
+        QVERIFY(link.goOnline());
+        link.client.setSupportsSubscriptions(true);
+        link.client.clearSubscriptions();
+        QVERIFY(!link.client.supportsSubscriptions());
+        QCOMPARE(link.protocol.clearSubscriptionsCalls, 1);
+
+        ITcpClient bare;
+        bare.setSupportsSubscriptions(true);
+        bare.clearSubscriptions(); // no protocol: nothing changes
+        QVERIFY(bare.supportsSubscriptions());
+    }
+
+    void pushedValuesReachTheProtocol()
+    {
+        Link link;
+        link.sim.setProbeAnswer(ProcessorSimulator::ProbeAnswer::Yes);
+        QVERIFY(link.goOnline());
+        link.client.setSupportsSubscriptions(true);
+
+        link.write("SUB \"GA\"Gain 1\">1\"\r", WaitForResponse, "SUB \"GA\"Gain 1\">1\",yes");
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 2, Patience);
+        QCOMPARE(link.protocol.lines.at(0), QByteArray("SUB \"GA\"Gain 1\">1\",yes"));
+        QCOMPARE(link.protocol.lines.at(1), QByteArray("GA\"Gain 1\">1=0"));
+
+        link.sim.setValue(QStringLiteral("\"Gain 1\">1"), QStringLiteral("-6"));
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 3, Patience);
+        QCOMPARE(link.protocol.lines.at(2), QByteArray("GA\"Gain 1\">1=-6"));
+    }
+
+    // When the link drops, its worker matches replies again: a NAK fails a set
+    // after the reconnect, where in subscription mode any reply completed it.
+    void leavingOnlineEndsSubscriptionMode()
+    {
+        Link link;
+        link.sim.setFault(ProcessorSimulator::Fault::NakAll);
+        QVERIFY(link.goOnline());
+        link.client.setSupportsSubscriptions(true);
+        link.write("SA \"Gain 1\">1=1\r", WaitForAck, QByteArray(), 200);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.received().size(), 1, Patience);
+        QTest::qWait(50);
+        QCOMPARE(link.client.getErrorCount(), 0);
+
+        link.sim.dropClients(false);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.connectionCount(), 2, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        link.sim.clearReceived();
+        link.write("SA \"Gain 1\">1=1\r", WaitForAck, QByteArray(), 50);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.received().size(), 3, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getErrorCount(), 3, Patience);
+    }
+
+    // --- host-status watchdog ---------------------------------------------------
+    void watchdogProbesAQuietHost_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("probeWritten");
+        QTest::newRow("ordinary banner") << QStringLiteral("PING 127.0.0.1 (127.0.0.1) 56(84) bytes of data.")
+                                         << false;
+        QTest::newRow("host unreachable") << QStringLiteral("From 127.0.0.1 icmp_seq=1 Destination Host Unreachable")
+                                          << true;
+        QTest::newRow("request timed out") << QStringLiteral("Request timed out.") << true;
+        QTest::newRow("nothing known") << QString() << true;
+    }
+    void watchdogProbesAQuietHost()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, probeWritten);
+        Link link;
+        link.sim.setFault(ProcessorSimulator::Fault::Silent);
+        auto* probe = new ScriptedProbe(output);
+        link.client.setHostProbe(probe);
+        link.client.setHostStatusInterval(40);
+        QVERIFY(link.goOnline());
+
+        QTRY_VERIFY_WITH_TIMEOUT(probe->hosts.size() >= 2, Patience); // the timer restarts after each result
+        QCOMPARE(probe->hosts.first(), QStringLiteral("127.0.0.1"));
+        if (probeWritten)
+            QTRY_VERIFY_WITH_TIMEOUT(link.sim.count("SUB\r") >= 1, Patience);
+        else
+            QCOMPARE(link.sim.receivedBytes(), QByteArray());
+    }
+
+    void watchdogQuietWhileTheHostAnswers()
+    {
+        Link link;
+        auto* probe = new ScriptedProbe(QString());
+        link.client.setHostProbe(probe);
+        link.client.setHostStatusInterval(150);
+        QVERIFY(link.goOnline());
+        link.write(GainQuery, WaitForResponse, GainExpected);
+        QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 1, Patience);
+        QTest::qWait(400);
+        QVERIFY(probe->hosts.isEmpty());
+    }
+
+    // The real probe layer: a program that is missing means "unknown", and an
+    // answer without a failure text means the host is there.
+    void hostProbeProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("probeWritten");
+        QTest::newRow("missing program") << QStringLiteral("/nonexistent/vlr-ping") << true;
+        QTest::newRow("program that answers") << QStandardPaths::findExecutable(QStringLiteral("echo")) << false;
+    }
+    void hostProbeProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, probeWritten);
+        if (program.isEmpty())
+            QSKIP("no echo program on this machine");
+        Link link;
+        link.sim.setFault(ProcessorSimulator::Fault::Silent);
+        link.client.getHostProbe()->setProgram(program);
+        QSignalSpy reported(link.client.getHostProbe(), &UHostProbe::outputReady);
+        link.client.setHostStatusInterval(40);
+        QVERIFY(link.goOnline());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), Patience);
+        QCOMPARE(reported.first().at(0).toString().isEmpty(), probeWritten);
+        if (probeWritten)
+            QTRY_VERIFY_WITH_TIMEOUT(link.sim.count("SUB\r") >= 1, Patience);
+        else
+            QCOMPARE(link.sim.receivedBytes(), QByteArray());
+    }
+};
+
+VLR_TEST_MAIN(TstTcpClient)
+#include "tst_tcpclient.moc"

@@ -1,11 +1,15 @@
 #include "MModel.h"
 
 #include "CCanvas.h"
+#include "HChassis.h"
+#include "HRoot.h"
 #include "IComposite.h"
 #include "MProject.h"
 #include "MQmlInterface.h"
 #include "MainWindow.h"
+#include "PProtocol.h"
 #include "SSkin.h"
+#include "UArchive.h"
 #include "UTesselator.h"
 #include "USettings.h"
 #include "VModeManager.h"
@@ -38,8 +42,11 @@ MModel::~MModel()
     m_currentPanel = nullptr;
     delete m_delegate; // with its widget factory
     m_delegate = nullptr;
+    // The transports belong to their chassis: the composite forgets them before the tree goes.
     if (m_interfaces)
         m_interfaces->clearInterfaces(false);
+    delete m_root;
+    m_root = nullptr;
     delete m_interfaces;
     m_interfaces = nullptr;
     delete m_project;
@@ -125,6 +132,8 @@ void MModel::initModel()
 
 void MModel::createModel()
 {
+    if (!m_root)
+        m_root = new HRoot();
     if (!m_project)
         m_project = new MProject();
 }
@@ -158,8 +167,28 @@ void MModel::openPanel(const QString& path)
     emit enableConnection(true);
 }
 
+void MModel::extractPanel(QString& path)
+{
+    if (UArchive::instance()->extract(path))
+        path = UArchive::instance()->findFile(".cpf");
+}
+
+void MModel::loadVLP()
+{
+    const QString vlp = UArchive::instance()->findFile(".vlp");
+    if (vlp.isEmpty())
+        closeModel();
+    else
+        loadModel(vlp);
+}
+
 void MModel::closePanel()
 {
+    // The transports are about to go with their chassis; nothing may walk them afterwards.
+    if (m_interfaces)
+        m_interfaces->clearInterfaces(false);
+    if (m_root)
+        m_root->clear();
     m_currentPanel = nullptr;
     emit selectState(false);
     emit ccpState(false);
@@ -169,12 +198,30 @@ void MModel::closePanel()
 
 bool MModel::loadModel(const QString& path)
 {
-    Q_UNUSED(path)
-    m_modelPath.clear();
-    return false;
+    if (!m_root) {
+        m_modelPath.clear();
+        return false;
+    }
+    if (m_modelPath.isEmpty())
+        m_root->removeInPanel(false);
+    if (!m_root->loadModel(path, this)) {
+        m_modelPath.clear();
+        return false;
+    }
+    m_root->removeEmptyNodes();
+    m_modelPath = path;
+    return true;
 }
 
-void MModel::closeModel() { m_modelPath.clear(); }
+void MModel::closeModel()
+{
+    if (!m_root)
+        return;
+    m_root->removeInPanel(false);
+    m_modelPath.clear();
+}
+
+HNode* MModel::findNode(const QString& name) { return m_root ? m_root->findNode(name) : nullptr; }
 
 void MModel::refreshPanel()
 {
@@ -309,16 +356,54 @@ void MModel::updateEnableConnection() {}
 
 void MModel::setOnline(bool online)
 {
+    if (!m_root)
+        return;
+    QList<HNode*> nodes;
+    m_root->getNodeList("Chassis", &nodes);
+    for (HNode* node : std::as_const(nodes)) {
+        auto* chassis = qobject_cast<HChassis*>(node);
+        if (!chassis)
+            continue;
+        chassis->setOnline(online);
+        if (PProtocol* protocol = chassis->getProtocol()) {
+            // Once per chassis and protocol, however often the user goes online.
+            QObject::connect(chassis, &HChassis::onlineStateChanged, protocol, &PProtocol::onOnlineStateChanged,
+                             Qt::UniqueConnection);
+            protocol->onOnlineStateChanged(online);
+            protocol->setModel(this);
+        }
+    }
     setPolling(online);
     m_online = online;
+    connect(this);
+}
+
+void MModel::connect(MModel* model)
+{
+    if (m_root)
+        m_root->connect(model);
 }
 
 void MModel::loadInterfaces()
 {
-    if (!m_interfaces)
+    if (!m_root || !m_interfaces)
         return;
     m_interfaces->clearInterfaces(false);
+    QList<HNode*> nodes;
+    m_root->getNodeList("Chassis", &nodes);
+    for (HNode* node : std::as_const(nodes)) {
+        auto* chassis = qobject_cast<HChassis*>(node);
+        // The loudspeaker arrays' UDP transports never report a link, so they would keep the indicator from
+        // ever turning green; the indicator counts the transports that do.
+        if (chassis && chassis->getInterface() && !isUdpTransport(chassis->getInterface()))
+            m_interfaces->addInterface(chassis->getInterface());
+    }
     m_interfaces->sendStatus();
+}
+
+bool MModel::isUdpTransport(IInterface* transport)
+{
+    return transport && transport->getInterfaceName().startsWith("UDP", Qt::CaseInsensitive);
 }
 
 void MModel::loadControlState() {}

@@ -16,6 +16,7 @@ class DeviceStatusInterfaceObject;
 class HNode;
 class HRoot;
 class IComposite;
+class IInterface;
 class ITcpServer;
 class MProject;
 class MQmlInterface;
@@ -107,6 +108,10 @@ public:
     void setOnline(bool online);
     bool getOnline() const { return m_online; }
     void loadInterfaces();
+    // Every chassis connects its transport's state signal to interfaceStatusChanged (once per transport).
+    void connect(MModel* model);
+    using QObject::connect;
+    HNode* findNode(const QString& name);
     void loadControlState();
     void setPolling(bool on);
     void setPollingEnable(bool enabled);
@@ -159,6 +164,7 @@ private:
     void createTools() {}
     void extractPanel(QString& path);
     void loadVLP();
+    static bool isUdpTransport(IInterface* transport);
     bool runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button);
 
     MQmlInterface* m_userInterface = nullptr;

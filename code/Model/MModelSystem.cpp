@@ -2,6 +2,9 @@
 #include "MModel.h"
 
 #include "DQmlMessageDialog.h"
+#include "HChassis.h"
+#include "HRoot.h"
+#include "IInterface.h"
 #include "MProject.h"
 #include "MQmlInterface.h"
 
@@ -111,6 +114,14 @@ QString MModel::getNetworkAddressString() const
 QString MModel::getNetworkStatusString() const
 {
     QString result;
+    QList<HNode*> nodes;
+    if (m_root && m_root->getNodeList("Chassis", &nodes)) {
+        for (HNode* node : std::as_const(nodes)) {
+            auto* chassis = qobject_cast<HChassis*>(node);
+            if (chassis && chassis->getInterface())
+                result += chassis->getLabel() + chassis->getInterface()->getStatusLabel() + "\n\n";
+        }
+    }
     return result.isEmpty() ? tr("No network information available.") : result;
 }
 

@@ -331,6 +331,24 @@ private slots:
         QCOMPARE(filesBelow(m_archive->getArchivePath()), QStringList{"B.cpf"});
     }
 
+    // An extraction folder that is a link is replaced, never emptied through: the folder it points to is not
+    // the application's.
+    void linkedFolderIsNotEmptied()
+    {
+        const QString elsewhere = m_sandbox.path() + "/elsewhere";
+        QVERIFY(writeFile(elsewhere + "/precious.txt", "keep"));
+        QDir().mkpath(m_sandbox.path() + "/linked");
+        const QString folder = m_sandbox.path() + "/linked/Archive";
+        QVERIFY(QFile::link(elsewhere, folder));
+        UArchiveHeader::setExtractionFolder(folder);
+
+        QVERIFY(m_archive->extract(writeArchive("link.cpz", archive({member("/a.cpf", "a")}))));
+        QCOMPARE(readAll(elsewhere + "/precious.txt"), QByteArray("keep"));
+        QVERIFY(!QFileInfo(folder).isSymLink());
+        QCOMPARE(filesBelow(folder), QStringList{"a.cpf"});
+        QCOMPARE(filesBelow(elsewhere), QStringList{"precious.txt"});
+    }
+
     // The member decoder against Qt's own compressor: stored, fixed and dynamic blocks.
     void decodesQtCompressedData_data()
     {

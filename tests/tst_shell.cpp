@@ -129,13 +129,15 @@ private slots:
     {
         MainWindow window;
         window.setApplication(qApp);
+        // The file does not exist: the window still takes its name and folder, the model reports the failure.
         m_openAnswer = "/x/y/Lobby.cpz";
         window.getOpenAction()->trigger();
-        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests.size(), 2);
         QCOMPARE(m_requests[0].kind, UDialogs::Kind::OpenFile);
         QCOMPARE(m_requests[0].title, QString("Open Control Panel File"));
         QCOMPARE(m_requests[0].filter, QString("Control Panel Files (*.cpz *.cpf )"));
         QCOMPARE(m_requests[0].directory, QString());
+        QCOMPARE(m_requests[1].kind, UDialogs::Kind::Warning);
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
         QCOMPARE(USettings::settingsFile()->value("Path/Panels").toString(), QString("/x/y/"));
         QVERIFY(USettings::settingsFilePath().startsWith(VlrTest::homeFolder()));
@@ -143,8 +145,8 @@ private slots:
         // The next dialog starts where the last file was; a cancelled dialog changes nothing.
         m_openAnswer.clear();
         window.getOpenAction()->trigger();
-        QCOMPARE(m_requests.size(), 2);
-        QCOMPARE(m_requests[1].directory, QString("/x/y/"));
+        QCOMPARE(m_requests.size(), 3);
+        QCOMPARE(m_requests[2].directory, QString("/x/y/"));
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
     }
 

@@ -118,6 +118,38 @@ def phone_out(colour):
     return p
 
 
+def led(colour, lit):
+    """A round lamp: lit lamps are filled, dark ones only ringed."""
+    def p(x, y, w, h):
+        d = math.hypot(x + 0.5 - w / 2, y + 0.5 - h / 2)
+        r = min(w, h) / 2 - 1
+        if d > r:
+            return CLEAR
+        if lit or d > r - max(2, r * 0.25):
+            return colour
+        return colour[:3] + (60,)
+    return p
+
+
+def all_lines(colour, crossed):
+    """Three lines, crossed out for "reset all"."""
+    lines = bars(colour)
+
+    def p(x, y, w, h):
+        u, v = (x + 0.5) / w, (y + 0.5) / h
+        if crossed and abs(u - v) < 0.05 and 0.1 < u < 0.9:
+            return (200, 30, 30, 255)
+        return lines(x, y, w, h)
+    return p
+
+
+def placeholder(x, y, w, h):
+    """The picture of an image widget that names none: a grey frame with a diagonal."""
+    u, v = (x + 0.5) / w, (y + 0.5) / h
+    edge = min(u, v, 1 - u, 1 - v) < 0.04
+    return rgb("#808285") if edge or abs(u - v) < 0.02 else rgb("#F3F3F3")
+
+
 def main():
     s = 32
     png(f"{ROOT}/OpenRemoteAppFile.png", (s, s), folder(rgb("#E0A020")))
@@ -131,6 +163,11 @@ def main():
     png(f"{ROOT}/ic_backspace.png", (s, s), triangle(rgb("#231F20"), "left"))
     png(f"{ROOT}/mute_off.png", (s, s), speaker(rgb("#231F20"), False))
     png(f"{ROOT}/mute_on.png", (s, s), speaker(rgb("#231F20"), True))
+    png(f"{ROOT}/default.png", (64, 64), placeholder)
+    png(f"{ROOT}/ledOn.png", (s, s), led(rgb("#43A047"), True))
+    png(f"{ROOT}/ledRed.png", (s, s), led(rgb("#D32F2F"), True))
+    png(f"{ROOT}/ledOffRed.png", (s, s), led(rgb("#D32F2F"), False))
+    png(f"{ROOT}/ledOffGreen.png", (s, s), led(rgb("#43A047"), False))
     for skin, fore in (("Light", "#231F20"), ("Dark", "#FFFFFF")):
         d = f"{ROOT}/skins/{skin}"
         png(f"{d}/arrow_right.png", (s, s), triangle(rgb(fore), "right"))
@@ -140,6 +177,8 @@ def main():
         png(f"{d}/indicator_ylw.png", (s, s), disc(rgb("#FFC107")))
         png(f"{d}/indicator_grn.png", (s, s), disc(rgb("#43A047")))
         png(f"{d}/mute_off.png", (s, s), speaker(rgb(fore), False))
+        png(f"{d}/setAll.png", (s, s), all_lines(rgb(fore), False))
+        png(f"{d}/resetAll.png", (s, s), all_lines(rgb(fore), True))
         png(f"{d}/logo_vlr.png", (96, 48), lettered(rgb("#131A20"), rgb("#1D98D5"), v_mask))
         png(f"{d}/logo_quorvan.png", (96, 48), lettered(CLEAR, rgb(fore), q_mask))
     accents = {"Black": "#000000", "Blue": "#1D98D5", "Green": "#8BC34A", "Pink": "#E91E63",

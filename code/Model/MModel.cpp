@@ -1,6 +1,7 @@
 #include "MModel.h"
 
 #include "CCanvas.h"
+#include "CComposite.h"
 #include "HChassis.h"
 #include "HRoot.h"
 #include "IComposite.h"
@@ -9,6 +10,7 @@
 #include "MainWindow.h"
 #include "PProtocol.h"
 #include "SSkin.h"
+#include "UDialogs.h"
 #include "UArchive.h"
 #include "UTesselator.h"
 #include "USettings.h"
@@ -21,6 +23,8 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 
 QString MModel::s_lastConnectionIndicatorPath;
@@ -40,6 +44,9 @@ MModel::~MModel()
     delete m_modeManager;
     m_modeManager = nullptr;
     m_currentPanel = nullptr;
+    // Controls release their widgets through the delegate's factory, so the panel tree goes first.
+    delete m_scenes;
+    m_scenes = nullptr;
     delete m_delegate; // with its widget factory
     m_delegate = nullptr;
     // The transports belong to their chassis: the composite forgets them before the tree goes.
@@ -134,6 +141,10 @@ void MModel::createModel()
 {
     if (!m_root)
         m_root = new HRoot();
+    if (!m_scenes) {
+        m_scenes = new CComposite();
+        m_scenes->setType("Scenes");
+    }
     if (!m_project)
         m_project = new MProject();
 }
@@ -154,6 +165,7 @@ void MModel::createSingletons()
             factory->setModel(this);
         }
         m_delegate->setFactory(factory);
+        sizeControls();
     }
     m_modeManager = VModeManager::instance();
     m_tesselator = UTesselator::instance();
@@ -161,25 +173,50 @@ void MModel::createSingletons()
 
 void MModel::openPanel(const QString& path)
 {
+    if (!m_root || !m_userInterface || !m_scenes)
+        return;
+    m_root->releaseInPanel();
+    m_scenes->clearControls();
     m_panelPath = path;
+    QString panelFile = path;
+    // A damaged archive has already been reported; nothing of it, or of the design before it, is shown.
+    switch (UArchive::instance()->openDesign(panelFile)) {
+    case UArchive::DesignFile::Refused:
+        closeModel();
+        return;
+    case UArchive::DesignFile::Plain:
+        // A bare control-panel file never borrows the project file of an archive opened earlier.
+        UArchive::instance()->clear();
+        break;
+    case UArchive::DesignFile::Unpacked:
+        break;
+    }
+    if (!loadVLP())
+        return;
+    if (!m_scenes->open(panelFile, m_root, nullptr, this)) {
+        // A design that could not be read is closed, not shown half-built.
+        UDialogs::warning(nullptr, tr("Warning"), tr("The control-panel file could not be read:\n") + panelFile);
+        m_scenes->clearControls();
+        closeModel();
+        return;
+    }
+    m_scenes->setTitle(getFileName(panelFile, true));
+    setControlVisible(true);
+    refreshPanel();
     m_modified = false;
     updateViews();
     emit enableConnection(true);
 }
 
-void MModel::extractPanel(QString& path)
-{
-    if (UArchive::instance()->extract(path))
-        path = UArchive::instance()->findFile(".cpf");
-}
-
-void MModel::loadVLP()
+bool MModel::loadVLP()
 {
     const QString vlp = UArchive::instance()->findFile(".vlp");
-    if (vlp.isEmpty())
+    if (vlp.isEmpty()) {
         closeModel();
-    else
-        loadModel(vlp);
+        return true;
+    }
+    // A project file that fails to read has been reported and leaves nothing behind.
+    return loadModel(vlp);
 }
 
 void MModel::closePanel()
@@ -187,6 +224,8 @@ void MModel::closePanel()
     // The transports are about to go with their chassis; nothing may walk them afterwards.
     if (m_interfaces)
         m_interfaces->clearInterfaces(false);
+    if (m_scenes)
+        m_scenes->clearControls();
     if (m_root)
         m_root->clear();
     m_currentPanel = nullptr;
@@ -225,6 +264,8 @@ HNode* MModel::findNode(const QString& name) { return m_root ? m_root->findNode(
 
 void MModel::refreshPanel()
 {
+    sizeControls();
+    centerControls();
     loadSceneMenu();
     setPageState();
     setSceneState();
@@ -237,7 +278,16 @@ void MModel::updateViews()
         window->updateViews();
 }
 
-void MModel::setControlVisible(bool visible) { Q_UNUSED(visible) }
+void MModel::setControlVisible(bool visible)
+{
+    if (!m_scenes)
+        return;
+    CControl* target = m_scenes->getActiveControl("Panels");
+    if (!target)
+        target = m_scenes->getActiveControl("Controls");
+    if (target)
+        target->setVisible(visible);
+}
 
 QString MModel::getFileName(const QString& path, bool withExtension)
 {
@@ -268,46 +318,138 @@ QString MModel::getPanelPath(bool create)
     return folder.path() + "/download.cpn";
 }
 
-bool MModel::isSettingsButtonAvailable() { return false; }
+bool MModel::isSettingsButtonAvailable()
+{
+    if (!m_canvas || !m_scenes)
+        return false;
+    if (m_canvas->getInterfaceProperty("topRow").contains("ToolBar")
+        || m_canvas->getInterfaceProperty("bottomRow").contains("ToolBar"))
+        return true;
+    return m_scenes->findControl(QString("SettingsButton")) != nullptr;
+}
 
 // --- navigation ----------------------------------------------------------------------------------------------
 
 bool MModel::selectScene(int index)
 {
-    Q_UNUSED(index)
-    return false;
+    if (!m_scenes)
+        return false;
+    CControl* scene = m_scenes->getControl(index);
+    return scene ? selectScene(scene->getTitle()) : false;
 }
 
 bool MModel::selectScene(QString title)
 {
-    Q_UNUSED(title)
-    return false;
+    if (!m_scenes)
+        return false;
+    CControl* activeScene = m_scenes->getActiveControl("Scenes");
+    if (activeScene && activeScene->getTitle() == title)
+        return true;
+    if (CControl* panel = m_scenes->getActiveControl("Panels"))
+        panel->setVisible(false);
+    if (!m_scenes->setActiveControl("Scenes", title))
+        return false;
+    bool result = false;
+    if (CControl* panel = m_scenes->getActiveControl("Panels")) {
+        panel->setVisible(true);
+        setPageState();
+        loadControlState();
+        result = true;
+    } else {
+        m_currentPanel = nullptr;
+    }
+    setSceneState();
+    emit resetQMLFocus();
+    return result;
 }
 
 bool MModel::selectPanel(int index)
 {
-    Q_UNUSED(index)
-    m_currentPanel = nullptr;
-    return false;
+    CControl* active = m_scenes ? m_scenes->getActiveControl("Panels") : nullptr;
+    auto* parent = active ? qobject_cast<CComposite*>(active->getParent()) : nullptr;
+    if (!parent) {
+        m_currentPanel = nullptr;
+        return false;
+    }
+    active->setVisible(false);
+    parent->setActiveIndex(index);
+    m_currentPanel = m_scenes->getActiveControl("Panels");
+    if (m_currentPanel) {
+        m_currentPanel->setVisible(true);
+        if (m_currentPanel->getTitle().contains("ToneEQ"))
+            centerControls();
+    }
+    setInterfaceProperty("pageIndex", index);
+    loadControlState();
+    return true;
 }
 
 bool MModel::selectPanel(const QString& path)
 {
-    Q_UNUSED(path)
+    bool result = true;
+    if (m_scenes) {
+        m_scenes->setVisible(false);
+        QString target = path;
+        if (m_scenes->setActiveControl(target)) {
+            m_currentPanel = m_scenes->getActiveControl("Panels");
+            if (m_currentPanel) {
+                m_currentPanel->setVisible(true);
+                if (auto* parent = qobject_cast<CComposite*>(m_currentPanel->getParent()))
+                    setInterfaceProperty("pageIndex", parent->getActiveIndex());
+            }
+            setPageState();
+            loadControlState();
+            setSceneState();
+            emit resetQMLFocus();
+        } else {
+            if (m_currentPanel)
+                m_currentPanel->setVisible(true);
+            UDialogs::warning(nullptr, tr("Warning"),
+                              tr("Error - No link has been defined for this region.\n\n"
+                                 "Please set a link using the properties panel.")
+                                  + path);
+            result = false;
+        }
+    }
     emit reloadCanvas();
-    return true;
+    return result;
 }
 
 bool MModel::selectPanel(CControl* panel)
 {
-    Q_UNUSED(panel)
-    return false;
+    if (!panel || !m_scenes)
+        return false;
+    CControl* active = m_scenes->getActiveControl("Panels");
+    if (panel == active)
+        return true;
+    auto* parent = active ? qobject_cast<CComposite*>(active->getParent()) : nullptr;
+    const int index = parent ? parent->controlIndex(panel) : -1;
+    if (index < 0) {
+        m_currentPanel = nullptr;
+        return false;
+    }
+    active->setVisible(false);
+    parent->setActiveIndex(index);
+    m_currentPanel = panel;
+    panel->setVisible(true);
+    setInterfaceProperty("pageIndex", index);
+    loadControlState();
+    emit resetQMLFocus();
+    return true;
 }
 
 bool MModel::changePanel(int step)
 {
-    Q_UNUSED(step)
-    return false;
+    CControl* active = m_scenes ? m_scenes->getActiveControl("Panels") : nullptr;
+    auto* parent = active ? qobject_cast<CComposite*>(active->getParent()) : nullptr;
+    if (!parent)
+        return false;
+    int index = parent->getActiveIndex() + step;
+    if (index >= parent->getCount())
+        index = 0;
+    else if (index < 0)
+        index = parent->getCount() - 1;
+    return selectPanel(index);
 }
 
 bool MModel::doEvent(QString event)
@@ -319,14 +461,31 @@ bool MModel::doEvent(QString event)
     return false;
 }
 
-void MModel::setPageState() {}
+void MModel::setPageState()
+{
+    if (!m_scenes)
+        return;
+    m_currentPanel = m_scenes->getActiveControl("Panels");
+    if (!m_currentPanel)
+        return;
+    if (auto* parent = qobject_cast<CComposite*>(m_currentPanel->getParent())) {
+        setInterfaceProperty("pageCount", parent->getCount());
+        setInterfaceProperty("pageIndex", parent->getActiveIndex());
+    }
+}
 
-void MModel::setSceneState() {}
+void MModel::setSceneState()
+{
+    if (!m_scenes)
+        return;
+    CControl* scene = m_scenes->getActiveControl("Scenes");
+    setInterfaceProperty("sceneTitle", scene ? scene->getTitle() : QString());
+}
 
 void MModel::loadSceneMenu()
 {
     if (m_userInterface)
-        m_userInterface->loadSceneMenu(nullptr);
+        m_userInterface->loadSceneMenu(m_scenes && m_scenes->getType() == QLatin1String("Scenes") ? m_scenes : nullptr);
 }
 
 void MModel::setProjectTitle()
@@ -339,18 +498,29 @@ void MModel::setProjectTitle()
 
 void MModel::removeControl(CControl* control, bool destroy)
 {
-    Q_UNUSED(control)
-    Q_UNUSED(destroy)
+    if (m_currentPanel) {
+        m_currentPanel->removeControl(control, destroy);
+        m_modified = true;
+        if (m_scenes && m_scenes->getActiveCount() == 0)
+            emit enableConnection(false);
+    }
     updateViews();
 }
 
 void MModel::addControl(CControl* control)
 {
-    Q_UNUSED(control)
+    if (m_currentPanel) {
+        m_currentPanel->addControl(control);
+        m_modified = true;
+    }
     updateViews();
 }
 
-void MModel::updateEnableConnection() {}
+void MModel::updateEnableConnection()
+{
+    if (m_scenes && m_scenes->getActiveCount() == 0)
+        emit enableConnection(false);
+}
 
 // --- online and polling --------------------------------------------------------------------------------------
 
@@ -393,9 +563,10 @@ void MModel::loadInterfaces()
     m_root->getNodeList("Chassis", &nodes);
     for (HNode* node : std::as_const(nodes)) {
         auto* chassis = qobject_cast<HChassis*>(node);
-        // The loudspeaker arrays' UDP transports never report a link, so they would keep the indicator from
-        // ever turning green; the indicator counts the transports that do.
-        if (chassis && chassis->getInterface() && !isUdpTransport(chassis->getInterface()))
+        // The indicator counts the links that can come up: not the loudspeaker arrays' UDP transports, which
+        // never report a link, and not the transport of a chassis that no control uses, which is never opened.
+        if (chassis && chassis->getInterface() && chassis->getFlag(HNode::NodeConnect)
+            && !isUdpTransport(chassis->getInterface()))
             m_interfaces->addInterface(chassis->getInterface());
     }
     m_interfaces->sendStatus();
@@ -406,7 +577,11 @@ bool MModel::isUdpTransport(IInterface* transport)
     return transport && transport->getInterfaceName().startsWith("UDP", Qt::CaseInsensitive);
 }
 
-void MModel::loadControlState() {}
+void MModel::loadControlState()
+{
+    if (m_currentPanel)
+        m_currentPanel->getState();
+}
 
 void MModel::setPolling(bool on)
 {
@@ -414,14 +589,21 @@ void MModel::setPolling(bool on)
         m_pollingTimer.start(250);
     else
         m_pollingTimer.stop();
-    if (!on)
-        m_pollingEnabled = false;
+    setIsPollingEnabled(on);
 }
 
-void MModel::setPollingEnable(bool enabled)
+void MModel::setIsPollingEnabled(bool enabled)
 {
     m_pollingEnabled = enabled;
-    if (m_pollingTimer.isActive())
+    if (m_currentPanel)
+        m_currentPanel->setIsPollingEnabled(enabled);
+}
+
+void MModel::setPollingEnable(bool enable)
+{
+    setIsPollingEnabled(enable);
+    // A send pushes the next poll a full interval away.
+    if (!enable && m_pollingTimer.isActive())
         m_pollingTimer.start();
 }
 
@@ -431,7 +613,12 @@ void MModel::clearSubscriptions()
         m_interfaces->clearSubscriptions();
 }
 
-void MModel::doPolling() { m_pollingEnabled = true; }
+void MModel::doPolling()
+{
+    if (m_currentPanel)
+        m_currentPanel->getState();
+    setIsPollingEnabled(true);
+}
 
 void MModel::interfaceStatusChanged(bool isConnected)
 {
@@ -460,7 +647,97 @@ void MModel::aboutToQuit()
 
 void MModel::onExtraRefreshTimerTimeout() { refreshPanel(); }
 
-bool MModel::getIsScaleMultiply() { return false; }
+bool MModel::getIsScaleMultiply() { return m_canvas ? m_canvas->getMultiplyorDivide() : true; }
+
+// --- layout and scaling --------------------------------------------------------------------------------------
+
+bool MModel::getVerticalScale()
+{
+    if (!m_userInterface)
+        return false;
+    float contentHeight = getInterfaceProperty("maxControlHeight").toFloat();
+    if (m_scenes) {
+        const QRectF bounds = m_scenes->getBounds();
+        // The tree is as last scaled; dividing by the scale refers its height back to the design.
+        if (bounds.height() > 0 && m_scale > 0)
+            contentHeight = float(bounds.height() + 2 * bounds.top()) / m_scale;
+    }
+    if (QObject* view = m_userInterface->getQMLView()) {
+        m_viewHeight = view->property("height").toFloat();
+        m_viewWidth = view->property("width").toFloat();
+    }
+    // Nothing to compute from an empty view or empty content.
+    if (m_viewHeight <= 0 || contentHeight <= 0)
+        return false;
+    m_scale = m_viewHeight / contentHeight;
+    setInterfaceProperty("viewScale", m_scale);
+    return true;
+}
+
+bool MModel::sizeControls()
+{
+    if (!m_root || !m_userInterface)
+        return false;
+    if (!getVerticalScale())
+        return false;
+    if (m_delegate) {
+        if (m_canvas)
+            m_delegate->setAspect(m_canvas->getAspect());
+        m_delegate->setScale(m_scale);
+    }
+    if (m_scenes) {
+        const bool multiply = m_canvas ? m_canvas->getMultiplyorDivide() : false;
+        float factor = m_viewHeight;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect geometry = screen->geometry();
+            if (geometry.width() > 0 && float(geometry.height()) / float(geometry.width()) >= 2.0f)
+                factor = m_viewWidth;
+        }
+        m_scenes->scaleControl(1.0f, factor, multiply);
+        setInterfaceProperty("textSize", int(m_scale * 12.0f));
+        setInterfaceProperty("pixelScale", m_scale);
+    }
+    return true;
+}
+
+bool MModel::centerControls()
+{
+    bool centred = m_canvas ? m_canvas->getCentered() : false;
+    if (!centred)
+        centred = m_currentPanel && m_currentPanel->getTitle().contains("ToneEQ");
+    if (!centred || !m_scenes || !m_userInterface || !m_userInterface->getQMLView())
+        return false;
+    m_scenes->centerHorizontal("Controls", m_userInterface->getQMLView()->property("width").toFloat());
+    return true;
+}
+
+QPointF MModel::getOffset()
+{
+    QPointF offset(0, 0);
+    if (!m_userInterface)
+        return offset;
+    QObject* view = m_userInterface->getQMLView();
+    const int width = view ? view->property("width").toInt() : 0;
+    if (m_scenes) {
+        const QRectF bounds = m_scenes->getBounds();
+        offset.setX((width - bounds.right() - bounds.left()) / 2.0);
+    }
+    return offset;
+}
+
+void MModel::orientationChanged(float width, float height, QObject* item)
+{
+    if (!m_canvas || !item)
+        return;
+    const int orientation = width > height ? 2 : 1;
+    if (item->property("orientation").toInt() == orientation)
+        return;
+    item->setProperty("orientation", orientation);
+    if (m_userInterface) {
+        m_canvas->setMultiplyorDivide(false);
+        m_userInterface->canvasResize();
+    }
+}
 
 // --- transfer ------------------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -114,10 +115,19 @@ public:
     HNode* findNode(const QString& name);
     void loadControlState();
     void setPolling(bool on);
+    void setIsPollingEnabled(bool enabled);
     void setPollingEnable(bool enabled);
     bool getIsPollingEnabled() const { return m_pollingEnabled; }
     void clearSubscriptions();
     static QString getLastConnectionIndicatorPath() { return s_lastConnectionIndicatorPath; }
+
+    // --- layout and scaling -----------------------------------------------------------------------------
+    bool getVerticalScale();
+    bool sizeControls();
+    bool centerControls();
+    QPointF getOffset();
+    void orientationChanged(float width, float height, QObject* item);
+    float getScale() const { return m_scale; }
 
     // --- system commands --------------------------------------------------------------------------------
     bool systemSettings(QString text);
@@ -162,8 +172,8 @@ private:
     void createTimers();
     void createSingletons();
     void createTools() {}
-    void extractPanel(QString& path);
-    void loadVLP();
+    // False when the design's project file could not be read (the reader has told the user).
+    bool loadVLP();
     static bool isUdpTransport(IInterface* transport);
     bool runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button);
 

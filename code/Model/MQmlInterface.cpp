@@ -1,5 +1,6 @@
 #include "MQmlInterface.h"
 
+#include "CComposite.h"
 #include "MModel.h"
 #include "MProject.h"
 #include "MeterGaugeLocalization.h"
@@ -42,7 +43,10 @@ void MQmlInterface::loadSceneMenu(CComposite* scenes)
         return;
     }
     QStringList titles;
-    Q_UNUSED(scenes)
+    for (int i = 0; scenes && i < scenes->getCount(); ++i) {
+        if (CControl* scene = scenes->getControl(i))
+            titles.append(scene->getTitle());
+    }
     m_context->setContextProperty("MeterGaugeLocalValue", m_gauge);
     m_context->setContextProperty("sceneMenuData", QVariant::fromValue(titles));
     m_context->setContextProperty("MsgBoxController", &m_messageDialog);
@@ -95,7 +99,13 @@ void MQmlInterface::setObject(const QString& name, QObject* pObject)
         VModeManager::instance()->setObject(pObject);
 }
 
-void MQmlInterface::canvasResize() {}
+void MQmlInterface::canvasResize()
+{
+    if (!m_model)
+        return;
+    m_model->sizeControls();
+    m_model->centerControls();
+}
 
 bool MQmlInterface::shouldDisplayDeviceStatusDashboardIcon()
 {

@@ -1,6 +1,7 @@
 #include "PProtocolFactory.h"
 
 #include "PProtocol.h"
+#include "PVLDProtocol.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ private:
 
 PProtocol* makeProcessorProtocol()
 {
-    return new PPendingProtocol(QStringLiteral("VLD"));
+    return new PVLDProtocol;
 }
 
 PProtocol* makeLoudspeakerProtocol()

@@ -1,11 +1,11 @@
 #include "UArchiveHeader.h"
 
 #include "UArchiveHeaderRecord.h"
-#include "UInflate.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -147,8 +147,14 @@ QString UArchiveHeader::makeArchive()
 QString UArchiveHeader::makeDirectory(const QString& path, bool wipe)
 {
     QDir dir(path);
-    if (wipe && dir.exists() && !dir.removeRecursively())
+    const QFileInfo info(path);
+    if (wipe && info.isSymLink()) {
+        // Emptying a link would empty whatever folder it points to; only the link itself is the archive's.
+        if (!QFile::remove(path))
+            qWarning() << "Unable to remove the existing directory at: " << dir.absolutePath();
+    } else if (wipe && dir.exists() && !dir.removeRecursively()) {
         qWarning() << "Unable to remove the existing directory at: " << dir.absolutePath();
+    }
     if (!QDir().mkpath(path)) {
         qWarning() << "Failed to create the directory: " << dir.absolutePath();
         return QString();

@@ -23,10 +23,20 @@ QVariant UDialogs::dispatch(const Request& request, const std::function<QVariant
     return show();
 }
 
+namespace {
+// Texts may carry what a file or a device said; they are always shown as plain text.
+void showPlain(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+} // namespace
+
 void UDialogs::warning(QWidget* parent, const QString& title, const QString& text)
 {
     dispatch({Kind::Warning, title, text, {}, {}}, [&] {
-        QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+        showPlain(parent, QMessageBox::Warning, title, text);
         return QVariant();
     });
 }
@@ -34,7 +44,7 @@ void UDialogs::warning(QWidget* parent, const QString& title, const QString& tex
 void UDialogs::information(QWidget* parent, const QString& title, const QString& text)
 {
     dispatch({Kind::Information, title, text, {}, {}}, [&] {
-        QMessageBox::information(parent, title, text, QMessageBox::Ok);
+        showPlain(parent, QMessageBox::Information, title, text);
         return QVariant();
     });
 }

@@ -53,7 +53,8 @@ VQmlFrame::VQmlFrame(QWindow* parent)
 
 VQmlFrame::~VQmlFrame()
 {
-    // The frame made the bridge and is the last one to use it; the scene goes with the view.
+    // The scene's bindings read the bridge, so the scene goes first; the frame made the bridge and frees it.
+    setSource(QUrl());
     delete m_interface;
     m_interface = nullptr;
     delete m_component;

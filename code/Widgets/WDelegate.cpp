@@ -2,7 +2,14 @@
 
 #include "WWidgetFactory.h"
 
+#include <QDateTime>
+
 WDelegate* WDelegate::s_instance = nullptr;
+
+WDelegate::WDelegate()
+    : m_idCounter(static_cast<unsigned int>(QDateTime::currentMSecsSinceEpoch() & 0xFFFFFFFFu))
+{
+}
 
 WDelegate* WDelegate::instance()
 {

@@ -5,18 +5,20 @@
 class QWidget;
 class WWidgetFactory;
 
-// Process-wide holder of the widget factory and of the values that every widget reads (view scale, canvas
-// aspect, the folder of the file being read) and source of unique widget ids.
+// Process-wide holder of what controls and widgets need without a path to the central model: the widget
+// factory, the path of the control-panel file being read, the view's scale and aspect, the main window, and
+// the counter that hands out control ids.
 class WDelegate
 {
 public:
+    /// The one delegate, made on the first call.
     static WDelegate* instance();
     virtual ~WDelegate();
 
     void setMainWindow(QWidget* window) { m_mainWindow = window; }
     QWidget* getMainWindow() const { return m_mainWindow; }
 
-    // The delegate owns the factory from here on.
+    /// The delegate owns the factory from here on (an earlier one is deleted).
     void setFactory(WWidgetFactory* factory);
     WWidgetFactory* getFactory() const { return m_factory; }
 
@@ -25,14 +27,16 @@ public:
     void setAspect(float aspect) { m_aspect = aspect; }
     float getAspect() const { return m_aspect; }
 
+    /// The control-panel file being read; the drop list finds its item files next to it.
     void setPath(const QString& path) { m_path = path; }
     QString getPath() const { return m_path; }
 
-    // Counts up and returns the next id; the first id handed out is 1.
+    /// Counts one up (modulo 2^32) and answers the new id. The count starts from the clock, so ids of
+    /// different runs rarely meet.
     unsigned int getNewID() { return ++m_idCounter; }
 
 private:
-    WDelegate() = default;
+    WDelegate();
     static WDelegate* s_instance;
 
     WWidgetFactory* m_factory = nullptr;

@@ -1,6 +1,6 @@
 #include "WLevelButtons.h"
 
 WLevelButtons::WLevelButtons(QQuickItem* parent)
-    : WWidget(parent)
+    : WSlider(parent)
 {
 }

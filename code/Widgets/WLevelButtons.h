@@ -1,8 +1,8 @@
 #pragma once
 
-#include "WWidget.h"
+#include "WSlider.h"
 
-class WLevelButtons : public WWidget
+class WLevelButtons : public WSlider
 {
     Q_OBJECT
 public:

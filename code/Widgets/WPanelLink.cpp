@@ -1,6 +1,6 @@
 #include "WPanelLink.h"
 
 WPanelLink::WPanelLink(QQuickItem* parent)
-    : WWidget(parent)
+    : WLabel(parent)
 {
 }

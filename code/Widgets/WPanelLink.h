@@ -1,8 +1,8 @@
 #pragma once
 
-#include "WWidget.h"
+#include "WLabel.h"
 
-class WPanelLink : public WWidget
+class WPanelLink : public WLabel
 {
     Q_OBJECT
 public:

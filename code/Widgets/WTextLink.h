@@ -1,8 +1,8 @@
 #pragma once
 
-#include "WWidget.h"
+#include "WButton.h"
 
-class WTextLink : public WWidget
+class WTextLink : public WButton
 {
     Q_OBJECT
 public:

@@ -1,0 +1,291 @@
+// The user's road through the main window: open a design, see it scaled and titled, move between panels and
+// scenes, go online against loopback processors, watch the indicator and the polls, and leave.
+#include "TestSupport.h"
+
+#include "CCanvas.h"
+#include "CComposite.h"
+#include "CControl.h"
+#include "DesignWriter.h"
+#include "HChassis.h"
+#include "HRoot.h"
+#include "IComposite.h"
+#include "MModel.h"
+#include "MQmlInterface.h"
+#include "MainWindow.h"
+#include "ProcessorSimulator.h"
+#include "UArchive.h"
+#include "UDialogs.h"
+#include "VQmlFrame.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+
+using namespace DesignWriter;
+
+namespace {
+
+QByteArray processor(const QByteArray& name, int id, quint16 port)
+{
+    return "<Node className=\"Quorvan.Forgel.Nodes.Devices.QDX\" typeNumber=\"0\">\n"
+           "<Property name=\"title\" value=\"QDX-20 (" + name + ")\"/>\n"
+           "<Property name=\"label\" value=\"" + name + " Rack\"/>\n"
+           "<Property name=\"nodeID\" value=\"" + QByteArray::number(id) + "\"/>\n"
+           "<Property name=\"deviceType\" value=\"QDX-20\"/>\n"
+           "<Property name=\"ipAddress\" value=\"127.0.0.1\"/>\n"
+           "<Property name=\"serialPortNumber\" value=\"" + QByteArray::number(port) + "\"/>\n"
+           "</Node>\n"
+           "<Node className=\"Quorvan.Forgel.Nodes.Gain\" typeNumber=\"0\">"
+           "<Property name=\"title\" value=\"Gain\"/><Property name=\"label\" value=\"" + name + " Gain\"/>"
+           "<Property name=\"nodeID\" value=\"7\"/></Node>\n";
+}
+
+QByteArray fader(const QByteArray& chassis, const QByteArray& block, int id, int y)
+{
+    return "<Control name=\"Level\" type=\"Slider\">"
+           "<block>" + block + "</block><nodeID>7</nodeID><nodeCategory>Blocks</nodeCategory><id>" + QByteArray::number(id)
+           + "</id><connection>" + chassis + "</connection>"
+             "<Property name=\"widget\"><slider><x>10</x><y>" + QByteArray::number(y)
+           + "</y><width>25</width><height>300</height></slider></Property>"
+             "<Property name=\"attributes\"><range><index1>1</index1><minimum>-60</minimum><maximum>12</maximum>"
+             "<step>0.5</step><transform>strV</transform><struct>1</struct></range></Property></Control>";
+}
+
+QByteArray label(int id, const QByteArray& text)
+{
+    return "<Control name=\"Title\" type=\"Label\"><id>" + QByteArray::number(id)
+           + "</id><Property name=\"widget\"><label><x>0</x><y>0</y><width>200</width><height>30</height><title>"
+           + text + "</title></label></Property></Control>";
+}
+
+// Scene "Main" with three panels (the first two bound to the main rack, the third to the side rack), scene
+// "Overview" with one. The annex rack is in the design but no control uses it.
+QByteArray panels()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel>\n"
+           "<Canvas><Property name=\"attributes\"><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation>"
+           "<horizcenter>1</horizcenter></Property></Canvas>\n"
+           "<Scenes><Scene name=\"Main\"><Panels>"
+           "<Panel name=\"Page 1\"><Controls>" + fader("Chassis|||1", "Main Gain", 101, 20) + "</Controls></Panel>"
+           "<Panel name=\"Page 2\"><Controls>" + fader("Chassis|||1", "Main Gain", 201, 40) + "</Controls></Panel>"
+           "<Panel name=\"Page 3\"><Controls>" + fader("Chassis|||3", "Side Gain", 301, 20) + "</Controls></Panel>"
+           "</Panels></Scene>"
+           "<Scene name=\"Overview\"><Panels><Panel name=\"Status\"><Controls>" + label(401, "Lobby")
+           + "</Controls></Panel></Panels></Scene></Scenes>\n</ControlPanel>\n";
+}
+
+} // namespace
+
+class TstModel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_answer;
+    QList<UDialogs::Request> m_requests;
+
+    QString writeDesign(quint16 mainPort, quint16 annexPort, quint16 sidePort)
+    {
+        const QByteArray project = "<ProjectInfo><Facility name=\"Lobby\"/></ProjectInfo>\n<Nodes>\n"
+                                   + processor("Main", 1, mainPort) + processor("Annex", 2, annexPort)
+                                   + processor("Side", 3, sidePort) + "</Nodes>";
+        const QString path = m_dir.filePath("Lobby.cpz");
+        writeFile(path, archive({member("/Lobby.vlp", projectFile(project)), member("/Lobby.cpf", panels())}));
+        return path;
+    }
+
+    // Opens the design through the File menu, as the user does.
+    void open(MainWindow& window, const QString& path)
+    {
+        m_answer = path;
+        window.getOpenAction()->trigger();
+    }
+
+    static QString prop(MainWindow& w, const char* name)
+    {
+        return w.getModel()->getInterfaceProperty(name).toString();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void init()
+    {
+        m_requests.clear();
+        UDialogs::setHandler([this](const UDialogs::Request& r) {
+            m_requests.append(r);
+            return r.kind == UDialogs::Kind::OpenFile ? QVariant(m_answer) : QVariant();
+        });
+    }
+    void cleanup()
+    {
+        UDialogs::clearHandler();
+        UArchive::instance()->clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void openTitleAndScale()
+    {
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QSignalSpy enabled(window.getModel(), SIGNAL(enableConnection(bool)));
+        open(window, writeDesign(1, 2, 3));
+        QVERIFY2(m_requests.size() == 1, "no box but the file dialog");
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        QCOMPARE(enabled.count(), 1);
+        QCOMPARE(enabled.at(0).at(0).toBool(), true);
+        MModel* model = window.getModel();
+        QCOMPARE(model->getPanelPath(), m_dir.filePath("Lobby.cpz"));
+        QVERIFY(model->getModelPath().endsWith("/Lobby.vlp"));
+        QCOMPARE(model->getScenes()->getTitle(), QString("Lobby.cpf"));
+        QCOMPARE(prop(window, "headerTitle"), QString("Lobby"));
+        QCOMPARE(prop(window, "sceneTitle"), QString("Main"));
+        QCOMPARE(prop(window, "pageCount"), QString("3"));
+        QCOMPARE(prop(window, "pageIndex"), QString("0"));
+
+        // The scale follows the view's height; text and pixel scale follow the scale.
+        const float scale = model->getScale();
+        QVERIFY(scale > 0);
+        QCOMPARE(model->getInterfaceProperty("viewScale").toFloat(), scale);
+        QCOMPARE(model->getInterfaceProperty("pixelScale").toFloat(), scale);
+        QCOMPARE(model->getInterfaceProperty("textSize").toInt(), int(scale * 12.0f));
+    }
+
+    void navigationWrapsAtBothEnds()
+    {
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign(1, 2, 3));
+        MQmlInterface* intrf = window.getFrame()->getInterface();
+        MModel* model = window.getModel();
+        auto titleShown = [&] { return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString(); };
+
+        QCOMPARE(titleShown(), QString("Page 1"));
+        QVERIFY(intrf->postCommand("event", "leftarrow"));
+        QCOMPARE(titleShown(), QString("Page 3"));
+        QCOMPARE(prop(window, "pageIndex"), QString("2"));
+        QVERIFY(intrf->postCommand("event", "rightarrow"));
+        QCOMPARE(titleShown(), QString("Page 1"));
+        QCOMPARE(prop(window, "pageIndex"), QString("0"));
+        QVERIFY(intrf->postCommand("event", "rightarrow"));
+        QCOMPARE(titleShown(), QString("Page 2"));
+
+        // Scenes by title: the scene shown answers true at once; an unknown title hides the panel.
+        QVERIFY(intrf->postCommand("scene", "Main"));
+        QCOMPARE(titleShown(), QString("Page 2"));
+        QVERIFY(intrf->postCommand("scene", "Overview"));
+        QCOMPARE(prop(window, "sceneTitle"), QString("Overview"));
+        QCOMPARE(titleShown(), QString("Status"));
+        QCOMPARE(prop(window, "pageCount"), QString("1"));
+        QVERIFY(!intrf->postCommand("scene", "Nowhere"));
+
+        // A panel link whose path no panel answers keeps the panel and says so, ending in the path.
+        QVERIFY(intrf->postCommand("scene", "Main"));
+        const QString before = titleShown();
+        QVERIFY(!model->selectPanel(QString("..\\Main\\Page 9")));
+        QCOMPARE(titleShown(), before);
+        QCOMPARE(m_requests.last().kind, UDialogs::Kind::Warning);
+        QVERIFY(m_requests.last().text.endsWith("panel...\\Main\\Page 9"));
+        QVERIFY(model->selectPanel(QString("..\\Main\\Page 3")));
+        QCOMPARE(titleShown(), QString("Page 3"));
+        QCOMPARE(prop(window, "pageIndex"), QString("2"));
+    }
+
+    // Going online connects each chassis that a control uses, exactly once; the indicator follows the links.
+    void onlineIndicatorAndExit()
+    {
+        ProcessorSimulator mainRack, annexRack, sideRack;
+        QVERIFY(mainRack.listen() && annexRack.listen() && sideRack.listen());
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign(mainRack.port(), annexRack.port(), sideRack.port()));
+        MModel* model = window.getModel();
+        QSignalSpy changed(model, SIGNAL(changedStatusIndicator()));
+        QVERIFY(prop(window, "connectInd").endsWith("/indicator_red.png"));
+
+        window.getGoOnlineAction()->trigger();
+        QVERIFY(model->getOnline());
+        QVERIFY(window.getGoOnlineAction()->isChecked());
+        QTRY_COMPARE(mainRack.connectionCount(), 1);
+        QTRY_COMPARE(sideRack.connectionCount(), 1);
+        QTRY_COMPARE(prop(window, "connectInd"), QString("../../images/skins/Light/indicator_grn.png"));
+        QCOMPARE(model->getInterfaces()->getCount(), 2);
+        QCOMPARE(annexRack.connectionCount(), 0);
+        QVERIFY(changed.count() > 0);
+
+        // The poll reaches the panel shown: its fader's value is asked for.
+        QTRY_VERIFY_WITH_TIMEOUT(!mainRack.received().isEmpty(), 3000);
+
+        // One rack gone: yellow. Both gone: red.
+        sideRack.refuse();
+        QTRY_COMPARE(prop(window, "connectInd"), QString("../../images/skins/Light/indicator_ylw.png"));
+        mainRack.refuse();
+        QTRY_COMPARE(prop(window, "connectInd"), QString("../../images/skins/Light/indicator_red.png"));
+        mainRack.resume();
+        sideRack.resume();
+        QTRY_COMPARE_WITH_TIMEOUT(prop(window, "connectInd"), QString("../../images/skins/Light/indicator_grn.png"),
+                                  10000);
+
+        // Offline closes the links; online again opens each once more, and a second online call adds nothing.
+        window.getGoOnlineAction()->trigger();
+        QVERIFY(!model->getOnline());
+        QTRY_COMPARE(mainRack.clientCount(), 0);
+        const int before = mainRack.connectionCount();
+        window.getGoOnlineAction()->trigger();
+        QVERIFY(model->getOnline());
+        QTRY_COMPARE(mainRack.connectionCount(), before + 1);
+
+
+        // E&xit takes every device offline and ends the loop with 0.
+        QTimer::singleShot(0, &window, [&] { window.getExitAction()->trigger(); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!model->getOnline());
+        QTRY_COMPARE(mainRack.clientCount(), 0);
+        QTRY_COMPARE(sideRack.clientCount(), 0);
+    }
+
+    // Every send pushes the next poll a full interval away.
+    void sendPostponesPolling()
+    {
+        // No design: nothing is sent, so only the call under test moves the timer.
+        MainWindow window;
+        MModel* model = window.getModel();
+        model->setPolling(true);
+        auto* timer = model->findChild<QTimer*>("polling");
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 250);
+        QTest::qWait(150);
+        QVERIFY(timer->remainingTime() < 180);
+        model->setPollingEnable(false);
+        QVERIFY(timer->remainingTime() > 220);
+        QCOMPARE(model->getIsPollingEnabled(), false);
+        model->setPolling(false);
+        QVERIFY(!timer->isActive());
+    }
+
+    // A damaged archive is refused with a warning and leaves nothing of the design before it.
+    void damagedDesignLeavesNothing()
+    {
+        MainWindow window;
+        open(window, writeDesign(1, 2, 3));
+        QVERIFY(window.getModel()->getScenes()->getCount() > 0);
+        const QString bad = m_dir.filePath("Broken.cpz");
+        QByteArray bytes = archive({member("/Broken.cpf", panels())});
+        bytes.truncate(bytes.size() - 10);
+        writeFile(bad, bytes);
+        m_requests.clear();
+        open(window, bad);
+        QCOMPARE(window.getModel()->getScenes()->getCount(), 0);
+        QList<HNode*> chassis;
+        window.getModel()->getRoot()->getNodeList("Chassis", &chassis);
+        QCOMPARE(chassis.size(), 0);
+        bool warned = false;
+        for (const auto& r : m_requests)
+            warned = warned || r.kind == UDialogs::Kind::Warning;
+        QVERIFY(warned);
+    }
+};
+
+VLR_TEST_MAIN(TstModel)
+#include "tst_model.moc"

@@ -10,6 +10,7 @@
 #include "UDialogs.h"
 #include "VGrid.h"
 #include "VModeManager.h"
+#include "VLocalResources.h"
 #include "VQmlFrame.h"
 
 #include <QColor>
@@ -17,6 +18,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTcpServer>
 
 namespace {
 QList<QHostAddress> s_addresses;
@@ -243,6 +245,40 @@ private slots:
         QVERIFY(skin.loadSkin(purple));
         QCOMPARE(purple, QString("Light"));
         QCOMPARE(intrf->property("textColor").value<QColor>(), QColor("#231F20"));
+    }
+
+    // A design's markup or image source naming a network address makes the scene fetch nothing.
+    void sceneLoadsLocalResourcesOnly_data()
+    {
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("unguarded engine fetches") << false;
+        QTest::newRow("scene engine does not") << true;
+    }
+    void sceneLoadsLocalResourcesOnly()
+    {
+        QFETCH(bool, guarded);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString base = QString("http://127.0.0.1:%1/").arg(server.serverPort());
+        QQmlEngine engine;
+        if (guarded)
+            VLocalResources::install(&engine);
+        QQmlComponent component(&engine);
+        component.setData(QString("import QtQuick\nItem {\n"
+                                  "  Image { source: \"%1picture.png\" }\n"
+                                  "  Text { textFormat: Text.RichText; text: \"<img src='%1label.png'>\" }\n"
+                                  "}\n")
+                              .arg(base)
+                              .toUtf8(),
+                          QUrl("qrc:/test.qml"));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        if (guarded) {
+            QTest::qWait(300);
+            QCOMPARE(server.hasPendingConnections(), false);
+        } else {
+            QTRY_VERIFY(server.hasPendingConnections());
+        }
     }
 
     void gridAndNudge_data()

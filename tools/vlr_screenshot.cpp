@@ -2,6 +2,7 @@
 //   vlr_screenshot <out.png> [design.cpz|design.cpf] [--online]
 // With a design, it is opened as "&Open Remote app File..." would open it; --online also goes online.
 #include "MModel.h"
+#include "UDialogs.h"
 #include "MainWindow.h"
 #include "VQmlFrame.h"
 
@@ -37,6 +38,12 @@ int main(int argc, char* argv[])
     }
     const QString out = args.at(1);
     const QString design = args.size() > 2 && !args.at(2).startsWith("--") ? args.at(2) : QString();
+
+    // Nobody is there to answer a box: print it instead.
+    UDialogs::setHandler([](const UDialogs::Request& request) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(request.title), qPrintable(request.text));
+        return QVariant();
+    });
 
     MainWindow window;
     window.setApplication(&application);

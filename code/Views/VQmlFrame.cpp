@@ -3,6 +3,7 @@
 #include "MModel.h"
 #include "MQmlInterface.h"
 #include "MeterGaugeLocalization.h"
+#include "VLocalResources.h"
 #include "WActiveCombo.h"
 #include "WButton.h"
 #include "WCmdButton.h"
@@ -95,6 +96,7 @@ void VQmlFrame::initialize(bool loadModelNow)
     if (!engine())
         return;
     registerTypes();
+    VLocalResources::install(engine());
     loadQmlInterface(engine());
     if (loadModelNow)
         loadModel();

@@ -57,6 +57,8 @@ void MainWindow::teardown()
         resetConnection();
         m_model->closePanel();
     }
+    // Widget items released by the design go now, while the bridge their bindings read still exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete m_frame;
     m_frame = nullptr;
     delete m_model;

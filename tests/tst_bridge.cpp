@@ -247,6 +247,32 @@ private slots:
         QCOMPARE(intrf->property("textColor").value<QColor>(), QColor("#231F20"));
     }
 
+    // The setup menu's proxy entry shows this computer's proxy settings; holding the menu title clears them.
+    void proxySettingsFromSetupMenu()
+    {
+        MainWindow window;
+        window.show();
+        MQmlInterface* intrf = window.getFrame()->getInterface();
+        intrf->setKvexPcIp("198.51.100.20");
+        auto* top = window.getFrame()->rootObject()->findChild<QQuickItem*>("topRow");
+        QTRY_VERIFY(top->property("item").value<QObject*>());
+        QObject* toolBar = top->property("item").value<QObject*>();
+        QObject* menu = toolBar->findChild<QObject*>("setupMenu");
+        QVERIFY(menu);
+        const QStringList entries = menu->property("model").toStringList();
+        QCOMPARE(entries.last(), QString("KVEX Proxy..."));
+        QVERIFY(QMetaObject::invokeMethod(menu, "picked", Q_ARG(int, int(entries.size() - 1)),
+                                          Q_ARG(QString, QString("KVEX Proxy..."))));
+        QObject* address = nullptr;
+        QTRY_VERIFY((address = window.getFrame()->rootObject()->findChild<QObject*>("proxyAddress")));
+        QCOMPARE(address->property("text").toString(), QString("198.51.100.20"));
+
+        QVERIFY(QMetaObject::invokeMethod(menu, "titleHeld"));
+        QCOMPARE(intrf->getKvexPcIp(), QString());
+        QCOMPARE(intrf->getProxyType(), QString("rtc"));
+        QVERIFY(intrf->getProxyInfoMsg().startsWith("Proxy Info has been cleared."));
+    }
+
     // A design's markup or image source naming a network address makes the scene fetch nothing.
     void sceneLoadsLocalResourcesOnly_data()
     {

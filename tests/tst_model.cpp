@@ -245,6 +245,26 @@ private slots:
         QTRY_COMPARE(sideRack.clientCount(), 0);
     }
 
+    // Without subscriptions each control is asked on its first poll and then on every fourth one.
+    void pollCadence()
+    {
+        ProcessorSimulator mainRack;
+        mainRack.setProbeAnswer(ProcessorSimulator::ProbeAnswer::No);
+        QVERIFY(mainRack.listen());
+        MainWindow window;
+        window.show();
+        open(window, writeDesign(mainRack.port(), 1, 2));
+        window.getGoOnlineAction()->trigger();
+        const QByteArray query = "GA\"Main Gain\">1\r";
+        QTRY_VERIFY_WITH_TIMEOUT(mainRack.count(query) >= 1, 4000);
+        mainRack.clearReceived();
+        // Twelve sweeps of 250 ms ask three times; a query on every sweep would ask twelve times.
+        QTest::qWait(3000);
+        const int asked = mainRack.count(query);
+        QVERIFY2(asked >= 1 && asked <= 5, qPrintable(QString::number(asked)));
+        window.getGoOnlineAction()->trigger();
+    }
+
     // Every send pushes the next poll a full interval away.
     void sendPostponesPolling()
     {

@@ -2,6 +2,7 @@
 #include "MModel.h"
 
 #include "DQmlMessageDialog.h"
+#include "DeviceStatusInterfaceObject.h"
 #include "HChassis.h"
 #include "HRoot.h"
 #include "IInterface.h"
@@ -132,7 +133,33 @@ QString MModel::getVersionString()
               "All rights reserved.");
 }
 
-void MModel::populateDeviceStatusArrayList() { m_deviceStatusList.clear(); }
+void MModel::populateDeviceStatusArrayList()
+{
+    m_deviceStatusList.clear();
+    QList<HNode*> nodes;
+    if (!m_root || !m_root->getNodeListForHealthDashBoard(&nodes))
+        return;
+    for (HNode* node : std::as_const(nodes)) {
+        auto* chassis = qobject_cast<HChassis*>(node);
+        if (!chassis)
+            continue;
+        // A KVEX amplifier is listed with its dashboard protocol; one whose protocol is not made is left out
+        // (the amplifier line's protocol is not part of this build yet, so every KVEX amplifier is).
+        if (chassis->isKvexChassis())
+            continue;
+        PProtocol* protocol = chassis->getProtocol();
+        const QString type = chassis->getPlatform();
+        // The tool bar asks for this list each time it is built: one record per chassis, kept as its child.
+        auto* device = chassis->findChild<DeviceStatusInterfaceObject*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!device)
+            device = new DeviceStatusInterfaceObject(chassis);
+        device->setDeviceType(type);
+        device->setProtocol(protocol);
+        device->setDisplayTitle(chassis->getLabel());
+        device->setIpAddress(chassis->getIPAddress());
+        m_deviceStatusList.append(device);
+    }
+}
 
 bool MModel::shouldDisplayDeviceStatusDashboard()
 {

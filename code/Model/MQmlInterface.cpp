@@ -1,6 +1,9 @@
 #include "MQmlInterface.h"
 
 #include "CComposite.h"
+#include "CParameter.h"
+#include "HRoot.h"
+#include "WDropSite.h"
 #include "MModel.h"
 #include "MProject.h"
 #include "MeterGaugeLocalization.h"
@@ -185,9 +188,14 @@ bool MQmlInterface::postCommand(const QString& command, const QString& text)
 
 bool MQmlInterface::dragEvent(const QString& text, const QString& data, WWidget* pDropSite)
 {
-    Q_UNUSED(text)
-    Q_UNUSED(pDropSite)
-    return data.toInt() != 0 && false;
+    // The data names a device node by its decimal node id.
+    const int id = data.toInt();
+    if (id == 0 || !m_model || !m_model->getRoot())
+        return false;
+    HNode* node = m_model->getRoot()->findNode(id);
+    CParameter* parameter = node ? node->findParameter(text) : nullptr;
+    auto* dropSite = qobject_cast<WDropSite*>(pDropSite);
+    return parameter && dropSite && parameter->getType() == dropSite->getControlType();
 }
 
 void MQmlInterface::dropSite(const QString& text, const QString& data, WWidget* pDropSite)

@@ -5,8 +5,11 @@ import QtQuick
 Rectangle {
     id: menu
     property var model: []
+    property string title
     property bool cancel: false
     signal picked(int index, string text)
+    // The title pressed and held for three seconds.
+    signal titleHeld()
 
     visible: false
     z: 10
@@ -29,6 +32,28 @@ Rectangle {
     Column {
         id: column
         width: parent.width
+        Rectangle {
+            objectName: "menuTitle"
+            visible: menu.title !== ""
+            width: column.width
+            height: visible ? Math.max(24, titleText.implicitHeight + 10) : 0
+            color: intrf.toolBarColor
+            Text {
+                id: titleText
+                anchors.verticalCenter: parent.verticalCenter
+                x: 8
+                text: menu.title
+                textFormat: Text.PlainText
+                font.bold: true
+                color: intrf.menuTextColor
+                font.pixelSize: intrf.menuTextSize
+            }
+            MouseArea {
+                anchors.fill: parent
+                pressAndHoldInterval: 3000
+                onPressAndHold: menu.titleHeld()
+            }
+        }
         Repeater {
             model: menu.model
             delegate: Rectangle {

@@ -61,10 +61,12 @@ Rectangle {
         objectName: "setupMenu"
         parent: toolBar.parent ? toolBar.parent : toolBar
         y: toolBar.height
+        title: qsTr("Setup")
         model: (typeof setupMenuData !== "undefined" ? setupMenuData : []).concat(["KVEX Proxy..."])
+        onTitleHeld: { setupMenu.hide(); intrf.clearKvexPcIp() }
         onPicked: function(index, text) {
             if (text === "KVEX Proxy...") {
-                intrf.postCommand("statusbar", text)
+                proxyLoader.active = true
             } else if (index === 0) {
                 aboutLoader.title = text
                 aboutLoader.active = true
@@ -75,6 +77,17 @@ Rectangle {
             } else {
                 intrf.postCommand("system", text)
             }
+        }
+    }
+
+    Loader {
+        id: proxyLoader
+        active: false
+        parent: toolBar.parent ? toolBar.parent : toolBar
+        anchors.fill: parent
+        z: 10
+        sourceComponent: Component {
+            QmlProxyDialog { onDone: proxyLoader.active = false }
         }
     }
 

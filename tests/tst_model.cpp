@@ -284,6 +284,18 @@ private slots:
         QVERIFY(!timer->isActive());
     }
 
+    // Send first takes the design offline; with no design open it asks the user to save first.
+    void sendWithoutDesign()
+    {
+        MainWindow window;
+        window.getGoOnlineAction()->trigger();
+        window.getSendAction()->trigger();
+        QVERIFY(!window.getModel()->getOnline());
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].title, QString("Warning"));
+        QCOMPARE(m_requests[0].text, QString("Please Save before Sending to Mobile Device"));
+    }
+
     // A damaged archive is refused with a warning and leaves nothing of the design before it.
     void damagedDesignLeavesNothing()
     {

@@ -741,6 +741,24 @@ void MModel::orientationChanged(float width, float height, QObject* item)
 
 // --- transfer ------------------------------------------------------------------------------------------------
 
-bool MModel::downLoadPanel() { return false; }
+bool MModel::downLoadPanel()
+{
+    if (!m_scenes || !m_root)
+        return false;
+    if (!isSettingsButtonAvailable()) {
+        UDialogs::warning(nullptr, tr("Error: "),
+                          tr("The Canvas does not include a toolbar and a\nSetup Button was not found in any of the "
+                             "panels.\nThe project must contain a Setup Button, or else\ndownloading a control "
+                             "panel will not be possible."));
+        return false;
+    }
+    if (m_panelPath.isEmpty() || m_modified) {
+        UDialogs::warning(nullptr, tr("Warning"), tr("Please Save before Sending to Mobile Device"));
+        return false;
+    }
+    // The transfer to another installation is not part of this build; say so rather than do nothing.
+    UDialogs::warning(nullptr, tr("Warning"), tr("Sending a design to another installation is not available yet."));
+    return false;
+}
 
 bool MModel::receivePanel() { return false; }

@@ -12,6 +12,8 @@
 // The program prints figures; it never fails because a machine is slow.
 #include "TestSupport.h"
 
+#include "BenchSupport.h"
+
 #include "CAttributes.h"
 #include "HNode.h"
 #include "ITcpClient.h"
@@ -72,15 +74,6 @@ void spin(int ms, const std::function<bool()>& done = {})
     }
     limit.start(ms);
     loop.exec();
-}
-
-double percentile(QList<double> values, double p)
-{
-    if (values.isEmpty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const qsizetype rank = qBound<qsizetype>(1, qsizetype(std::ceil(p * double(values.size()))), values.size());
-    return values.at(rank - 1);
 }
 
 struct Rig
@@ -153,7 +146,8 @@ void isolatedSends(Rig& rig, const char* mode)
     std::printf("  isolated sends, %s: %lld sent with %d-%d ms gaps, %d lost\n", mode, qlonglong(IsolatedSends),
                 GapMinMs, GapMaxMs, lost);
     std::printf("    send to bytes at the processor: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n",
-                percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
+                Bench::percentile(latencies, 0.5), Bench::percentile(latencies, 0.99),
+                Bench::percentile(latencies, 1.0));
     std::printf("    goal: 99th percentile within the %.0f ms tick plus 2 ms (%.0f ms), median about %.0f ms\n", TickMs,
                 TickMs + 2.0, TickMs / 2.0);
 }

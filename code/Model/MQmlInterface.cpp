@@ -19,6 +19,9 @@ MQmlInterface::MQmlInterface(QObject* parent)
     : QObject(parent)
     , m_gauge(new MeterGaugeLocalization())
 {
+    m_resizeTimer.setSingleShot(true);
+    m_resizeTimer.setInterval(0);
+    connect(&m_resizeTimer, SIGNAL(timeout()), this, SLOT(onResizeTimerTimeout()));
 }
 
 MQmlInterface::~MQmlInterface() { delete m_gauge; }
@@ -103,6 +106,16 @@ void MQmlInterface::setObject(const QString& name, QObject* pObject)
 }
 
 void MQmlInterface::canvasResize()
+{
+    if (!m_model)
+        return;
+    // The view reports width and height one at a time, and several times while the window fits itself to
+    // the canvas; sizing a large design takes long, so all changes of one event-loop turn are sized once.
+    if (!m_resizeTimer.isActive())
+        m_resizeTimer.start();
+}
+
+void MQmlInterface::onResizeTimerTimeout()
 {
     if (!m_model)
         return;

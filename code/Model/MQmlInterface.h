@@ -78,6 +78,7 @@ signals:
 public slots:
     void onExitTimerTimeout();
     void onReceiveModeDialogClosed();
+    void onResizeTimerTimeout();
 
 private:
     QQmlContext* m_context = nullptr;
@@ -85,6 +86,7 @@ private:
     MModel* m_model = nullptr;
     QObject* m_frameView = nullptr;
     QTimer m_exitTimer;
+    QTimer m_resizeTimer;
     DQmlMessageDialog m_messageDialog;
     MeterGaugeLocalization* m_gauge = nullptr;
 };

@@ -73,8 +73,9 @@ bool WLabel::setTextType(const QString& text)
 {
     if (!m_pWidget)
         return false;
-    setProperty("text", text);
+    // The format first: text set before it would be laid out once as plain text only to be laid out again.
     setProperty("textFormat", QStringLiteral("RichText"));
+    setProperty("text", text);
     return true;
 }
 

@@ -16,6 +16,14 @@ namespace {
 constexpr const char* LabelKind = "label";
 constexpr const char* SliderControlType = "Slider";
 constexpr const char* SliderLabelProperty = "sliderLabel";
+
+// The item's geometry is read and written through QQuickItem itself rather than by property name: a name
+// is looked up through the QML type's meta-objects on every call, and scaling a large design reads and
+// writes the geometry of every item each time the view changes size. Null when the bound object is no item.
+QQuickItem* asItem(const QPointer<QObject>& widget)
+{
+    return qobject_cast<QQuickItem*>(widget.data());
+}
 } // namespace
 
 WWidget::WWidget(QQuickItem* parent)
@@ -64,14 +72,31 @@ bool WWidget::processRect(QString& key, const QString& value)
         qWarning() << "WWidget::processRect m_pWidget is not defined";
         return false;
     }
-    if (key == QLatin1String(KeyX) || key == QLatin1String(KeyY) || key == QLatin1String(KeyWidth)
-        || key == QLatin1String(KeyHeight)) {
-        setProperty(key.toLatin1().constData(), value.toFloat());
+    const bool isX = key == QLatin1String(KeyX);
+    const bool isY = key == QLatin1String(KeyY);
+    const bool isWidth = key == QLatin1String(KeyWidth);
+    const bool isHeight = key == QLatin1String(KeyHeight);
+    if (isX || isY || isWidth || isHeight) {
+        const float number = value.toFloat();
+        QQuickItem* item = asItem(m_pWidget);
+        if (!item)
+            setProperty(key.toLatin1().constData(), number);
+        else if (isX)
+            item->setX(number);
+        else if (isY)
+            item->setY(number);
+        else if (isWidth)
+            item->setWidth(number);
+        else
+            item->setHeight(number);
         return true;
     }
     if (key == QLatin1String(KeyZ)) {
         // Stacking order is whole numbers only: "2.5" reads as 0.
-        setProperty(KeyZ, value.toInt());
+        if (QQuickItem* item = asItem(m_pWidget))
+            item->setZ(value.toInt());
+        else
+            setProperty(KeyZ, value.toInt());
         return true;
     }
     return false;
@@ -201,6 +226,9 @@ QRectF WWidget::getBounds() const
 {
     if (!m_pWidget)
         return QRectF(0, 0, 0, 0);
+    // Read as floats either way, as the design's geometry is.
+    if (const QQuickItem* item = asItem(m_pWidget))
+        return QRectF(float(item->x()), float(item->y()), float(item->width()), float(item->height()));
     return QRectF(getProperty("x").toFloat(), getProperty("y").toFloat(), getProperty("width").toFloat(),
                   getProperty("height").toFloat());
 }
@@ -211,16 +239,33 @@ void WWidget::scale(float factor, bool multiply)
         return;
     const QRectF r = getBounds();
     const double across = multiply ? factor : 1.0 / factor;
-    setProperty("x", static_cast<float>(r.x() * across));
-    setProperty("y", static_cast<float>(r.y() * factor));
-    setProperty("width", static_cast<float>(r.width() * across));
-    setProperty("height", static_cast<float>(r.height() * factor));
+    const float x = static_cast<float>(r.x() * across);
+    const float y = static_cast<float>(r.y() * factor);
+    const float width = static_cast<float>(r.width() * across);
+    const float height = static_cast<float>(r.height() * factor);
+    if (QQuickItem* item = asItem(m_pWidget)) {
+        // In this order, as the item's handlers have always seen the changes.
+        item->setX(x);
+        item->setY(y);
+        item->setWidth(width);
+        item->setHeight(height);
+        return;
+    }
+    setProperty("x", x);
+    setProperty("y", y);
+    setProperty("width", width);
+    setProperty("height", height);
 }
 
 void WWidget::offset(QPointF point)
 {
     if (!m_pWidget)
         return;
+    if (QQuickItem* item = asItem(m_pWidget)) {
+        item->setX(item->x() + point.x());
+        item->setY(item->y() + point.y());
+        return;
+    }
     setProperty("x", getProperty("x").toReal() + point.x());
     setProperty("y", getProperty("y").toReal() + point.y());
 }

@@ -67,6 +67,7 @@ bool XControlHandler::startDocument()
     m_scene = m_rootPanel;
     m_container = m_scene;
     m_text.clear();
+    m_chassisByConnection.clear();
     return true;
 }
 
@@ -282,11 +283,22 @@ void XControlHandler::handleControlLeaf(const QString& leaf, const QString& valu
         bindControl(value);
 }
 
+HNode* XControlHandler::connectionChassis(const QString& connection)
+{
+    const auto known = m_chassisByConnection.constFind(connection);
+    if (known != m_chassisByConnection.constEnd() && known.value())
+        return known.value().data();
+    HNode* chassis = findNode(m_rootNode, QLatin1String(ChassisCategory), connection);
+    if (chassis)
+        m_chassisByConnection.insert(connection, chassis);
+    return chassis;
+}
+
 void XControlHandler::bindControl(const QString& connection)
 {
     if (!m_pActiveControl || !m_rootNode)
         return;
-    HNode* chassis = findNode(m_rootNode, QLatin1String(ChassisCategory), connection);
+    HNode* chassis = connectionChassis(connection);
     if (!chassis) {
         qWarning() << "Control" << m_pActiveControl->getTitle() << "names the connection" << connection
                    << "that the design does not have; it stays unbound";

@@ -2,6 +2,8 @@
 
 #include "XmlHandler.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
 
 class CCanvas;
@@ -84,6 +86,8 @@ private:
     void endAttributeGroup(const QString& name);
     /// Binds the current control to its block on the chassis named by connection.
     void bindControl(const QString& connection);
+    /// findNode for the chassis named by connection, remembered for the rest of the parse.
+    HNode* connectionChassis(const QString& connection);
     void startConnection(const QString& name);
 
     HNode* m_rootNode = nullptr;
@@ -101,4 +105,8 @@ private:
     MProject* m_project = nullptr;
     CCanvas* m_canvas = nullptr;
     QString m_text; // content of the innermost element since its last tag
+    // Every control names its chassis, and finding one walks the whole device tree; a large design has
+    // thousands of controls on a few chassis. Only chassis found are kept: the reader adds nodes at the end
+    // of the tree and removes none, so a chassis found stays the first match of its name.
+    QHash<QString, QPointer<HNode>> m_chassisByConnection;
 };

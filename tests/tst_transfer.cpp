@@ -88,6 +88,16 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// The sender's transport as a send sets it up, connected to a loopback listener.
+bool connectSender(ITcpClient& client, quint16 port)
+{
+    client.setHostStatusWatchdogEnabled(false);
+    client.setAddress(QHostAddress::LocalHost);
+    client.setPort(port);
+    client.setConnectTime(1000);
+    return client.open();
+}
+
 // Types into whatever has the keyboard focus in the window, as the keyboard would.
 void typeInto(QWidget* window, const QString& text)
 {
@@ -382,11 +392,7 @@ private slots:
         TransferListener listener;
         QVERIFY(listener.listen());
         ITcpClient client;
-        client.setHostStatusWatchdogEnabled(false);
-        client.setAddress(QHostAddress::LocalHost);
-        client.setPort(listener.port());
-        client.setConnectTime(1000);
-        QVERIFY(client.open());
+        QVERIFY(connectSender(client, listener.port()));
         PFileProtocol protocol;
         client.setProtocol(&protocol);
         protocol.setInterface(&client);
@@ -426,11 +432,7 @@ private slots:
             }
         });
         ITcpClient client;
-        client.setHostStatusWatchdogEnabled(false);
-        client.setAddress(QHostAddress::LocalHost);
-        client.setPort(listener.port());
-        client.setConnectTime(1000);
-        QVERIFY(client.open());
+        QVERIFY(connectSender(client, listener.port()));
         PFileProtocol protocol;
         protocol.setInterface(&client);
         QVERIFY(!protocol.send(path));

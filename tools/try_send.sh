@@ -4,9 +4,9 @@
 # Usage: tools/try_send.sh [build folder]   (default: build-sanitize, then build)
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-}
-[ -z "$build" ] && for b in build-sanitize build; do [ -x "$here/$b/VeltraneRemote" ] && build=$here/$b && break; done
-app=$build/VeltraneRemote
+build=${1:+$(cd "$1" && pwd)}
+[ -z "$build" ] && for b in build-sanitize build; do [ -x "$here/$b/code/VeltraneRemote" ] && build=$here/$b && break; done
+app=$build/code/VeltraneRemote
 design=$here/examples/Demo.cpz
 [ -x "$app" ] || { echo "no VeltraneRemote in '$build'"; exit 2; }
 work=$(mktemp -d)

@@ -17,6 +17,7 @@
 #include "TransferListener.h"
 #include "UArchive.h"
 #include "UDialogs.h"
+#include "UHostProbe.h"
 #include "USettings.h"
 #include "VQmlFrame.h"
 
@@ -161,6 +162,19 @@ QMessageBox* receiveBox()
     }
     return nullptr;
 }
+
+// A host probe that reports at once that nothing is known about the host, which makes a watchdog write.
+class SilentHostProbe : public UHostProbe
+{
+public:
+    int starts = 0;
+    void start(const QString&) override
+    {
+        ++starts;
+        emit outputReady(QString());
+    }
+    bool isRunning() const override { return false; }
+};
 
 // How the test's peer ends its part of a transfer.
 enum class PeerEnd { Close, Stay, Cancel, NoPeer };
@@ -400,6 +414,31 @@ private slots:
         client.close();
         QTRY_COMPARE_WITH_TIMEOUT(listener.closedCount(), 1, Patience);
         QCOMPARE(sha(listener.received()), sha(bytes));
+    }
+
+    // The processor link probes a quiet connection with "SUB"; in a design's byte stream that would be
+    // corruption, so the sender's link never probes.
+    void senderNeverProbesTheLink()
+    {
+        TransferListener processor, receiver;
+        QVERIFY(processor.listen() && receiver.listen());
+        ITcpClient processorLink, senderLink;
+        auto* processorProbe = new SilentHostProbe;
+        auto* senderProbe = new SilentHostProbe;
+        processorLink.setHostProbe(processorProbe);
+        senderLink.setHostProbe(senderProbe);
+        processorLink.setHostStatusInterval(40);
+        senderLink.setHostStatusInterval(40);
+        processorLink.setAddress(QHostAddress::LocalHost);
+        processorLink.setPort(processor.port());
+        QVERIFY(processorLink.open());
+        QVERIFY(connectSender(senderLink, receiver.port()));
+        // By the time the processor link has probed twice, the sender's link has been quiet as long.
+        QTRY_VERIFY_WITH_TIMEOUT(processor.received().count("SUB\r") >= 2, Patience);
+        QCOMPARE(senderProbe->starts, 0);
+        QCOMPARE(receiver.received(), QByteArray());
+        senderLink.close();
+        processorLink.close();
     }
 
     void sendFailures()

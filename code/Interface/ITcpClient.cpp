@@ -560,8 +560,17 @@ void ITcpClient::onMessageSendError(QByteArray)
 
 // --- host-status watchdog ---------------------------------------------------
 
+void ITcpClient::setHostStatusWatchdogEnabled(bool enabled)
+{
+    m_watchdogEnabled = enabled;
+    if (!enabled)
+        m_hostStatusTimer.stop();
+}
+
 void ITcpClient::onHostStatusTimerTimesout()
 {
+    if (!m_watchdogEnabled)
+        return;
     if (!m_hostProbe->isRunning())
         m_hostProbe->start(getAddressString());
 }
@@ -571,6 +580,8 @@ void ITcpClient::onReadyReadStandardOutput(const QString& output)
     // The link has been quiet for the watchdog's whole period. When the host
     // does not answer a ping either (or that cannot be known), a probe
     // written now makes a dead connection show itself as a socket error.
+    if (!m_watchdogEnabled)
+        return;
     if (UHostProbe::looksUnreachable(output))
         writeData(WatchdogProbe, 4, SendImmediate, WatchdogProbeReply, WatchdogProbeTimeoutMs);
     m_hostStatusTimer.start();

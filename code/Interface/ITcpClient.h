@@ -85,6 +85,9 @@ public:
     /// Replaces the host probe of the watchdog; the client takes ownership.
     void setHostProbe(UHostProbe* probe);
     UHostProbe* getHostProbe() const { return m_hostProbe; }
+    /// Whether a quiet link is probed with "SUB" (on by default). A client that carries anything but the
+    /// processor protocol turns it off: the probe would land inside its byte stream.
+    void setHostStatusWatchdogEnabled(bool enabled);
 
     static constexpr int RetryIntervalMs = 1500;
     static constexpr int HostStatusIntervalMs = 30000;
@@ -138,6 +141,7 @@ private:
     bool m_subscriptionsSupported = false;
     bool m_subscriptionStateKnown = false;
     UHostProbe* m_hostProbe = nullptr; // child
+    bool m_watchdogEnabled = true;
 
     // TCP may cut a reply anywhere: the unterminated tail of a read waits
     // here for the rest, bounded in size and time.

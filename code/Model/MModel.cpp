@@ -303,7 +303,7 @@ QString MModel::getFileName(const QString& path, bool withExtension)
     return name;
 }
 
-QString MModel::getPanelPath(bool create)
+QString MModel::getDesignsFolder(bool create)
 {
     QString designs = USettings::settingsFile()->value("Path/Designs").toString();
     // A setting without a leading "/" still names a folder below the home folder.
@@ -315,8 +315,10 @@ QString MModel::getPanelPath(bool create)
         if (folder.cdUp() && folder.mkdir(last))
             folder.cd(last);
     }
-    return folder.path() + "/download.cpn";
+    return folder.path();
 }
+
+QString MModel::getPanelPath(bool create) { return getDesignsFolder(create) + "/download.cpn"; }
 
 bool MModel::isSettingsButtonAvailable()
 {
@@ -738,27 +740,3 @@ void MModel::orientationChanged(float width, float height, QObject* item)
         m_userInterface->canvasResize();
     }
 }
-
-// --- transfer ------------------------------------------------------------------------------------------------
-
-bool MModel::downLoadPanel()
-{
-    if (!m_scenes || !m_root)
-        return false;
-    if (!isSettingsButtonAvailable()) {
-        UDialogs::warning(nullptr, tr("Error: "),
-                          tr("The Canvas does not include a toolbar and a\nSetup Button was not found in any of the "
-                             "panels.\nThe project must contain a Setup Button, or else\ndownloading a control "
-                             "panel will not be possible."));
-        return false;
-    }
-    if (m_panelPath.isEmpty() || m_modified) {
-        UDialogs::warning(nullptr, tr("Warning"), tr("Please Save before Sending to Mobile Device"));
-        return false;
-    }
-    // The transfer to another installation is not part of this build; say so rather than do nothing.
-    UDialogs::warning(nullptr, tr("Warning"), tr("Sending a design to another installation is not available yet."));
-    return false;
-}
-
-bool MModel::receivePanel() { return false; }

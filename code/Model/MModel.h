@@ -21,6 +21,7 @@ class IInterface;
 class ITcpServer;
 class MProject;
 class MQmlInterface;
+class PFileProtocol;
 class QQmlContext;
 class QQuickItem;
 class UTesselator;
@@ -146,8 +147,20 @@ public:
     static void setAddressListProvider(QList<QHostAddress> (*provider)());
 
     // --- transfer between installations -----------------------------------------------------------------
+    // Sends the open design to the address the user enters; true when all of it left.
     bool downLoadPanel();
+    // Receive mode, then the received design is opened and taken online; true when one was.
     bool receivePanel();
+    // The receive itself: listens for one sender and stores what it sends; true when a design was stored.
+    bool upLoadPanel();
+    // The design to open after a receive: "download.cpn", else "download.cpf", in the designs folder.
+    QString getStartupPath();
+    // Shows the receive box and waits until the sender closed, the user cancelled or the receive failed.
+    void doDownloadDialog(PFileProtocol* protocol, IInterface* transport);
+    // tr("Mobile IP Address:\n\n") and this host's addresses, for the receive box.
+    QString getMobileIPAddressString() const;
+    // The address the last accepted send dialog was given (192.168.0.1 before any).
+    QHostAddress getMobileAddress() const { return m_mobileAddress; }
 
 signals:
     void resetQMLFocus();
@@ -176,6 +189,8 @@ private:
     bool loadVLP();
     static bool isUdpTransport(IInterface* transport);
     bool runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button);
+    // The folder of received designs: the home folder and the "Path/Designs" setting below it.
+    static QString getDesignsFolder(bool create);
 
     MQmlInterface* m_userInterface = nullptr;
     QQmlContext* m_context = nullptr;

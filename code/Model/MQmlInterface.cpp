@@ -144,7 +144,7 @@ QString MQmlInterface::getNetworkStatusString() { return m_model ? m_model->getN
 
 QString MQmlInterface::getMobileIPAddressString()
 {
-    return m_model ? m_model->getNetworkAddressString() : QString();
+    return m_model ? m_model->getMobileIPAddressString() : QString();
 }
 
 QString MQmlInterface::getReceivePanelString() { return tr("Receive Control Panel..."); }

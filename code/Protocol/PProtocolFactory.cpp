@@ -1,5 +1,6 @@
 #include "PProtocolFactory.h"
 
+#include "PFileProtocol.h"
 #include "PProtocol.h"
 #include "PVLDProtocol.h"
 
@@ -31,7 +32,7 @@ PProtocol* makeLoudspeakerProtocol()
 
 PProtocol* makeFileProtocol()
 {
-    return new PPendingProtocol(QStringLiteral("File"));
+    return new PFileProtocol;
 }
 
 bool beginsWith(const QString& name, const char* word)

@@ -1,0 +1,281 @@
+#include "PFileProtocol.h"
+
+#include "IInterface.h"
+#include "ITcpServer.h"
+#include "MModel.h"
+#include "UArchive.h"
+#include "UArchiveHeader.h"
+#include "UDialogs.h"
+#include "USettings.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QWidget>
+#include <QXmlStreamReader>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// Pieces of the file written at once; of no meaning to the receiver (TCP joins and splits them).
+constexpr qint64 ChunkBytes = 4096;
+// How long one piece may take to leave the socket, and the last bytes after the loop.
+constexpr int ChunkWriteWaitMs = 30000;
+constexpr int FinalWriteWaitMs = 1000;
+
+quint16 s_transferPort = PFileProtocol::DefaultTransferPort;
+QHostAddress& listenOverride()
+{
+    static QHostAddress address;
+    return address;
+}
+
+QString failurePrefix() { return PFileProtocol::tr("Receive Mode Failure: "); }
+
+} // namespace
+
+PFileProtocol::PFileProtocol() = default;
+
+PFileProtocol::~PFileProtocol() { delete m_file; }
+
+QString PFileProtocol::getProtocolName() { return QStringLiteral("File"); }
+
+void PFileProtocol::setDialogParent(QWidget* parent) { m_dialogParent = parent; }
+
+// --- settings and seams -------------------------------------------------------------------------------------
+
+quint16 PFileProtocol::transferPort() { return s_transferPort; }
+
+void PFileProtocol::setTransferPort(quint16 port) { s_transferPort = port ? port : DefaultTransferPort; }
+
+QHostAddress PFileProtocol::listenAddress()
+{
+    // Only IPv4 is offered: the sender's dialog takes four octets and the receive box lists IPv4 addresses.
+    return listenOverride().isNull() ? QHostAddress(QHostAddress::AnyIPv4) : listenOverride();
+}
+
+void PFileProtocol::setListenAddress(const QHostAddress& address) { listenOverride() = address; }
+
+qint64 PFileProtocol::maxDesignBytes()
+{
+    bool ok = false;
+    const qint64 limit = USettings::settingsFile()->value("Transfer/MaxDesignBytes").toLongLong(&ok);
+    return ok && limit > 0 ? limit : DefaultMaxDesignBytes;
+}
+
+// --- sending ------------------------------------------------------------------------------------------------
+
+bool PFileProtocol::send(const QString& path)
+{
+    if (!m_interface)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+
+    const qint64 size = file.size();
+    const int maximum = int(qMin<qint64>(size, std::numeric_limits<int>::max()));
+    QProgressDialog progress(tr("Sending to Mobile Device..."), tr("Abort"), 0, maximum, m_dialogParent);
+    // Events run between the pieces; the window that started the send must not start anything else meanwhile.
+    progress.setWindowModality(m_dialogParent ? Qt::WindowModal : Qt::ApplicationModal);
+    progress.setWindowFlags(progress.windowFlags() | Qt::WindowStaysOnTopHint);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(0);
+    progress.show();
+
+    // Success means every byte was read, accepted by the socket and has left it.
+    bool complete = true;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(ChunkBytes);
+        if (chunk.isEmpty()) {
+            qWarning().noquote() << "Reading " + path + " failed: " + file.errorString();
+            complete = false;
+            break;
+        }
+        progress.setValue(int(qMin<qint64>(file.pos(), maximum)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (progress.wasCanceled()) {
+            complete = false;
+            break;
+        }
+        const int written = m_interface->writeData(chunk.constData(), uint(chunk.size()), SendImmediate, "", 0);
+        if (written != chunk.size() || !m_interface->waitOnWrite(ChunkWriteWaitMs)) {
+            qWarning() << "Sending stopped: the connection took" << written << "of" << chunk.size() << "bytes";
+            complete = false;
+            break;
+        }
+    }
+    if (complete && !m_interface->waitOnWrite(FinalWriteWaitMs))
+        complete = false;
+    file.close();
+    progress.close();
+    return complete;
+}
+
+// --- receiving ----------------------------------------------------------------------------------------------
+
+bool PFileProtocol::receive(const QString& path)
+{
+    if (!m_interface || !m_model) {
+        showErrorPopup(failurePrefix() + tr("Interface or Model is null."));
+        return false;
+    }
+    const QString temporary = path + "t";
+    delete m_file;
+    m_file = new QFile(temporary);
+    // Unbuffered, so that a full disk shows at the write that meets it.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        showErrorPopup(failurePrefix() + tr("Cannot open file at ") + "`" + QFileInfo(temporary).absolutePath() + "`"
+                       + tr(" because ") + m_file->errorString());
+        delete m_file;
+        m_file = nullptr;
+        return false;
+    }
+    m_received = 0;
+    m_limit = maxDesignBytes();
+    m_outcome = Outcome::Waiting;
+    m_failure.clear();
+
+    const QMetaObject::Connection closed =
+        connect(m_interface, &IInterface::connectionClose, this, &PFileProtocol::onPeerClosed);
+    QMetaObject::Connection broken;
+    if (auto* server = qobject_cast<ITcpServer*>(m_interface))
+        broken = connect(server, &ITcpServer::transferFailed, this, &PFileProtocol::fail);
+
+    m_model->doDownloadDialog(this, m_interface);
+
+    disconnect(closed);
+    disconnect(broken);
+    // The wait can also end without either side saying so (the application is leaving): nothing is kept.
+    if (m_outcome == Outcome::Waiting)
+        m_outcome = Outcome::Cancelled;
+    m_file->close();
+
+    bool result = false;
+    if (m_outcome == Outcome::Failed) {
+        QFile::remove(temporary);
+        showErrorPopup(failurePrefix() + m_failure);
+    } else if (m_outcome != Outcome::PeerClosed || m_received == 0) {
+        // Cancelled, or the peer sent nothing: the earlier design stays.
+        QFile::remove(temporary);
+    } else if (!isDesignContent(temporary)) {
+        QFile::remove(temporary);
+        showErrorPopup(failurePrefix()
+                       + tr("The %1 bytes received from %2 are not a complete control-panel design.")
+                             .arg(m_received)
+                             .arg(peerText()));
+    } else if (!confirmReceived()) {
+        QFile::remove(temporary);
+    } else {
+        result = swapFile(path, temporary);
+    }
+    delete m_file;
+    m_file = nullptr;
+    return result;
+}
+
+bool PFileProtocol::readData(const QByteArray& reply, QString)
+{
+    if (!m_file || !m_file->isOpen() || m_outcome != Outcome::Waiting)
+        return false;
+    if (m_received + reply.size() > m_limit) {
+        fail(tr("The design is larger than %1 bytes.").arg(m_limit));
+        return false;
+    }
+    if (m_file->write(reply) != reply.size()) {
+        fail(tr("Writing %1 failed: %2").arg(m_file->fileName(), m_file->errorString()));
+        return false;
+    }
+    m_received += reply.size();
+    return true;
+}
+
+void PFileProtocol::connectionClose()
+{
+    if (m_outcome == Outcome::Waiting)
+        m_outcome = Outcome::Cancelled;
+    if (m_file)
+        m_file->close();
+}
+
+void PFileProtocol::onPeerClosed()
+{
+    if (m_outcome == Outcome::Waiting)
+        m_outcome = Outcome::PeerClosed;
+}
+
+void PFileProtocol::fail(const QString& reason)
+{
+    if (m_outcome != Outcome::Waiting)
+        return;
+    m_outcome = Outcome::Failed;
+    m_failure = reason;
+    qWarning().noquote() << "Receive mode: " + reason;
+    emit receiveFailed();
+}
+
+QString PFileProtocol::peerText() const
+{
+    auto* server = qobject_cast<ITcpServer*>(m_interface);
+    const QHostAddress peer = server ? server->getPeerAddress() : QHostAddress();
+    return peer.isNull() ? tr("an unknown sender") : peer.toString();
+}
+
+bool PFileProtocol::confirmReceived() const
+{
+    // The sender is anyone who reached the port first: the user decides whether this design replaces theirs.
+    return UDialogs::question(nullptr, tr("Receive Control Panel..."),
+                              tr("A control panel of %1 bytes arrived from %2.\n\nOpen it in place of the design "
+                                 "received before?")
+                                  .arg(m_received)
+                                  .arg(peerText()));
+}
+
+bool PFileProtocol::swapFile(const QString& target, const QString& temporary)
+{
+    qDebug() << "RM: PFileProtocol::swapFile()";
+    if (!m_file)
+        return false;
+    if (QFileInfo(temporary).size() < 1) {
+        QFile::remove(temporary);
+        return false;
+    }
+    // rename() replaces the target in one step: there is never a moment without a stored design.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temporary);
+        showErrorPopup(failurePrefix() + tr("The received design could not be stored as %1.").arg(target));
+        return false;
+    }
+    return true;
+}
+
+void PFileProtocol::showErrorPopup(const QString& text)
+{
+    // The message box seam also writes the text to the warning log.
+    UDialogs::warning(nullptr, QString(), text);
+}
+
+// --- content check ------------------------------------------------------------------------------------------
+
+bool PFileProtocol::isDesignContent(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (UArchive::instance()->isArchive(path)) {
+        // The same checks an archive passes before it is unpacked, against the size that arrived.
+        UArchiveHeader header;
+        return header.readHeader(&file);
+    }
+    QXmlStreamReader xml(&file);
+    bool hasRoot = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            hasRoot = true;
+    }
+    return hasRoot && !xml.hasError();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "PProtocol.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QString>
+
+class QFile;
+class QWidget;
+
+// Carries a design file between installations over TCP: the raw bytes of the file, first to last, with no
+// header, length or reply; the sender's close ends the file.
+//
+// Sending reads the file in pieces and writes each at once through the transport, with a progress dialog
+// that can abort. Receiving writes what arrives into a temporary file beside the target and replaces the
+// target only when the whole road went well: the peer closed the connection, the bytes stayed within the
+// size limit and were all written, they form a design (an archive whose table fits what arrived, or
+// well-formed XML), and the user agreed to take the design from that peer. Anything else keeps the earlier
+// file and deletes the temporary one.
+class PFileProtocol : public PProtocol
+{
+    Q_OBJECT
+
+public:
+    PFileProtocol();
+    ~PFileProtocol() override;
+
+    // --- PProtocol ----------------------------------------------------------
+    /// Sends the file at path; true only when all of it was read, written and has left the socket.
+    bool send(const QString& path) override;
+    /// Receives into path (through path + "t"); true when path was replaced by a received design.
+    bool receive(const QString& path) override;
+    /// Appends arriving bytes to the open temporary file; false without one, or when the transfer failed.
+    bool readData(const QByteArray& reply, QString tag) override;
+    QString getProtocolName() override;
+
+    /// Gives the target the temporary file's content in one step; the temporary file goes either way.
+    bool swapFile(const QString& target, const QString& temporary);
+    /// Logs the text and shows it in a modal message box.
+    void showErrorPopup(const QString& text);
+    /// The window the send progress dialog is modal to (none: modal to the whole application).
+    void setDialogParent(QWidget* parent);
+    /// Bytes taken into the temporary file during the current or last receive.
+    qint64 getReceivedSize() const { return m_received; }
+
+    /// True for a file that can be a design: an archive whose whole table of contents fits the file, or
+    /// a well-formed XML document (a control-panel file).
+    static bool isDesignContent(const QString& path);
+
+    // --- transfer settings and seams ------------------------------------------------------------------
+    /// The TCP port of design transfers (10056); tests use their own.
+    static constexpr quint16 DefaultTransferPort = 10056;
+    static quint16 transferPort();
+    /// Seam: 0 restores the default port.
+    static void setTransferPort(quint16 port);
+    /// Where receive mode listens: every IPv4 address of the host unless a test set the loopback address.
+    static QHostAddress listenAddress();
+    /// Seam: the null address restores the default.
+    static void setListenAddress(const QHostAddress& address);
+    /// Largest design accepted: the settings file's "Transfer/MaxDesignBytes", 64 MiB when unset.
+    static constexpr qint64 DefaultMaxDesignBytes = 64 * 1024 * 1024;
+    static qint64 maxDesignBytes();
+
+signals:
+    /// A receive broke off (too large, not writable, cut, silent); the wait for the peer can end.
+    void receiveFailed();
+
+public slots:
+    /// Ends the receive's use of the temporary file: the wait is over or the user cancelled.
+    void connectionClose();
+    /// The peer closed the connection: the file is complete as far as the wire can tell.
+    void onPeerClosed();
+    /// Ends the receive as failed with the reason (the first reason counts).
+    void fail(const QString& reason);
+
+private:
+    enum class Outcome { Waiting, PeerClosed, Cancelled, Failed };
+
+    bool confirmReceived() const;
+    QString peerText() const;
+
+    QFile* m_file = nullptr; // only during receive
+    qint64 m_received = 0;
+    qint64 m_limit = DefaultMaxDesignBytes;
+    Outcome m_outcome = Outcome::Waiting;
+    QString m_failure;
+    QPointer<QWidget> m_dialogParent;
+};

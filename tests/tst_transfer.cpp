@@ -1,0 +1,730 @@
+// Design transfer between installations: the address dialog, the sender's road from the Tools menu to the
+// bytes on a loopback listener, receive mode with a loopback peer (and every way a receive can go wrong
+// without touching the design received before), and one installation sending to another.
+#include "TestSupport.h"
+
+#include "CComposite.h"
+#include "CControl.h"
+#include "DDownloadDialog.h"
+#include "DesignWriter.h"
+#include "IIPAddress.h"
+#include "ITcpClient.h"
+#include "ITcpServer.h"
+#include "MModel.h"
+#include "MQmlInterface.h"
+#include "MainWindow.h"
+#include "PFileProtocol.h"
+#include "TransferListener.h"
+#include "UArchive.h"
+#include "UDialogs.h"
+#include "UHostProbe.h"
+#include "USettings.h"
+#include "VQmlFrame.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+using namespace DesignWriter;
+
+namespace {
+
+constexpr int Patience = 15000;
+
+QByteArray label(const QByteArray& text)
+{
+    return "<Control name=\"Title\" type=\"Label\"><id>1</id><Property name=\"widget\"><label><x>0</x><y>0</y>"
+           "<width>200</width><height>30</height><title>" + text + "</title></label></Property></Control>";
+}
+
+// A control-panel file of one scene with one panel showing a label.
+QByteArray panelFile(const QByteArray& scene)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel>\n"
+           "<Canvas><Property name=\"attributes\"><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation>"
+           "</Property></Canvas>\n<Scenes><Scene name=\"" + scene + "\"><Panels><Panel name=\"Page 1\"><Controls>"
+           + label(scene) + "</Controls></Panel></Panels></Scene></Scenes>\n</ControlPanel>\n";
+}
+
+// A design archive whose only scene carries the given name; the filler makes it span several pieces.
+QByteArray design(const QByteArray& scene, int filler = 0)
+{
+    const QByteArray project = projectFile("<ProjectInfo><Facility name=\"" + scene + "\"/></ProjectInfo>\n<Nodes>\n</Nodes>");
+    QList<Member> members{member("/" + QString(scene) + ".vlp", project), member("/" + QString(scene) + ".cpf", panelFile(scene))};
+    if (filler > 0) {
+        // Noise that does not compress, so the archive really spans several pieces.
+        QByteArray noise(filler, '\0');
+        quint32 state = 12345;
+        for (int i = 0; i < filler; ++i) {
+            state = state * 1103515245u + 12345u;
+            noise[i] = char(state >> 24);
+        }
+        members.append(member("/noise.bin", noise));
+    }
+    return archive(members);
+}
+
+QByteArray sha(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The sender's transport as a send sets it up, connected to a loopback listener.
+bool connectSender(ITcpClient& client, quint16 port)
+{
+    client.setHostStatusWatchdogEnabled(false);
+    client.setAddress(QHostAddress::LocalHost);
+    client.setPort(port);
+    client.setConnectTime(1000);
+    return client.open();
+}
+
+// Types into whatever has the keyboard focus in the window, as the keyboard would.
+void typeInto(QWidget* window, const QString& text)
+{
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClicks(target, text);
+}
+
+void pressKey(QWidget* window, Qt::Key key)
+{
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, key);
+}
+
+// Runs step every 20 ms until it answers true (at most for the test's patience); owns nothing after that.
+void poll(std::function<bool()> step)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    auto* tries = new int(Patience / 20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, step] {
+        if (step() || --*tries <= 0) {
+            timer->stop();
+            timer->deleteLater();
+            delete tries;
+        }
+    });
+    timer->start();
+}
+
+// Answers the send dialog once it is up: four octets typed field by field with Tab between, then Return
+// (or Escape when octets is empty).
+void answerSendDialog(const QStringList& octets)
+{
+    poll([octets] {
+        auto* dialog = qobject_cast<DDownloadDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return false;
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog))
+            qWarning() << "the send dialog did not become active";
+        if (octets.isEmpty()) {
+            pressKey(dialog, Qt::Key_Escape);
+            return true;
+        }
+        for (int i = 0; i < octets.size(); ++i) {
+            typeInto(dialog, octets[i]);
+            if (i + 1 < octets.size())
+                pressKey(dialog, Qt::Key_Tab);
+        }
+        pressKey(dialog, Qt::Key_Return);
+        return true;
+    });
+}
+
+QMessageBox* receiveBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible() && box->windowTitle() == QLatin1String("Receive Control Panel..."))
+            return box;
+    }
+    return nullptr;
+}
+
+// A host probe that reports at once that nothing is known about the host, which makes a watchdog write.
+class SilentHostProbe : public UHostProbe
+{
+public:
+    int starts = 0;
+    void start(const QString&) override
+    {
+        ++starts;
+        emit outputReady(QString());
+    }
+    bool isRunning() const override { return false; }
+};
+
+// How the test's peer ends its part of a transfer.
+enum class PeerEnd { Close, Stay, Cancel, NoPeer };
+
+} // namespace
+
+Q_DECLARE_METATYPE(PeerEnd)
+
+class TstTransfer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QList<UDialogs::Request> m_requests;
+    QString m_openAnswer;
+    bool m_questionAnswer = true;
+
+    QString writeDesign(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+
+    void open(MainWindow& window, const QString& path)
+    {
+        m_openAnswer = path;
+        window.getOpenAction()->trigger();
+    }
+
+    QList<UDialogs::Request> requestsOf(UDialogs::Kind kind) const
+    {
+        QList<UDialogs::Request> found;
+        for (const auto& request : m_requests)
+            if (request.kind == kind)
+                found << request;
+        return found;
+    }
+
+    static QString designsFolder() { return QDir::homePath(); }
+    static QString stored() { return designsFolder() + "/download.cpn"; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // Transfers in tests stay on the loopback interface, on a port of their own.
+        PFileProtocol::setListenAddress(QHostAddress::LocalHost);
+    }
+
+    void init()
+    {
+        m_requests.clear();
+        m_questionAnswer = true;
+        UDialogs::setHandler([this](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind == UDialogs::Kind::OpenFile)
+                return QVariant(m_openAnswer);
+            return r.kind == UDialogs::Kind::Question ? QVariant(m_questionAnswer) : QVariant();
+        });
+        PFileProtocol::setTransferPort(unusedLoopbackPort());
+    }
+
+    void cleanup()
+    {
+        UDialogs::clearHandler();
+        UArchive::instance()->clear();
+        ITcpServer::setIdleTimeout(0);
+        USettings::settingsFile()->remove("Transfer/MaxDesignBytes");
+        QFile::remove(stored());
+        QFile::remove(stored() + "t");
+        QDir(stored() + "t").removeRecursively();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // --- the address dialog -------------------------------------------------------------------------------
+
+    void octets_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QList<int>>("fields"); // getField(0..4) and getField(-1)
+        QTest::newRow("private") << "192.168.1.20" << QList<int>{192, 168, 1, 20, 255, 255};
+        QTest::newRow("zero") << "0.0.0.0" << QList<int>{0, 0, 0, 0, 255, 255};
+        QTest::newRow("loopback") << "127.0.0.1" << QList<int>{127, 0, 0, 1, 255, 255};
+        QTest::newRow("none") << QString() << QList<int>{0, 0, 0, 0, 255, 255};
+    }
+    void octets()
+    {
+        QFETCH(QString, address);
+        QFETCH(QList<int>, fields);
+        IIPAddress ip;
+        QVERIFY(ip.getHostAddress().isNull());
+        ip.setHostAddress(QHostAddress(address));
+        QCOMPARE(ip.getFieldCount(), 4);
+        QCOMPARE((QList<int>{ip.getField(0), ip.getField(1), ip.getField(2), ip.getField(3), ip.getField(4),
+                             ip.getField(-1)}),
+                 fields);
+    }
+
+    void octetsAreReplacedOneByOne()
+    {
+        IIPAddress ip;
+        ip.setHostAddress(QHostAddress("192.168.1.20"));
+        ip.setField(3, 7);
+        QCOMPARE(ip.getHostAddress(), QHostAddress("192.168.1.7"));
+        ip.setField(0, 10);
+        QCOMPARE(ip.getHostAddress().toString(), QString("10.168.1.7"));
+        ip.setField(4, 99);
+        ip.setField(-1, 99);
+        QCOMPARE(ip.getHostAddress().toString(), QString("10.168.1.7"));
+        IIPAddress fresh;
+        fresh.setField(2, 5);
+        QCOMPARE(fresh.getHostAddress().toString(), QString("0.0.5.0"));
+    }
+
+    void sendDialogForm()
+    {
+        DDownloadDialog dialog(nullptr);
+        QCOMPARE(dialog.windowTitle(), QString("Send to Mobile Device"));
+        QCOMPARE(dialog.minimumSize(), QSize(400, 170));
+        QCOMPARE(dialog.maximumSize(), QSize(400, 170));
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
+        QCOMPARE(dialog.findChild<QLabel*>("label_2")->text(),
+                 QString("2) Select Receive... from Setup menu on mobile device."));
+        QCOMPARE(dialog.findChild<QGroupBox*>("groupBox")->title(), QString("Mobile Device IP Address"));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(dialog.getField(i)->minimum(), 0);
+            QCOMPARE(dialog.getField(i)->maximum(), 255);
+        }
+        QVERIFY(!dialog.getField(4));
+    }
+
+    void sendDialogSplitsAndBuildsTheAddress()
+    {
+        DDownloadDialog dialog(nullptr);
+        dialog.setAddress(QHostAddress("192.168.0.1"));
+        dialog.initialize();
+        QCOMPARE((QList<int>{dialog.getField(0)->value(), dialog.getField(1)->value(), dialog.getField(2)->value(),
+                             dialog.getField(3)->value()}),
+                 (QList<int>{192, 168, 0, 1}));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QWidget* focused = dialog.focusWidget();
+        QVERIFY(focused == dialog.getField(0) || dialog.getField(0)->isAncestorOf(focused));
+        // Tab walks the fields in order.
+        for (const char* octet : {"10", "0", "0", "254"}) {
+            typeInto(&dialog, octet);
+            pressKey(&dialog, Qt::Key_Tab);
+        }
+        dialog.accept();
+        QCOMPARE(dialog.getAddress(), QHostAddress("10.0.0.254"));
+    }
+
+    // --- sending --------------------------------------------------------------------------------------------
+
+    // The whole road as a user takes it: open a design, press the tool bar's send button, type the
+    // listener's address, OK. The listener gets the file's bytes exactly, then the connection closes.
+    void sendFromTheWindow()
+    {
+        TransferListener listener;
+        QVERIFY(listener.listen(PFileProtocol::transferPort()));
+        const QByteArray bytes = design("Lobby", 20000);
+        const QString path = writeDesign("Lobby.cpz", bytes);
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        open(window, path);
+        QCOMPARE(window.getModel()->getPanelPath(), path);
+
+        answerSendDialog({"127", "0", "0", "1"});
+        auto* toolBar = window.findChild<QToolBar*>("mainToolBar");
+        QWidget* sendButton = toolBar->widgetForAction(window.getSendAction());
+        QVERIFY(sendButton);
+        QTest::mouseClick(sendButton, Qt::LeftButton);
+
+        QTRY_COMPARE_WITH_TIMEOUT(listener.closedCount(), 1, Patience);
+        QCOMPARE(listener.connectionCount(), 1);
+        QCOMPARE(listener.received().size(), bytes.size());
+        QCOMPARE(sha(listener.received()), sha(bytes)); // the archive itself, not its unpacked members
+        QCOMPARE(window.getModel()->getMobileAddress(), QHostAddress("127.0.0.1"));
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
+    }
+
+    void sendRefusedOrCancelled()
+    {
+        const QString path = writeDesign("Lobby.cpz", design("Lobby"));
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, path);
+        MModel* model = window.getModel();
+
+        // Cancel sends nothing and keeps the address.
+        answerSendDialog({});
+        QVERIFY(!model->downLoadPanel());
+        QCOMPARE(model->getMobileAddress(), QHostAddress("192.168.0.1"));
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
+
+        // Nobody listens on the transfer port: the user is told which address refused.
+        answerSendDialog({"127", "0", "0", "1"});
+        QVERIFY(!model->downLoadPanel());
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings[0].title, QString("Connection"));
+        QCOMPARE(warnings[0].text, QString("Could not connect to: 127.0.0.1"));
+        QCOMPARE(model->getMobileAddress(), QHostAddress("127.0.0.1"));
+    }
+
+    void sendPieces_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("one piece") << 4096;
+        QTest::newRow("two pieces") << 8192;
+        QTest::newRow("a piece and a bit") << 4097;
+        QTest::newRow("many pieces") << 300000;
+    }
+    void sendPieces()
+    {
+        QFETCH(int, size);
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(i * 31 + (i >> 8));
+        const QString path = writeDesign("piece.bin", bytes);
+        TransferListener listener;
+        QVERIFY(listener.listen());
+        ITcpClient client;
+        QVERIFY(connectSender(client, listener.port()));
+        PFileProtocol protocol;
+        client.setProtocol(&protocol);
+        protocol.setInterface(&client);
+        QVERIFY(protocol.send(path));
+        client.close();
+        QTRY_COMPARE_WITH_TIMEOUT(listener.closedCount(), 1, Patience);
+        QCOMPARE(sha(listener.received()), sha(bytes));
+    }
+
+    // The processor link probes a quiet connection with "SUB"; in a design's byte stream that would be
+    // corruption, so the sender's link never probes.
+    void senderNeverProbesTheLink()
+    {
+        TransferListener processor, receiver;
+        QVERIFY(processor.listen() && receiver.listen());
+        ITcpClient processorLink, senderLink;
+        auto* processorProbe = new SilentHostProbe;
+        auto* senderProbe = new SilentHostProbe;
+        processorLink.setHostProbe(processorProbe);
+        senderLink.setHostProbe(senderProbe);
+        processorLink.setHostStatusInterval(40);
+        senderLink.setHostStatusInterval(40);
+        processorLink.setAddress(QHostAddress::LocalHost);
+        processorLink.setPort(processor.port());
+        QVERIFY(processorLink.open());
+        QVERIFY(connectSender(senderLink, receiver.port()));
+        // By the time the processor link has probed twice, the sender's link has been quiet as long.
+        QTRY_VERIFY_WITH_TIMEOUT(processor.received().count("SUB\r") >= 2, Patience);
+        QCOMPARE(senderProbe->starts, 0);
+        QCOMPARE(receiver.received(), QByteArray());
+        senderLink.close();
+        processorLink.close();
+    }
+
+    void sendFailures()
+    {
+        PFileProtocol protocol;
+        QVERIFY(!protocol.send(writeDesign("a.bin", "abc"))); // no transport
+        ITcpClient client;
+        protocol.setInterface(&client);
+        QVERIFY(!protocol.send(m_dir.filePath("missing.cpz")));
+        // A transport without a connection takes nothing: not a success.
+        QVERIFY(!protocol.send(writeDesign("b.bin", "abc")));
+    }
+
+    // Abort in the progress dialog stops before the next piece; the send reports failure.
+    void sendAborted()
+    {
+        const QByteArray bytes(200000, 'x');
+        const QString path = writeDesign("big.bin", bytes);
+        TransferListener listener;
+        QVERIFY(listener.listen());
+        listener.onArrival([](const QByteArray&) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<QProgressDialog*>(widget);
+                if (!progress || !progress->isVisible())
+                    continue;
+                QCOMPARE(progress->labelText(), QString("Sending to Mobile Device..."));
+                auto* abort = progress->findChild<QPushButton*>();
+                QCOMPARE(abort->text(), QString("Abort"));
+                QTest::mouseClick(abort, Qt::LeftButton);
+            }
+        });
+        ITcpClient client;
+        QVERIFY(connectSender(client, listener.port()));
+        PFileProtocol protocol;
+        protocol.setInterface(&client);
+        QVERIFY(!protocol.send(path));
+        client.close();
+        QTRY_COMPARE_WITH_TIMEOUT(listener.closedCount(), 1, Patience);
+        QVERIFY(listener.received().size() < bytes.size());
+        QVERIFY(bytes.startsWith(listener.received()));
+    }
+
+    // --- receiving ------------------------------------------------------------------------------------------
+
+    void receivedDesignIsOpened_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("archive") << design("Arrived", 9000);
+        QTest::newRow("control-panel file") << panelFile("Arrived");
+    }
+    void receivedDesignIsOpened()
+    {
+        QFETCH(QByteArray, bytes);
+        writeFile(stored(), "EARLIER");
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign("Lobby.cpz", design("Lobby")));
+        MModel* model = window.getModel();
+        QSignalSpy indicator(model, SIGNAL(changedStatusIndicator()));
+
+        QTcpSocket peer;
+        QTimer::singleShot(0, [&] {
+            peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
+            QVERIFY(peer.waitForConnected(Patience));
+            peer.write(bytes);
+            peer.disconnectFromHost();
+        });
+        QVERIFY(window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        QCOMPARE(sha(readAll(stored())), sha(bytes));
+        QVERIFY(!QFile::exists(stored() + "t"));
+        const auto questions = requestsOf(UDialogs::Kind::Question);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].text.contains("127.0.0.1"), qPrintable(questions[0].text));
+        QVERIFY(questions[0].text.contains(QString::number(bytes.size())));
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
+        // The received design is open, on its first scene, online, and the window says so.
+        QCOMPARE(model->getPanelPath(), stored());
+        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), QString("Arrived"));
+        QVERIFY(model->getOnline());
+        QVERIFY(window.getGoOnlineAction()->isChecked());
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - download.cpn"));
+        QCOMPARE(indicator.count(), 1);
+        QVERIFY(!receiveBox());
+    }
+
+    // Every receive that goes wrong keeps the design received before and opens nothing.
+    void hostileReceives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<PeerEnd>("end");
+        QTest::addColumn<QString>("warning"); // "" for none
+        const QByteArray whole = design("Arrived", 9000);
+        QTest::newRow("cut archive") << whole.left(whole.size() / 2) << PeerEnd::Close << "not a complete";
+        QTest::newRow("cut control-panel file") << panelFile("Arrived").left(150) << PeerEnd::Close << "not a complete";
+        QTest::newRow("garbage") << QByteArray(3000, '\x7f') << PeerEnd::Close << "not a complete";
+        QTest::newRow("nothing") << QByteArray() << PeerEnd::Close << "";
+        QTest::newRow("cancelled") << whole.left(5000) << PeerEnd::Cancel << "";
+        QTest::newRow("idle") << whole.left(5000) << PeerEnd::Stay << "Nothing arrived";
+        QTest::newRow("oversized") << whole << PeerEnd::Stay << "larger than 4000 bytes";
+        QTest::newRow("declined") << whole << PeerEnd::Close << "";
+        QTest::newRow("refused") << QByteArray() << PeerEnd::NoPeer << "";
+        QTest::newRow("failed temporary write") << whole << PeerEnd::Close << "Writing";
+        QTest::newRow("temporary file not openable") << QByteArray() << PeerEnd::NoPeer << "Cannot open file at `";
+    }
+    void hostileReceives()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(PeerEnd, end);
+        QFETCH(QString, warning);
+        const QString tag = QTest::currentDataTag();
+        writeFile(stored(), "EARLIER");
+        if (tag == "oversized")
+            USettings::settingsFile()->setValue("Transfer/MaxDesignBytes", 4000);
+        if (tag == "idle")
+            ITcpServer::setIdleTimeout(400);
+        if (tag == "declined")
+            m_questionAnswer = false;
+        if (tag == "failed temporary write")
+            QVERIFY(QFile::link("/dev/full", stored() + "t"));
+        if (tag == "temporary file not openable")
+            QVERIFY(QDir().mkpath(stored() + "t"));
+        TransferListener occupant; // holds the transfer port, so receive mode cannot listen
+        if (tag == "refused")
+            QVERIFY(occupant.listen(PFileProtocol::transferPort()));
+
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        const QString earlierDesign = writeDesign("Lobby.cpz", design("Lobby"));
+        open(window, earlierDesign);
+        window.getGoOnlineAction()->trigger();
+        MModel* model = window.getModel();
+        QVERIFY(model->getOnline());
+        QSignalSpy indicator(model, SIGNAL(changedStatusIndicator()));
+
+        QTcpSocket peer;
+        if (end != PeerEnd::NoPeer) {
+            QTimer::singleShot(0, [&] {
+                peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
+                QVERIFY(peer.waitForConnected(Patience));
+                peer.write(bytes);
+                peer.flush();
+                if (end == PeerEnd::Close)
+                    peer.disconnectFromHost();
+                if (end == PeerEnd::Cancel) {
+                    // Cancel once what was sent has arrived, as a user would press it mid-transfer.
+                    poll([this, size = bytes.size()] {
+                        QMessageBox* box = receiveBox();
+                        if (!box || QFileInfo(stored() + "t").size() < size)
+                            return false;
+                        QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+                        return true;
+                    });
+                }
+            });
+        }
+        QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        QCOMPARE(readAll(stored()), QByteArray("EARLIER"));
+        if (tag != "temporary file not openable")
+            QVERIFY2(!QFileInfo::exists(stored() + "t") && !QFileInfo(stored() + "t").isSymLink(), "temporary file left");
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        if (warning.isEmpty()) {
+            QCOMPARE(warnings.size(), 0);
+        } else {
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings[0].text.startsWith("Receive Mode Failure: "), qPrintable(warnings[0].text));
+            QVERIFY2(warnings[0].text.contains(warning), qPrintable(warnings[0].text));
+        }
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), tag == "declined" ? 1 : 0);
+        // Nothing was opened; the design that was online polls again.
+        QCOMPARE(model->getPanelPath(), earlierDesign);
+        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), QString("Lobby"));
+        QVERIFY(model->getOnline());
+        QVERIFY(model->getIsPollingEnabled());
+        QCOMPARE(indicator.count(), 1);
+        QVERIFY(!receiveBox());
+    }
+
+    // A second sender while the first one is connected is turned away.
+    void secondPeerRefused()
+    {
+        ITcpServer server;
+        server.setListenAddress(QHostAddress::LocalHost);
+        server.setPort(0);
+        QVERIFY(server.open());
+        QCOMPARE(server.getInterfaceName(), QString("TcpServer Interface"));
+        const quint16 port = server.serverPort();
+        QTcpSocket first;
+        first.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(first.waitForConnected(Patience));
+        QTRY_VERIFY_WITH_TIMEOUT(!server.isListening(), Patience);
+        QCOMPARE(server.getPeerAddress(), QHostAddress("127.0.0.1"));
+        QTcpSocket second;
+        second.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!second.waitForConnected(Patience));
+        QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
+        QVERIFY(server.close());
+    }
+
+    void readDataWithoutFileDropsTheBytes()
+    {
+        PFileProtocol protocol;
+        QCOMPARE(protocol.getProtocolName(), QString("File"));
+        QVERIFY(!protocol.readData("abc", QString()));
+    }
+
+    void receiveWithoutModel()
+    {
+        PFileProtocol protocol;
+        ITcpServer server;
+        protocol.setInterface(&server);
+        QVERIFY(!protocol.receive(stored()));
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].text, QString("Receive Mode Failure: Interface or Model is null."));
+    }
+
+    // --- the receive box's texts and the file to open ---------------------------------------------------------
+
+    void mobileAddressText()
+    {
+        MModel::setAddressListProvider([] { return QList<QHostAddress>{QHostAddress("10.1.2.3"), QHostAddress("::1")}; });
+        MainWindow window;
+        QCOMPARE(window.getFrame()->getInterface()->getMobileIPAddressString(), QString("Mobile IP Address:\n\n10.1.2.3\n"));
+        MModel::setAddressListProvider(nullptr);
+    }
+
+    void startupPath()
+    {
+        MModel model;
+        QCOMPARE(model.getStartupPath(), QString(":/data/Veltrane/Demo.cpz"));
+        writeFile(designsFolder() + "/download.cpf", "x");
+        QCOMPARE(model.getStartupPath(), designsFolder() + "/download.cpf");
+        writeFile(stored(), "x");
+        QCOMPARE(model.getStartupPath(), stored());
+        QFile::remove(designsFolder() + "/download.cpf");
+        // The same folder as received designs are stored in, with or without a leading "/" in the setting.
+        USettings::settingsFile()->setValue("Path/Designs", "Designs");
+        writeFile(QDir::homePath() + "/Designs/download.cpn", "y");
+        QCOMPARE(model.getStartupPath(), model.getPanelPath(false));
+        USettings::settingsFile()->remove("Path/Designs");
+        QDir(QDir::homePath() + "/Designs").removeRecursively();
+    }
+
+    // --- two installations ----------------------------------------------------------------------------------
+
+    // One installation (a program of its own, in receive mode) gets the design this one sends from its window.
+    void oneInstallationToAnother()
+    {
+        QTemporaryDir peerHome;
+        QVERIFY(peerHome.isValid());
+        const QByteArray bytes = design("Arrived", 30000);
+        const QString path = writeDesign("Arrived.cpz", bytes);
+
+        QProcess receiver;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", peerHome.path());
+        env.insert("XDG_CONFIG_HOME", peerHome.path() + "/.config");
+        env.insert("XDG_DATA_HOME", peerHome.path() + "/.local/share");
+        receiver.setProcessEnvironment(env);
+        receiver.setProcessChannelMode(QProcess::SeparateChannels);
+        receiver.start(TRANSFER_PEER, {QString::number(PFileProtocol::transferPort())});
+        QVERIFY(receiver.waitForStarted(Patience));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += receiver.readAllStandardOutput()).contains("READY"), 60000);
+
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, path);
+        answerSendDialog({"127", "0", "0", "1"});
+        QTest::mouseClick(window.findChild<QToolBar*>("mainToolBar")->widgetForAction(window.getSendAction()),
+                          Qt::LeftButton);
+
+        QVERIFY(receiver.waitForFinished(60000));
+        out += receiver.readAllStandardOutput();
+        const QByteArray err = receiver.readAllStandardError();
+        QVERIFY2(receiver.exitStatus() == QProcess::NormalExit && receiver.exitCode() == 0, err.right(3000).constData());
+        QVERIFY2(out.contains("RECEIVED 1"), out.constData());
+        QVERIFY2(out.contains("SCENE Arrived"), out.constData());
+        QVERIFY2(out.contains("ONLINE 1"), out.constData());
+        QCOMPARE(sha(readAll(peerHome.path() + "/download.cpn")), sha(bytes));
+    }
+};
+
+VLR_TEST_MAIN(TstTransfer)
+#include "tst_transfer.moc"

@@ -9,8 +9,11 @@
 #include "RecordingProtocol.h"
 #include "UHostProbe.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <memory>
 
@@ -41,6 +44,14 @@ struct Link
     int write(const QByteArray& bytes, WaitType type, const QByteArray& expected = QByteArray(), int timeoutMs = 200)
     {
         return client.writeData(bytes.constData(), uint(bytes.size()), type, expected.constData(), timeoutMs);
+    }
+
+    // Everything the client wrote so far has reached the simulator: a marker written now arrived after it.
+    bool settled()
+    {
+        const QByteArray marker = "GN 99\r";
+        write(marker, SendImmediate);
+        return QTest::qWaitFor([&] { return sim.count(marker) > 0; }, Patience);
     }
 
     // Online, and the simulator has taken the connection (so it can answer, push and drop it).
@@ -202,6 +213,55 @@ private slots:
         QTest::qWait(350); // several retry periods: a closed client does not reconnect
         QCOMPARE(link.sim.connectionCount(), 1);
         QVERIFY(link.sim.received().isEmpty());
+    }
+
+    // A processor that stops reading keeps close() waiting for the queued bytes; when the wait ends the link
+    // is still taken down (announced, processing stopped, Idle), and the next open() to a working processor
+    // runs as a fresh connection: a query written after it arrives and is answered.
+    void closeAfterTheDisconnectWaitThenOpenAgain()
+    {
+        QTcpServer stuck;
+        QVERIFY(stuck.listen(QHostAddress::LocalHost, 0));
+        stuck.pauseAccepting(); // the system completes the connection; nobody ever reads from it
+        RecordingProtocol protocol;
+        ITcpClient client;
+        client.setAddress(QHostAddress::LocalHost);
+        client.setPort(stuck.serverPort());
+        client.setProtocol(&protocol);
+        client.setRetryInterval(100);
+        client.setConnectTime(1000);
+        client.setDisconnectWait(300);
+        QVERIFY(client.open());
+        QCOMPARE(client.getConnectionState(), int(ITcpClient::Online));
+
+        // More than the system buffers of both ends hold, so bytes are still queued when close() runs.
+        const QByteArray flood(32 * 1024 * 1024, 'x');
+        QVERIFY(client.writeData(flood.constData(), uint(flood.size()), SendImmediate, "", 200) > 0);
+        auto* socket = client.findChild<QTcpSocket*>();
+        QVERIFY(socket && socket->bytesToWrite() > 0);
+
+        QSignalSpy state(&client, &IInterface::interfaceStateChanged);
+        QSignalSpy quit(&client, &ITcpClient::quitMessageProcessing);
+        QVERIFY(client.close());
+        QCOMPARE(client.getConnectionState(), int(ITcpClient::Idle));
+        QVERIFY(!client.getStatus());
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.at(0).at(0).toBool(), false);
+        QVERIFY(quit.count() >= 1);
+        QVERIFY(!client.isSocketObjectExists());
+
+        ProcessorSimulator sim;
+        QVERIFY(sim.listen());
+        client.setPort(sim.port());
+        QSignalSpy active(&client, &ITcpClient::connectionActive);
+        QVERIFY(client.open());
+        QCOMPARE(client.getConnectionState(), int(ITcpClient::Online));
+        QCOMPARE(active.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.connectionCount(), 1, Patience);
+        client.writeData(GainQuery.constData(), uint(GainQuery.size()), WaitForResponse, GainExpected.constData(), 500);
+        QTRY_COMPARE_WITH_TIMEOUT(protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=0"}, Patience);
+        QCOMPARE(sim.received(), QList<QByteArray>{GainQuery});
+        QCOMPARE(client.getConnectionState(), int(ITcpClient::Online)); // no late signal of the old socket
     }
 
     // A listener that closes (or reopens) the client while it announces a drop
@@ -387,18 +447,20 @@ private slots:
         QVERIFY(link.goOnline());
         link.client.setSupportsSubscriptions(true);
         QSignalSpy ready(&link.client, &ITcpClient::replyReady);
+        QSignalSpy read(link.client.findChild<QTcpSocket*>(), &QIODevice::readyRead);
 
         link.sim.send(bytes);
-        if (replyReady) {
+        // The client has taken the bytes in (it reads at once), so the marker comes in a read of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(!read.isEmpty(), Patience);
+        if (replyReady)
             QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), Patience);
-        } else {
-            QTest::qWait(ITcpClient::HeldReplyQuietMs + 30);
-            QCOMPARE(ready.count(), 0);
-        }
         link.sim.send("GN 9,end\r"); // a marker: everything before it has been handled
         QTRY_VERIFY_WITH_TIMEOUT(link.protocol.lines.contains("GN 9,end"), Patience);
         lines << "GN 9,end";
         QCOMPARE(link.protocol.lines, lines);
+        // Data that hold no reply never announced one: the marker's read is the only one.
+        if (!replyReady)
+            QCOMPARE(ready.count(), 1);
     }
 
     void replySplitAcrossReadsIsReassembled_data()
@@ -417,6 +479,9 @@ private slots:
         link.sim.setValue(QStringLiteral("\"Gain 1\">1"), QStringLiteral("-10.5"));
         link.sim.setFault(ProcessorSimulator::Fault::SplitReply);
         link.sim.setSplitDelay(splitDelay);
+        // The halves come splitDelay apart, later on a loaded machine; the quiet time that would pass
+        // the first half on alone is kept well above that here (its own test is the next one).
+        link.client.setHeldReplyQuietTime(1000);
         QVERIFY(link.goOnline());
         link.client.setSupportsSubscriptions(subscriptionMode);
 
@@ -685,10 +750,11 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(probe->hosts.size() >= 2, Patience); // the timer restarts after each result
         QCOMPARE(probe->hosts.first(), QStringLiteral("127.0.0.1"));
+        QVERIFY(link.settled());
         if (probeWritten)
-            QTRY_VERIFY_WITH_TIMEOUT(link.sim.count("SUB\r") >= 1, Patience);
+            QVERIFY(link.sim.count("SUB\r") >= 1);
         else
-            QCOMPARE(link.sim.receivedBytes(), QByteArray());
+            QCOMPARE(link.sim.received(), QList<QByteArray>{"GN 99\r"});
     }
 
     void watchdogQuietWhileTheHostAnswers()
@@ -704,34 +770,39 @@ private slots:
         QVERIFY(probe->hosts.isEmpty());
     }
 
-    // The real probe layer: a program that is missing means "unknown", and an
-    // answer without a failure text means the host is there.
+    // The real probe layer: only what the program writes counts. A program that
+    // is missing, cannot start or writes nothing tells nothing, and nothing is
+    // written for it; an answer without a failure text means the host is there.
     void hostProbeProgram_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::addColumn<bool>("probeWritten");
-        QTest::newRow("missing program") << QStringLiteral("/nonexistent/vlr-ping") << true;
-        QTest::newRow("program that answers") << QStandardPaths::findExecutable(QStringLiteral("echo")) << false;
+        QTest::addColumn<bool>("output");
+        QTest::newRow("missing program") << QStringLiteral("/nonexistent/vlr-ping") << false;
+        QTest::newRow("not a program") << QDir::tempPath() << false;
+        QTest::newRow("program that writes nothing") << QStandardPaths::findExecutable(QStringLiteral("true"))
+                                                     << false;
+        QTest::newRow("program that answers") << QStandardPaths::findExecutable(QStringLiteral("echo")) << true;
     }
     void hostProbeProgram()
     {
         QFETCH(QString, program);
-        QFETCH(bool, probeWritten);
+        QFETCH(bool, output);
         if (program.isEmpty())
-            QSKIP("no echo program on this machine");
+            QSKIP("the program of this row is not on this machine");
         Link link;
         link.sim.setFault(ProcessorSimulator::Fault::Silent);
         link.client.getHostProbe()->setProgram(program);
         QSignalSpy reported(link.client.getHostProbe(), &UHostProbe::outputReady);
+        QSignalSpy silent(link.client.getHostProbe(), &UHostProbe::noAnswer);
         link.client.setHostStatusInterval(40);
         QVERIFY(link.goOnline());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), Patience);
-        QCOMPARE(reported.first().at(0).toString().isEmpty(), probeWritten);
-        if (probeWritten)
-            QTRY_VERIFY_WITH_TIMEOUT(link.sim.count("SUB\r") >= 1, Patience);
-        else
-            QCOMPARE(link.sim.receivedBytes(), QByteArray());
+        // Two probes: the watch goes on after each result, whatever it was.
+        QTRY_VERIFY_WITH_TIMEOUT(reported.count() + silent.count() >= 2, Patience);
+        QCOMPARE(reported.isEmpty(), !output);
+        QCOMPARE(silent.isEmpty(), output);
+        QVERIFY(link.settled());
+        QCOMPARE(link.sim.count("SUB\r"), 0);
     }
 };
 

@@ -219,6 +219,43 @@ public:
     QList<QPointer<QObject>> items;
 };
 
+// A test-only QML item that watches one property of a widget's item and, while the widget writes it, calls
+// the widget back as a careless item would (the text is the body of a function of the widget "widget" and
+// the watched item "watched"). Tests of the echo guards: what the widget writes must not go out again.
+inline QObject* makeEchoItem(QQmlEngine& engine, QObject* watched, WWidget* widget, const char* property,
+                             const QString& callBack)
+{
+    QString name = QString::fromLatin1(property);
+    name[0] = name[0].toUpper();
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\n"
+                                     "Item {\n"
+                                     "    property QtObject watched\n"
+                                     "    property QtObject widget\n"
+                                     "    property int calls: 0\n"
+                                     "    property bool busy: false\n"
+                                     "    Connections {\n"
+                                     "        target: watched\n"
+                                     "        function on%1Changed() {\n"
+                                     "            calls++\n"
+                                     "            if (busy) return\n"
+                                     "            busy = true; %2; busy = false\n"
+                                     "        }\n"
+                                     "    }\n"
+                                     "}\n")
+                          .arg(name, callBack)
+                          .toUtf8(),
+                      QUrl(QStringLiteral("qrc:/test/EchoItem.qml")));
+    QObject* echo = component.create(engine.rootContext());
+    if (!echo) {
+        qWarning() << component.errors();
+        return nullptr;
+    }
+    echo->setProperty("watched", QVariant::fromValue(watched));
+    echo->setProperty("widget", QVariant::fromValue<QObject*>(widget));
+    return echo;
+}
+
 // The widget of a control whose kind is the name.
 template <typename T> T* widgetOf(CControl* control, const QString& kind)
 {

@@ -139,7 +139,11 @@ private slots:
         QCOMPARE(window.getModel()->systemSettings("Help"), false);
         QCOMPARE(intrf->getDesktopOrMobile(), QString("desktop"));
         QCOMPARE(intrf->getAppFunction(), 3);
-        QCOMPARE(intrf->getVersionText(), MModel::getVersionString());
+        // The version, two line feeds, then the notice of rights (a year, a name, a rights line).
+        const QString version = intrf->getVersionText();
+        QVERIFY2(version.startsWith(QLatin1String("Version 3.1.18.0\n\nCopyright (c) ")), qPrintable(version));
+        QVERIFY2(version.endsWith(QLatin1String("\nAll rights reserved.")), qPrintable(version));
+        QCOMPARE(version.count(QLatin1Char('\n')), 3);
         QCOMPARE(intrf->getFileVersionString(), QString("3.1"));
     }
 

@@ -270,6 +270,13 @@ private slots:
         row("no platform", "", 1, "USB", "", analog);
         row("no direction", "QDX", 0, "USB", "", analog);
         row("case differs", "QDX", 1, "usb", "", analog);
+        // Empty lines after the rows match nothing, in every table.
+        for (const char* platform : { "QDX", "KVE", "TRV" }) {
+            for (int direction : { 1, 2 }) {
+                const QByteArray name = QByteArray("empty card name ") + platform + (direction == 1 ? " in" : " out");
+                row(name.constData(), platform, direction, "", "", analog);
+            }
+        }
     }
 
     void moduleTables()
@@ -407,7 +414,7 @@ private slots:
 
         HRoot root;
         HChassis* unused = attachedDevice(root, { "title=QDX-40", "ipAddress=127.0.0.1",
-                                                  "serialPortNumber=" + QString::number(device.serverPort()) },
+                                                  "serialPortNumber=" + QString::number(decoy.serverPort()) },
                                           false);
         HChassis* used = attachedDevice(root, { "title=QDX-20 (Main)", "ipAddress=127.0.0.1",
                                                 "serialPortNumber=" + QString::number(device.serverPort()) },

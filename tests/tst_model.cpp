@@ -66,7 +66,7 @@ QByteArray panels()
            "<horizcenter>1</horizcenter></Property></Canvas>\n"
            "<Scenes><Scene name=\"Main\"><Panels>"
            "<Panel name=\"Page 1\"><Controls>" + fader("Chassis|||1", "Main Gain", 101, 20) + "</Controls></Panel>"
-           "<Panel name=\"Page 2\"><Controls>" + fader("Chassis|||1", "Main Gain", 201, 40) + "</Controls></Panel>"
+           "<Panel name=\"Page 2\"><Controls>" + fader("Chassis|||1", "Main Gain", 201, 60) + "</Controls></Panel>"
            "<Panel name=\"Page 3\"><Controls>" + fader("Chassis|||3", "Side Gain", 301, 20) + "</Controls></Panel>"
            "</Panels></Scene>"
            "<Scene name=\"Overview\"><Panels><Panel name=\"Status\"><Controls>" + label(401, "Lobby")
@@ -142,9 +142,14 @@ private slots:
         QCOMPARE(prop(window, "pageCount"), QString("3"));
         QCOMPARE(prop(window, "pageIndex"), QString("0"));
 
-        // The scale follows the view's height; text and pixel scale follow the scale.
+        // The scale follows the view's height: the design's content reaches from 0 (the label) to 360 (the
+        // page-2 fader, 60 + 300 high), so the scale is the view's height / 360. Text and pixel scale follow.
+        QObject* view = model->getUserInterface()->getQMLView();
+        QVERIFY(view);
+        QTRY_VERIFY(view->property("height").toFloat() > 0); // laid out once the window is shown
+        const float viewHeight = view->property("height").toFloat();
+        QTRY_COMPARE(model->getScale(), viewHeight / 360.0f);
         const float scale = model->getScale();
-        QVERIFY(scale > 0);
         QCOMPARE(model->getInterfaceProperty("viewScale").toFloat(), scale);
         QCOMPARE(model->getInterfaceProperty("pixelScale").toFloat(), scale);
         QCOMPARE(model->getInterfaceProperty("textSize").toInt(), int(scale * 12.0f));
@@ -275,10 +280,11 @@ private slots:
         auto* timer = model->findChild<QTimer*>("polling");
         QVERIFY(timer && timer->isActive());
         QCOMPARE(timer->interval(), 250);
-        QTest::qWait(150);
-        QVERIFY(timer->remainingTime() < 180);
+        // Part of an interval has passed (asked, not waited for: a loaded machine may run late) ...
+        QTRY_VERIFY(timer->remainingTime() >= 0 && timer->remainingTime() < 150);
+        // ... and the send starts a full one again.
         model->setPollingEnable(false);
-        QVERIFY(timer->remainingTime() > 220);
+        QVERIFY2(timer->remainingTime() > 200, qPrintable(QString::number(timer->remainingTime())));
         QCOMPARE(model->getIsPollingEnabled(), false);
         model->setPolling(false);
         QVERIFY(!timer->isActive());

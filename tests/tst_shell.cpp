@@ -64,10 +64,14 @@ private slots:
         QCOMPARE(window.size(), expected);
         QCOMPARE(window.minimumSize(), expected);
         QCOMPARE(window.maximumSize(), expected);
-        // The canvas follows the screen: diagonal 6", 16:9, portrait.
+        // The canvas follows the screen: diagonal 6", 16:9, portrait, so 2.9416" wide (6 / sqrt(337/81))
+        // and 5.2295" high; 282 by 502 pixels at 96 dots per inch.
         const float dpi = window.getFrame()->getScreenResolution();
-        QCOMPARE(canvas->getWidth(), int(dpi * std::sqrt(36.0f / ((16.0f / 9.0f) * (16.0f / 9.0f) + 1.0f))));
-        QVERIFY(canvas->getHeight() > canvas->getWidth());
+        QVERIFY(dpi > 0);
+        QCOMPARE(canvas->getWidth(), int(dpi * 2.941567f));
+        QCOMPARE(canvas->getHeight(), int(dpi * 5.229453f));
+        if (dpi == 96.0f)
+            QCOMPARE(QSize(canvas->getWidth(), canvas->getHeight()), QSize(282, 502));
         // Nothing writes to the status bar; it stays hidden so it cannot cover the scene.
         QVERIFY(window.findChild<QStatusBar*>("statusBar")->isHidden());
     }

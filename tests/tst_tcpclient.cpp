@@ -1,6 +1,7 @@
 // The processor link as a processor sees it: a client against the loopback
 // processor simulator. Connection machine, bytes on the wire, reply cutting and
-// reassembly, reply matching, time-outs and retries, reconnection, the watchdog,
+// reassembly, reply matching, time-outs and retries, reconnection, keep-alive
+// at the socket (a silent processor in a network namespace of the test's own), the watchdog,
 // and every fault the simulator can play.
 #include "TestSupport.h"
 
@@ -9,10 +10,25 @@
 #include "RecordingProtocol.h"
 #include "UHostProbe.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <QElapsedTimer>
+#include <QProcess>
 
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -41,6 +57,14 @@ struct Link
     int write(const QByteArray& bytes, WaitType type, const QByteArray& expected = QByteArray(), int timeoutMs = 200)
     {
         return client.writeData(bytes.constData(), uint(bytes.size()), type, expected.constData(), timeoutMs);
+    }
+
+    // Everything the client wrote so far has reached the simulator: a marker written now arrived after it.
+    bool settled()
+    {
+        const QByteArray marker = "GN 99\r";
+        write(marker, SendImmediate);
+        return QTest::qWaitFor([&] { return sim.count(marker) > 0; }, Patience);
     }
 
     // Online, and the simulator has taken the connection (so it can answer, push and drop it).
@@ -75,6 +99,102 @@ private:
     QString m_output;
     bool m_running = false;
 };
+
+#ifdef Q_OS_LINUX
+int intOption(int fd, int level, int name)
+{
+    int value = -1;
+    socklen_t size = sizeof value;
+    if (::getsockopt(fd, level, name, &value, &size) != 0)
+        return -2;
+    return value;
+}
+
+// Runs a system tool (ip, tc); its error text when it fails, empty when it worked.
+QString run(const QString& program, const QStringList& arguments)
+{
+    QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (path.isEmpty())
+        return program + QStringLiteral(" is not installed");
+    QProcess process;
+    process.start(path, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        return program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+               + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    }
+    return QString();
+}
+
+// A network namespace of the test's own, with only its loopback up; the main
+// thread enters it for the namespace's lifetime (sockets made meanwhile live
+// in it) and returns to its own when done.
+class OwnNetwork
+{
+public:
+    OwnNetwork() : m_name(QStringLiteral("vlr-silent-%1").arg(::getpid()))
+    {
+        if (::geteuid() != 0) {
+            m_error = QStringLiteral("making a network namespace needs root");
+            return;
+        }
+        m_error = run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), m_name});
+        if (!m_error.isEmpty())
+            return;
+        m_made = true;
+        m_error = run(QStringLiteral("ip"), {QStringLiteral("-n"), m_name, QStringLiteral("link"), QStringLiteral("set"),
+                                             QStringLiteral("lo"), QStringLiteral("up")});
+        if (!m_error.isEmpty())
+            return;
+        m_home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int target = ::open(qPrintable(QStringLiteral("/run/netns/") + m_name), O_RDONLY | O_CLOEXEC);
+        if (m_home < 0 || target < 0 || ::setns(target, CLONE_NEWNET) != 0) {
+            m_error = QStringLiteral("cannot enter the namespace: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+            if (target >= 0)
+                ::close(target);
+            return;
+        }
+        ::close(target);
+        m_entered = true;
+    }
+
+    ~OwnNetwork()
+    {
+        if (m_entered)
+            ::setns(m_home, CLONE_NEWNET);
+        if (m_home >= 0)
+            ::close(m_home);
+        if (m_made)
+            run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), m_name});
+    }
+
+    bool isReady() const { return m_entered; }
+    QString error() const { return m_error; }
+
+    /// Everything sent on the namespace's loopback is dropped from now on (empty: done; else why not).
+    QString dropEverything()
+    {
+        return run(QStringLiteral("tc"), {QStringLiteral("-n"), m_name, QStringLiteral("qdisc"), QStringLiteral("add"),
+                                          QStringLiteral("dev"), QStringLiteral("lo"), QStringLiteral("root"),
+                                          QStringLiteral("blackhole")});
+    }
+    QString deliverAgain()
+    {
+        return run(QStringLiteral("tc"), {QStringLiteral("-n"), m_name, QStringLiteral("qdisc"), QStringLiteral("del"),
+                                          QStringLiteral("dev"), QStringLiteral("lo"), QStringLiteral("root")});
+    }
+
+private:
+    QString m_name;
+    QString m_error;
+    int m_home = -1;
+    bool m_made = false;
+    bool m_entered = false;
+};
+#endif
 
 } // namespace
 
@@ -204,6 +324,55 @@ private slots:
         QVERIFY(link.sim.received().isEmpty());
     }
 
+    // A processor that stops reading keeps close() waiting for the queued bytes; when the wait ends the link
+    // is still taken down (announced, processing stopped, Idle), and the next open() to a working processor
+    // runs as a fresh connection: a query written after it arrives and is answered.
+    void closeAfterTheDisconnectWaitThenOpenAgain()
+    {
+        QTcpServer stuck;
+        QVERIFY(stuck.listen(QHostAddress::LocalHost, 0));
+        stuck.pauseAccepting(); // the system completes the connection; nobody ever reads from it
+        RecordingProtocol protocol;
+        ITcpClient client;
+        client.setAddress(QHostAddress::LocalHost);
+        client.setPort(stuck.serverPort());
+        client.setProtocol(&protocol);
+        client.setRetryInterval(100);
+        client.setConnectTime(1000);
+        client.setDisconnectWait(300);
+        QVERIFY(client.open());
+        QCOMPARE(client.getConnectionState(), int(ITcpClient::Online));
+
+        // More than the system buffers of both ends hold, so bytes are still queued when close() runs.
+        const QByteArray flood(32 * 1024 * 1024, 'x');
+        QVERIFY(client.writeData(flood.constData(), uint(flood.size()), SendImmediate, "", 200) > 0);
+        auto* socket = client.findChild<QTcpSocket*>();
+        QVERIFY(socket && socket->bytesToWrite() > 0);
+
+        QSignalSpy state(&client, &IInterface::interfaceStateChanged);
+        QSignalSpy quit(&client, &ITcpClient::quitMessageProcessing);
+        QVERIFY(client.close());
+        QCOMPARE(client.getConnectionState(), int(ITcpClient::Idle));
+        QVERIFY(!client.getStatus());
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.at(0).at(0).toBool(), false);
+        QVERIFY(quit.count() >= 1);
+        QVERIFY(!client.isSocketObjectExists());
+
+        ProcessorSimulator sim;
+        QVERIFY(sim.listen());
+        client.setPort(sim.port());
+        QSignalSpy active(&client, &ITcpClient::connectionActive);
+        QVERIFY(client.open());
+        QCOMPARE(client.getConnectionState(), int(ITcpClient::Online));
+        QCOMPARE(active.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.connectionCount(), 1, Patience);
+        client.writeData(GainQuery.constData(), uint(GainQuery.size()), WaitForResponse, GainExpected.constData(), 500);
+        QTRY_COMPARE_WITH_TIMEOUT(protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=0"}, Patience);
+        QCOMPARE(sim.received(), QList<QByteArray>{GainQuery});
+        QCOMPARE(client.getConnectionState(), int(ITcpClient::Online)); // no late signal of the old socket
+    }
+
     // A listener that closes (or reopens) the client while it announces a drop
     // runs inside the socket's own signal; nothing may be deleted under it.
     void closeFromInsideTheDropAnnouncement_data()
@@ -270,6 +439,84 @@ private slots:
         QCOMPARE(state.first().at(0).toBool(), false);
         QCOMPARE(state.last().at(0).toBool(), true);
         QCOMPARE(link.client.getErrorCount(), 0);
+    }
+
+    // --- a processor that vanishes without closing ------------------------------
+    // (power lost with the cable in, a cable pulled): the socket itself must
+    // notice, so the indicator tells the truth and the reconnection starts.
+    // Idle 10 s, then 3 probes 2 s apart; data left unacknowledged for 10 s end the connection. Set on the
+    // first connection and again on every reconnection (each gets a new descriptor).
+    void optionsOnTheConnectedSocket_data()
+    {
+        QTest::addColumn<bool>("reconnect");
+        QTest::newRow("first connection") << false;
+        QTest::newRow("after a reconnection") << true;
+    }
+    void optionsOnTheConnectedSocket()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the keep-alive options are read back through the Linux socket interface");
+#else
+        QFETCH(bool, reconnect);
+        Link link;
+        QVERIFY(link.client.open());
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.clientCount(), 1, Patience);
+        if (reconnect) {
+            link.sim.dropClients(false);
+            QTRY_COMPARE_WITH_TIMEOUT(link.sim.connectionCount(), 2, Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        }
+        auto* socket = link.client.findChild<QTcpSocket*>();
+        QVERIFY(socket);
+        const int fd = int(socket->socketDescriptor());
+        QVERIFY(fd >= 0);
+        QCOMPARE(intOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), 10);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), 2);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 10000);
+#endif
+    }
+
+    // The processor stops answering anything, even the system's own probes: within 30 s the link is
+    // announced down, and once packets flow again the client has connected anew by itself.
+    void silentProcessorTakenDownAndRetried()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("needs Linux network namespaces");
+#else
+        OwnNetwork network;
+        if (!network.isReady())
+            QSKIP(qPrintable(QStringLiteral("no network namespace of the test's own: ") + network.error()));
+        auto link = std::make_unique<Link>();
+        link->sim.setLifetime(180000);
+        // The watchdog has its own tests; here only the socket may notice.
+        link->client.setHostStatusInterval(10 * 60 * 1000);
+        QVERIFY(link->client.open());
+        QTRY_COMPARE_WITH_TIMEOUT(link->sim.clientCount(), 1, Patience);
+        QVERIFY(link->client.getStatus());
+        QSignalSpy state(&link->client, &IInterface::interfaceStateChanged);
+
+        const QString dropped = network.dropEverything();
+        if (!dropped.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("cannot drop the peer's packets: ") + dropped));
+        QElapsedTimer silence;
+        silence.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!link->client.getStatus(), 30000);
+        qInfo() << "link taken down after" << silence.elapsed() << "ms of silence";
+        QVERIFY(!state.isEmpty());
+        QCOMPARE(state.last().at(0).toBool(), false);
+        QVERIFY(link->client.isSocketObjectExists());
+        QVERIFY(link->client.getConnectionState() != int(ITcpClient::Online));
+
+        QCOMPARE(network.deliverAgain(), QString());
+        // The connection attempts made during the silence are retried by the system with growing
+        // pauses (1, 2, 4, 8 ... s), so the way back may take a while.
+        QTRY_VERIFY_WITH_TIMEOUT(link->client.getStatus() && link->sim.connectionCount() >= 2, 90000);
+        QCOMPARE(state.last().at(0).toBool(), true);
+        QCOMPARE(link->client.getConnectionState(), int(ITcpClient::Online));
+        link.reset(); // its sockets go before the namespace
+#endif
     }
 
     // --- bytes on the wire ------------------------------------------------
@@ -387,18 +634,20 @@ private slots:
         QVERIFY(link.goOnline());
         link.client.setSupportsSubscriptions(true);
         QSignalSpy ready(&link.client, &ITcpClient::replyReady);
+        QSignalSpy read(link.client.findChild<QTcpSocket*>(), &QIODevice::readyRead);
 
         link.sim.send(bytes);
-        if (replyReady) {
+        // The client has taken the bytes in (it reads at once), so the marker comes in a read of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(!read.isEmpty(), Patience);
+        if (replyReady)
             QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), Patience);
-        } else {
-            QTest::qWait(ITcpClient::HeldReplyQuietMs + 30);
-            QCOMPARE(ready.count(), 0);
-        }
         link.sim.send("GN 9,end\r"); // a marker: everything before it has been handled
         QTRY_VERIFY_WITH_TIMEOUT(link.protocol.lines.contains("GN 9,end"), Patience);
         lines << "GN 9,end";
         QCOMPARE(link.protocol.lines, lines);
+        // Data that hold no reply never announced one: the marker's read is the only one.
+        if (!replyReady)
+            QCOMPARE(ready.count(), 1);
     }
 
     void replySplitAcrossReadsIsReassembled_data()
@@ -417,6 +666,9 @@ private slots:
         link.sim.setValue(QStringLiteral("\"Gain 1\">1"), QStringLiteral("-10.5"));
         link.sim.setFault(ProcessorSimulator::Fault::SplitReply);
         link.sim.setSplitDelay(splitDelay);
+        // The halves come splitDelay apart, later on a loaded machine; the quiet time that would pass
+        // the first half on alone is kept well above that here (its own test is the next one).
+        link.client.setHeldReplyQuietTime(1000);
         QVERIFY(link.goOnline());
         link.client.setSupportsSubscriptions(subscriptionMode);
 
@@ -685,10 +937,11 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(probe->hosts.size() >= 2, Patience); // the timer restarts after each result
         QCOMPARE(probe->hosts.first(), QStringLiteral("127.0.0.1"));
+        QVERIFY(link.settled());
         if (probeWritten)
-            QTRY_VERIFY_WITH_TIMEOUT(link.sim.count("SUB\r") >= 1, Patience);
+            QVERIFY(link.sim.count("SUB\r") >= 1);
         else
-            QCOMPARE(link.sim.receivedBytes(), QByteArray());
+            QCOMPARE(link.sim.received(), QList<QByteArray>{"GN 99\r"});
     }
 
     void watchdogQuietWhileTheHostAnswers()
@@ -704,34 +957,39 @@ private slots:
         QVERIFY(probe->hosts.isEmpty());
     }
 
-    // The real probe layer: a program that is missing means "unknown", and an
-    // answer without a failure text means the host is there.
+    // The real probe layer: only what the program writes counts. A program that
+    // is missing, cannot start or writes nothing tells nothing, and nothing is
+    // written for it; an answer without a failure text means the host is there.
     void hostProbeProgram_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::addColumn<bool>("probeWritten");
-        QTest::newRow("missing program") << QStringLiteral("/nonexistent/vlr-ping") << true;
-        QTest::newRow("program that answers") << QStandardPaths::findExecutable(QStringLiteral("echo")) << false;
+        QTest::addColumn<bool>("output");
+        QTest::newRow("missing program") << QStringLiteral("/nonexistent/vlr-ping") << false;
+        QTest::newRow("not a program") << QDir::tempPath() << false;
+        QTest::newRow("program that writes nothing") << QStandardPaths::findExecutable(QStringLiteral("true"))
+                                                     << false;
+        QTest::newRow("program that answers") << QStandardPaths::findExecutable(QStringLiteral("echo")) << true;
     }
     void hostProbeProgram()
     {
         QFETCH(QString, program);
-        QFETCH(bool, probeWritten);
+        QFETCH(bool, output);
         if (program.isEmpty())
-            QSKIP("no echo program on this machine");
+            QSKIP("the program of this row is not on this machine");
         Link link;
         link.sim.setFault(ProcessorSimulator::Fault::Silent);
         link.client.getHostProbe()->setProgram(program);
         QSignalSpy reported(link.client.getHostProbe(), &UHostProbe::outputReady);
+        QSignalSpy silent(link.client.getHostProbe(), &UHostProbe::noAnswer);
         link.client.setHostStatusInterval(40);
         QVERIFY(link.goOnline());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), Patience);
-        QCOMPARE(reported.first().at(0).toString().isEmpty(), probeWritten);
-        if (probeWritten)
-            QTRY_VERIFY_WITH_TIMEOUT(link.sim.count("SUB\r") >= 1, Patience);
-        else
-            QCOMPARE(link.sim.receivedBytes(), QByteArray());
+        // Two probes: the watch goes on after each result, whatever it was.
+        QTRY_VERIFY_WITH_TIMEOUT(reported.count() + silent.count() >= 2, Patience);
+        QCOMPARE(reported.isEmpty(), !output);
+        QCOMPARE(silent.isEmpty(), output);
+        QVERIFY(link.settled());
+        QCOMPARE(link.sim.count("SUB\r"), 0);
     }
 };
 

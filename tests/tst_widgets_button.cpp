@@ -14,6 +14,8 @@
 #include <QQmlContext>
 #include <QRegularExpression>
 
+#include <memory>
+
 using namespace WidgetTest;
 
 namespace {
@@ -156,6 +158,7 @@ private slots:
         QVERIFY(menu);
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->property("model").toStringList(), (QStringList{"About", "Exit"}));
+        QCOMPARE(menu->property("title").toString(), QStringLiteral("Setup"));
         release(scene, b);
         QVERIFY(protocol.sent.isEmpty());
     }
@@ -176,15 +179,21 @@ private slots:
 
         press(scene, b);
         release(scene, b);
-        wait(50);
+        const int firstPulse = b.button->pulseRemainingMs();
+        QVERIFY2(firstPulse > 100 && firstPulse <= 210, qPrintable(QString::number(firstPulse))); // 200 ms, coarse
+        // Some of the pulse has passed; the second press must leave the rest of it as it is.
+        QTRY_VERIFY(b.button->pulseRemainingMs() >= 0 && b.button->pulseRemainingMs() < 190);
+        const int beforeSecond = b.button->pulseRemainingMs();
         press(scene, b);
         release(scene, b);
+        const int afterSecond = b.button->pulseRemainingMs();
+        QVERIFY2(afterSecond >= 0 && afterSecond <= beforeSecond,
+                 qPrintable(QStringLiteral("%1 ms left before, %2 after").arg(beforeSecond).arg(afterSecond)));
         QCOMPARE(b.item->property("checked").toBool(), false);
         QCOMPARE(protocol.texts(), (QStringList{"P", "P", "P"}));
         // One pulse after the first of the two presses, not after the second.
         QTRY_COMPARE(b.item->property("checked").toBool(), true);
-        wait(250);
-        QCOMPARE(b.item->property("checked").toBool(), true);
+        QCOMPARE(b.button->pulseRemainingMs(), -1);
     }
 
     // Device replies show, except within the hold-off after the user's last press or release.
@@ -201,11 +210,15 @@ private slots:
 
         press(scene, b);
         release(scene, b);
+        // The hold-off lasts 5 s from the release.
+        const int holdOff = b.button->holdOffRemainingMs();
+        // (a coarse timer may be set up to 5 % later)
+        QVERIFY2(holdOff > 4000 && holdOff <= 5250, qPrintable(QString::number(holdOff)));
         QCOMPARE(protocol.texts(), QStringList{"O"});
         reply(b, QStringLiteral("F"));
         QCOMPARE(b.item->property("checked").toBool(), true);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!b.button->isHoldOffRunning(), WButton::HoldOffMs + 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.button->isHoldOffRunning(), 5000 + 2000);
         reply(b, QStringLiteral("F"));
         QCOMPARE(b.item->property("checked").toBool(), false);
         // An answer that is not in the set reads as the first entry.
@@ -213,6 +226,27 @@ private slots:
         reply(b, QStringLiteral("SYNC_ERROR"));
         QCOMPARE(b.item->property("checked").toBool(), false);
         QCOMPARE(protocol.sent.size(), 1);
+    }
+
+    // A device value the widget writes into its item is not taken for a press, even when the item calls
+    // back at once.
+    void replyIsNotEchoed()
+    {
+        WidgetScene scene;
+        SendRecorder protocol;
+        Button b = makeButton(scene, &protocol, {{"action", "alternating"}}, muteAttributes());
+        std::unique_ptr<QObject> echo(
+            makeEchoItem(scene.engine, b.item, b.button, "checked", QStringLiteral("widget.outputPressed()")));
+        QVERIFY(echo);
+        reply(b, QStringLiteral("O"));
+        QCOMPARE(echo->property("calls").toInt(), 1);
+        QCOMPARE(b.item->property("checked").toBool(), true);
+        QVERIFY(protocol.sent.isEmpty());
+        QVERIFY(!b.button->isHoldOffRunning());
+        reply(b, QStringLiteral("F"));
+        QCOMPARE(echo->property("calls").toInt(), 2);
+        QCOMPARE(b.item->property("checked").toBool(), false);
+        QVERIFY(protocol.sent.isEmpty());
     }
 
     void withoutTransform()
@@ -309,9 +343,21 @@ private slots:
         QTest::addColumn<QString>("skin");
         QTest::addColumn<QString>("accent");
         QTest::addColumn<QString>("path");
-        const QStringList names = {"mute_on", "mute_off", "green_led_off", "led_off", "led_on", "red_led",
-                                   "reset_all", "set_all", "setup_button", "connection_indicator_off",
-                                   "connection_indicator_on", "connection_indicator_partial"};
+        // Every name of the button's image table and the image it names ({skin}, {accent} filled in).
+        const QList<QPair<QString, QString>> table = {
+            {"mute_on", "../images/skins/Accent/{accent}/mute_on.png"},
+            {"mute_off", "../images/skins/{skin}/mute_off.png"},
+            {"green_led_off", "../images/ledOffGreen.png"},
+            {"led_off", "../images/ledOffRed.png"},
+            {"led_on", "../images/ledOn.png"},
+            {"red_led", "../images/ledRed.png"},
+            {"reset_all", "../images/skins/{skin}/resetAll.png"},
+            {"set_all", "../images/skins/{skin}/setAll.png"},
+            {"setup_button", "../images/skins/{skin}/menu.png"},
+            {"connection_indicator_off", "../images/skins/{skin}/indicator_red.png"},
+            {"connection_indicator_on", "../images/skins/{skin}/indicator_grn.png"},
+            {"connection_indicator_partial", "../images/skins/{skin}/indicator_ylw.png"},
+        };
         QTest::newRow("mute on, among others") << "btn_mute_on_big" << "Light" << "Blue"
                                                << "../images/skins/Accent/Blue/mute_on.png";
         QTest::newRow("mute off") << "mute_off" << "Dark" << "Red" << "../images/skins/Dark/mute_off.png";
@@ -322,11 +368,12 @@ private slots:
         QTest::newRow("indicator") << "connection_indicator_partial" << "Dark" << "Blue"
                                    << "../images/skins/Dark/indicator_ylw.png";
         QTest::newRow("own file") << "icons/custom.png" << "Light" << "Blue" << "icons/custom.png";
-        // Every name, in every skin, names an image that exists.
+        // Every name, in every skin, names its image, and that image exists.
         for (const QString& skin : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
-            for (const QString& name : names) {
-                QTest::addRow("%s in %s", qPrintable(name), qPrintable(skin))
-                    << name << skin << "Green" << QString();
+            for (const auto& [name, image] : table) {
+                QString path = image;
+                path.replace(QLatin1String("{skin}"), skin).replace(QLatin1String("{accent}"), QLatin1String("Green"));
+                QTest::addRow("%s in %s", qPrintable(name), qPrintable(skin)) << name << skin << "Green" << path;
             }
         }
     }
@@ -338,8 +385,7 @@ private slots:
         QFETCH(QString, accent);
         QFETCH(QString, path);
         const QString resolved = WButton::imagePathFor(value, skin, accent, true);
-        if (!path.isEmpty())
-            QCOMPARE(resolved, path);
+        QCOMPARE(resolved, path);
         if (resolved.startsWith(QLatin1String("../images/")))
             QVERIFY2(QFile::exists(QStringLiteral(":/images/") + resolved.mid(10)), qPrintable(resolved));
         // A skin or accent image has no path without a model.

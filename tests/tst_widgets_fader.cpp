@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <memory>
+
 using namespace WidgetTest;
 
 namespace {
@@ -108,13 +110,12 @@ private slots:
         QVERIFY(protocol.sent.isEmpty());
         QTRY_COMPARE(protocol.texts(), QStringList{"-11.0"});
         QCOMPARE(f.text->getText(), QStringLiteral("-11.0"));
-        wait(60);
+        QVERIFY(!f.fader->isSendPending()); // nothing more can go out
         QCOMPARE(protocol.sent.size(), 1);
 
         // A position whose value was the last one sent starts nothing.
         f.fader->outputValue(-22);
         QVERIFY(!f.fader->isSendPending());
-        wait(40);
         QCOMPARE(protocol.sent.size(), 1);
     }
 
@@ -194,7 +195,7 @@ private slots:
         QTest::mousePress(&scene.window, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseMove(&scene.window, at + QPoint(0, 20));
         QTest::mouseRelease(&scene.window, Qt::LeftButton, Qt::NoModifier, at + QPoint(0, 20));
-        wait(60);
+        QVERIFY(!f.fader->isSendPending());
         QVERIFY(protocol.sent.isEmpty());
         QCOMPARE(f.item->property("value").toInt(), 0);
     }
@@ -206,7 +207,7 @@ private slots:
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
         f.item->setProperty("value", -30);
-        wait(60);
+        QVERIFY(!f.fader->isSendPending());
         QVERIFY(protocol.sent.isEmpty());
     }
 
@@ -234,7 +235,7 @@ private slots:
         f.control->getTransform()->setReplyData(text);
         QCOMPARE(f.item->property("value").toInt(), position);
         QCOMPARE(f.text->getText(), shown);
-        wait(60);
+        QVERIFY(!f.fader->isSendPending());
         QVERIFY(protocol.sent.isEmpty());
     }
 
@@ -264,11 +265,31 @@ private slots:
         QString text = reply;
         f.control->getTransform()->setReplyData(text);
         QTRY_VERIFY(!f.fader->isSendPending());
-        wait(30);
         QCOMPARE(protocol.texts(), sent);
         QString stored;
         f.control->getTransform()->getData(stored);
         QCOMPARE(stored, QStringLiteral("5.0"));
+    }
+
+    // A device value the widget writes into its item is not sent back, even by an item that reports it at
+    // once as a move and asks for the send there and then.
+    void replyIsNotEchoed()
+    {
+        WidgetScene scene;
+        SendRecorder protocol;
+        Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        std::unique_ptr<QObject> echo(makeEchoItem(
+            scene.engine, f.item, f.fader, "value",
+            QStringLiteral("widget.setIsSendNeeded(true); widget.outputValue(watched.value); "
+                           "widget.onSendDelayTimerTimeout()")));
+        QVERIFY(echo);
+        QString text = QStringLiteral("-6.5");
+        f.control->getTransform()->setReplyData(text);
+        QCOMPARE(echo->property("calls").toInt(), 1);
+        QCOMPARE(f.item->property("value").toInt(), -13);
+        QVERIFY(protocol.sent.isEmpty());
+        QTRY_VERIFY(!f.fader->isSendPending());
+        QVERIFY(protocol.sent.isEmpty());
     }
 
     // Without a drag the value goes into the transform only; the value text is not told.
@@ -326,7 +347,7 @@ private slots:
         f.control->getTransform()->setData(value);
         f.fader->linkValue(f.fader);
         QCOMPARE(f.item->property("value").toInt(), -12);
-        wait(60);
+        QVERIFY(!f.fader->isSendPending());
         QVERIFY(protocol.sent.isEmpty());
     }
 

@@ -186,6 +186,9 @@ private slots:
         QTest::mousePress(scene, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(buttonItem));
         QTest::mouseRelease(scene, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(buttonItem));
         QCOMPARE(buttonItem->property("checked").toBool(), true);
+        const int holdOff = button->holdOffRemainingMs(); // 5 s from the release
+        // (a coarse timer may be set up to 5 % later)
+        QVERIFY2(holdOff > 4000 && holdOff <= 5250, qPrintable(QString::number(holdOff)));
         QTRY_COMPARE_WITH_TIMEOUT(sim.count("SA \"Gain 1\">2=O\r"), 1, 3000);
         QCOMPARE(sim.value(MuteKey), QStringLiteral("O"));
 
@@ -196,7 +199,7 @@ private slots:
         wait(100);
         QVERIFY(button->isHoldOffRunning());
         QCOMPARE(buttonItem->property("checked").toBool(), true);
-        QTRY_COMPARE_WITH_TIMEOUT(buttonItem->property("checked").toBool(), false, WButton::HoldOffMs + 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(buttonItem->property("checked").toBool(), false, 5000 + 3000);
         QCOMPARE(sim.count("SA \"Gain 1\">2=F\r"), 0);
 
         window.toggleConnection();

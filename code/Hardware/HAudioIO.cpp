@@ -35,6 +35,10 @@ QString HAudioIO::findInDict(const QString& dict)
         QByteArray line = file.readLine();
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
+        // Empty lines may close a table; they name no card, so a card without
+        // a name must not take them for its row.
+        if (line.isEmpty())
+            continue;
         const int tab = line.indexOf('\t');
         if (QString::fromUtf8(tab < 0 ? line : line.left(tab)) != m_cardName)
             continue;

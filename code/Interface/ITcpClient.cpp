@@ -11,6 +11,14 @@
 #include <QTcpSocket>
 #include <QTime>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 constexpr char Ack = 0x06;
@@ -30,8 +38,37 @@ constexpr int NoSocketError = -1;
 
 // Waits used by open/close/retry; they block the main thread, so they stay short
 // except the orderly disconnect, which lets queued bytes leave first.
-constexpr int DisconnectWaitMs = 30000;
 constexpr int RetryConnectWaitMs = 30;
+
+// A processor that loses power or its cable sends nothing more, not even a
+// reset, and without these the socket would wait out the system's
+// retransmission limit (about 15 minutes) before reporting anything. With
+// them an idle link is probed after 10 s and given up after 3 unanswered
+// probes 2 s apart, and data left unacknowledged for 10 s end the connection:
+// the socket reports an error and the connection machine takes the link down.
+constexpr int KeepAliveIdleS = 10;
+constexpr int KeepAliveIntervalS = 2;
+constexpr int KeepAliveProbes = 3;
+constexpr unsigned UnacknowledgedLimitMs = 10000;
+
+void keepAliveAtTheSocket(QTcpSocket* socket)
+{
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+#ifdef Q_OS_LINUX
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0)
+        return;
+    const int idle = KeepAliveIdleS;
+    const int interval = KeepAliveIntervalS;
+    const int probes = KeepAliveProbes;
+    const unsigned userTimeout = UnacknowledgedLimitMs;
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0
+        || ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0
+        || ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) != 0
+        || ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) != 0)
+        qWarning() << "Keep-alive could not be set on the processor link:" << strerror(errno);
+#endif
+}
 
 } // namespace
 
@@ -123,15 +160,23 @@ bool ITcpClient::close()
     if (!m_TcpSocket)
         return false;
 
-    QTcpSocket* socket = m_TcpSocket;
+    QPointer<QTcpSocket> socket(m_TcpSocket);
     if (socket->state() != QAbstractSocket::UnconnectedState) {
         qDebug() << "Sock disconnect";
         socket->disconnectFromHost();
-        if (socket->state() != QAbstractSocket::UnconnectedState)
-            socket->waitForDisconnected(DisconnectWaitMs);
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(m_disconnectWait);
+        // A peer that stopped reading keeps the socket closing for ever. Abort it
+        // while its signals still reach the machine, so the link is taken down
+        // (Online -> Idle, processing stopped, drop announced) like any other end;
+        // otherwise the next open() would find the machine still Online.
+        if (socket && socket == m_TcpSocket && socket->state() != QAbstractSocket::UnconnectedState) {
+            qDebug() << "Sock abort";
+            socket->abort();
+        }
     }
     // Announcing the drop may have made a listener close this client already.
-    if (m_TcpSocket != socket)
+    if (!socket || m_TcpSocket != socket)
         return true;
 
     qDebug() << "Sock close";
@@ -326,6 +371,8 @@ void ITcpClient::setHostProbe(UHostProbe* probe)
     m_hostProbe = probe;
     m_hostProbe->setParent(this);
     connect(m_hostProbe, &UHostProbe::outputReady, this, &ITcpClient::onReadyReadStandardOutput);
+    // Nothing is known without ping's own words: no probe is written, the watch goes on.
+    connect(m_hostProbe, &UHostProbe::noAnswer, this, [this] { m_hostStatusTimer.start(); });
 }
 
 bool ITcpClient::connectToServer()
@@ -362,6 +409,8 @@ void ITcpClient::stateChanged(QAbstractSocket::SocketState socketState)
 void ITcpClient::onConnected()
 {
     qDebug() << "Client connected.";
+    if (m_TcpSocket)
+        keepAliveAtTheSocket(m_TcpSocket);
     m_lastSocketState = QAbstractSocket::ConnectedState;
     dispatchConnectionState();
 }
@@ -577,9 +626,9 @@ void ITcpClient::onHostStatusTimerTimesout()
 
 void ITcpClient::onReadyReadStandardOutput(const QString& output)
 {
-    // The link has been quiet for the watchdog's whole period. When the host
-    // does not answer a ping either (or that cannot be known), a probe
-    // written now makes a dead connection show itself as a socket error.
+    // The link has been quiet for the watchdog's whole period. When ping
+    // says the host does not answer either, a probe written now makes a dead
+    // connection show itself as a socket error.
     if (!m_watchdogEnabled)
         return;
     if (UHostProbe::looksUnreachable(output))

@@ -82,6 +82,10 @@ public:
     void setRetryInterval(int ms) { m_retryTimer.setInterval(ms); }
     /// Time without incoming data after a write before the host is probed (30 s).
     void setHostStatusInterval(int ms) { m_hostStatusTimer.setInterval(ms); }
+    /// Quiet time after which a held reply tail is passed on without its terminator (50 ms).
+    void setHeldReplyQuietTime(int ms) { m_heldReplyTimer.setInterval(ms); }
+    /// Longest wait of close() for queued bytes to leave before the socket is aborted (30 s).
+    void setDisconnectWait(int ms) { m_disconnectWait = ms; }
     /// Replaces the host probe of the watchdog; the client takes ownership.
     void setHostProbe(UHostProbe* probe);
     UHostProbe* getHostProbe() const { return m_hostProbe; }
@@ -91,6 +95,7 @@ public:
 
     static constexpr int RetryIntervalMs = 1500;
     static constexpr int HostStatusIntervalMs = 30000;
+    static constexpr int DisconnectWaitMs = 30000;
     /// Failed attempts on a link that is up before it is reset at the next socket event.
     static constexpr int ResetErrorCount = 13;
     /// Longest unterminated reply tail held while waiting for the rest of it.
@@ -128,6 +133,7 @@ private:
     QTcpSocket* m_TcpSocket = nullptr; // child; made by open, dropped by close
     QHostAddress m_address;
     uint m_port = 0;
+    int m_disconnectWait = DisconnectWaitMs;
     int m_lastSocketError = -1;
     int m_lastSocketState = QAbstractSocket::UnconnectedState;
     ConnectionState m_connectionState = Idle;

@@ -14,7 +14,7 @@ UHostProbe::UHostProbe(QObject* parent) : QObject(parent), m_program(QStringLite
     m_silenceLimit.setInterval(10000);
     connect(&m_silenceLimit, &QTimer::timeout, this, [this] {
         qDebug() << "Host probe gave no output in time:" << m_program;
-        report(QString());
+        reportNoAnswer();
     });
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] {
         report(QString::fromLocal8Bit(m_process.readAllStandardOutput()));
@@ -22,11 +22,11 @@ UHostProbe::UHostProbe(QObject* parent) : QObject(parent), m_program(QStringLite
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             qDebug() << "Host probe program is not available:" << m_program;
-            report(QString());
+            reportNoAnswer();
         }
     });
     connect(&m_process, &QProcess::finished, this, [this] {
-        report(QString()); // ended without any output
+        reportNoAnswer(); // ended without any output
     });
 }
 
@@ -42,7 +42,7 @@ void UHostProbe::start(const QString& host)
     m_running = true;
     if (host.isEmpty() || host.startsWith(QLatin1Char('-'))) {
         // Nothing to ask about, and never an option for the program.
-        QTimer::singleShot(0, this, [this] { report(QString()); });
+        QTimer::singleShot(0, this, [this] { reportNoAnswer(); });
         return;
     }
     m_silenceLimit.start();
@@ -77,4 +77,12 @@ void UHostProbe::report(const QString& output)
         return;
     stop(); // the first output is all that is read; a ping may otherwise run on
     emit outputReady(output);
+}
+
+void UHostProbe::reportNoAnswer()
+{
+    if (!m_running)
+        return;
+    stop();
+    emit noAnswer();
 }

@@ -11,8 +11,9 @@
 // (some ping programs run until stopped).
 //
 // When the program is missing, cannot start, ends without output or stays
-// silent for too long, the probe reports an empty text: "unknown", which the
-// watchdog treats like "not reachable".
+// silent for too long, nothing is known: the probe reports noAnswer instead,
+// and the watchdog writes nothing on it (a machine without ping must not
+// make every quiet link send probes).
 //
 // Tests replace the probe (a subclass overriding start/isRunning/stop) or
 // point it at another program; a probe never runs ping on its own.
@@ -31,23 +32,27 @@ public:
     /// How long a probe may run without any output before it reports "unknown".
     void setSilenceLimit(int ms) { m_silenceLimit.setInterval(ms); }
 
-    /// Starts one probe of host; outputReady follows exactly once.
+    /// Starts one probe of host; outputReady or noAnswer follows exactly once.
     virtual void start(const QString& host);
     /// Whether a probe runs and has not reported yet.
     virtual bool isRunning() const;
     /// Ends a running probe without a report.
     virtual void stop();
 
-    /// Whether a probe's output says the host did not answer (an empty text
-    /// is "unknown" and counts as not answering).
+    /// Whether a probe's output says the host did not answer (an empty
+    /// output counts as not answering).
     static bool looksUnreachable(const QString& output);
 
 signals:
-    /// The probe's first output as text; empty when nothing is known.
+    /// The probe's first output on its standard output, as text.
     void outputReady(const QString& output);
+    /// The probe ended without writing to its standard output (no program,
+    /// failed start, silence or no host to ask).
+    void noAnswer();
 
 private:
     void report(const QString& output);
+    void reportNoAnswer();
 
     QString m_program;
     QProcess m_process;

@@ -94,6 +94,10 @@ public:
     int getButtonType() const { return m_buttonType; }
     QString getChannel() const { return m_channel; }
     bool isHoldOffRunning() const { return m_holdOffTimer.isActive(); }
+    /// Time left of the hold-off, -1 when it does not run.
+    int holdOffRemainingMs() const { return m_holdOffTimer.remainingTime(); }
+    /// Time left of a running pulse, -1 when no pulse runs.
+    int pulseRemainingMs() const { return m_pulseTimer.remainingTime(); }
 
 public slots:
     void outputPressed();

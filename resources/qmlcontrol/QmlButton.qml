@@ -71,6 +71,7 @@ Item {
             }
             setupMenu = component.createObject(root.parent ? root.parent : root, {
                 "objectName": "setupMenu",
+                "title": qsTr("Setup"),
                 "model": typeof setupMenuData !== "undefined" ? setupMenuData : [],
                 "z": 25
             })

@@ -6,6 +6,7 @@
 
 class HNode;
 class TTransform;
+class XmlWriter;
 
 // What an attribute record asks of the panel control that holds it. The
 // control implements it; the record never owns it. Kept this narrow so the
@@ -133,6 +134,12 @@ public:
 
     /// Debug dump of the record.
     void trace() const;
+
+    // --- writing -----------------------------------------------------------
+    /// The record as its "list" or "range" group; false (nothing written) for any other attribute type.
+    bool write(XmlWriter* writer);
+    bool writeList(XmlWriter* writer);
+    bool writeRange(XmlWriter* writer);
 
 private:
     friend class TTransform;

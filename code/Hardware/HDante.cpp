@@ -1,5 +1,10 @@
 #include "HDante.h"
 
+#include "CParameter.h"
+#include "HChassis.h"
+
+#include <QIcon>
+#include <QStandardItemModel>
 #include <QXmlAttributes>
 
 HDante::HDante()
@@ -71,4 +76,44 @@ int HDante::getChannelCount()
 int HDante::getCardPinCount()
 {
     return m_cardPins.size();
+}
+
+void HDante::buildModel(QStandardItemModel* model)
+{
+    if (!model)
+        return;
+    unloadParameterList();
+    const int loaded = loadParameterList();
+    if (loaded == NoTemplate)
+        return;
+    setFlag(NodeInModel);
+    QStandardItem* heading = findCategory(model, getCategory());
+    if (!heading)
+        return;
+    auto* cardRow = new QStandardItem(m_label);
+    cardRow->setFlags(m_itemFlags);
+    heading->appendRow(cardRow);
+
+    const Qt::ItemFlags dragFlags = m_itemFlags | Qt::ItemIsDragEnabled;
+    if (loaded == ParametersLoaded) {
+        HChassis* chassis = getChassisObj();
+        if (chassis && chassis->getTitle().startsWith(QLatin1String("QDX-11")))
+            removeMeterParameters();
+        for (int i = 0; i < m_parameters.size() && i < getChannelCount(); ++i) {
+            auto* channel = new QStandardItem(getChannelLabel(i));
+            channel->setFlags(m_itemFlags);
+            CParameter* parameter = m_parameters.at(i);
+            auto* row = new QStandardItem(QIcon(parameter->getIconPath()), parameter->getText());
+            row->setData(nodeReference(), NodeRole);
+            row->setFlags(dragFlags | Qt::ItemFlags(ParameterRowFlag));
+            parameter->setItem(row);
+            channel->appendRow(row);
+            cardRow->appendRow(channel);
+        }
+    } else {
+        auto* whole = new QStandardItem(QIcon(QString::fromLatin1(CompletePanelIcon)), m_label);
+        whole->setData(nodeReference(), NodeRole);
+        whole->setFlags(dragFlags | Qt::ItemFlags(TemplateRowFlag));
+        cardRow->appendRow(whole);
+    }
 }

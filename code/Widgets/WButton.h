@@ -94,6 +94,9 @@ public:
     int getButtonType() const { return m_buttonType; }
     QString getChannel() const { return m_channel; }
     bool isHoldOffRunning() const { return m_holdOffTimer.isActive(); }
+    /// On a group node: the metered nodes of its chassis that are members of the group.
+    void _loadKvexGroupNodes();
+    const QList<QPointer<HNode>>& getKvexGroupNodes() const { return m_kvexGroupNodes; }
 
 public slots:
     void outputPressed();
@@ -118,5 +121,6 @@ private:
     int m_action = ActionAlternating;
     QTimer m_pulseTimer;
     QTimer m_holdOffTimer;
+    QList<QPointer<HNode>> m_kvexGroupNodes;
     int m_queryIndex = -1;
 };

@@ -25,10 +25,11 @@ private slots:
         QTest::addColumn<float>("maxLimit");
         QTest::addColumn<float>("minLimit");
         // The record's own limits before: maximum 0, minimum -40.
-        QTest::newRow("level") << QStringList{"level:12:-60"} << "" << 12.0f << -60.0f;
-        QTest::newRow("other key") << QStringList{"level:12:-60", "low:6:-6"} << "low" << 6.0f << -6.0f;
-        QTest::newRow("equal numbers") << QStringList{"level:5:5"} << "" << 0.0f << -40.0f;
-        QTest::newRow("no gain levels") << QStringList{} << "" << 0.0f << -40.0f;
+        const QString combiner = "title=Standard Room Combiner";
+        QTest::newRow("room level") << QStringList{combiner, "level:12:-60"} << "" << 12.0f << -60.0f;
+        QTest::newRow("tone band") << QStringList{"title=Tone EQ", "low:6:-6", "mid:3:-3"} << "mid" << 3.0f << -3.0f;
+        QTest::newRow("equal numbers") << QStringList{combiner, "level:5:5"} << "" << 0.0f << -40.0f;
+        QTest::newRow("no gain levels") << QStringList{"title=Gain", "level:12:-60"} << "" << 0.0f << -40.0f;
     }
 
     void gainLimits()
@@ -39,7 +40,7 @@ private slots:
         QFETCH(float, minLimit);
 
         HBlock node;
-        applyProperties(&node, QStringList{"title=Gain"} + properties);
+        applyProperties(&node, properties);
         CAttributes attributes;
         WSlider slider;
         slider.setNode(&node);

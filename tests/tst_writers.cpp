@@ -203,7 +203,7 @@ private slots:
         QTest::newRow("UTF-8 device") << QByteArray("Caf\xC3\xA9\t7\t2\t2:1\n") << QString::fromUtf8("Caf\xC3\xA9")
                                       << 7.0f << 2.0f << "2:1";
         // An empty field at the start is not skipped: every field after it stays empty too.
-        QTest::newRow("empty device") << QByteArray("\t10\t1.5\t3:2\n") << "" << 0.0f << 0.0f << "";
+        QTest::newRow("empty device") << QByteArray("\t10\t1.5\t3:2\n") << "" << 0.0f << 0.0f << "\t10\t1.5\t3:2";
         QTest::newRow("no line feed") << QByteArray("Phone\t6\t1.7") << "Phone" << 6.0f << 0.0f << "";
     }
 

@@ -189,12 +189,8 @@ bool CAttributes::write(XmlWriter* writer)
     return false;
 }
 
-bool CAttributes::writeList(XmlWriter* writer)
+void CAttributes::writeAddressing(XmlWriter* writer) const
 {
-    if (!writer)
-        return false;
-    const QString section = QStringLiteral("list");
-    writer->openSection(section);
     if (m_index1 > 0)
         writer->writeValue(QLatin1String(KeyIndex1), m_index1);
     if (m_index2 > 0)
@@ -202,12 +198,26 @@ bool CAttributes::writeList(XmlWriter* writer)
     if (m_struct != 0)
         writer->writeValue(QLatin1String(KeyStruct), m_struct);
     writer->writeValue(QLatin1String(KeyEnableEdit), m_enableEdit ? 1 : 0);
-    writer->writeValue(QLatin1String(KeySet), m_set);
-    writer->writeValue(QLatin1String(KeyFormat), m_format);
-    writer->writeValue(QLatin1String(KeyTransform), m_transform);
+}
+
+void CAttributes::writeChannel(XmlWriter* writer) const
+{
     if (!m_channelLabel.isEmpty())
         writer->writeValue(QLatin1String(KeyChannelLabel), m_channelLabel);
     writer->writeValue(QLatin1String(KeyCardPin), m_cardPin);
+}
+
+bool CAttributes::writeList(XmlWriter* writer)
+{
+    if (!writer)
+        return false;
+    const QString section = QStringLiteral("list");
+    writer->openSection(section);
+    writeAddressing(writer);
+    writer->writeValue(QLatin1String(KeySet), m_set);
+    writer->writeValue(QLatin1String(KeyFormat), m_format);
+    writer->writeValue(QLatin1String(KeyTransform), m_transform);
+    writeChannel(writer);
     if (m_actionSet)
         writer->writeValue(QLatin1String(KeyAction), QString::fromLatin1(ActionSet));
     else if (m_actionReset)
@@ -224,13 +234,7 @@ bool CAttributes::writeRange(XmlWriter* writer)
         return false;
     const QString section = QStringLiteral("range");
     writer->openSection(section);
-    if (m_index1 > 0)
-        writer->writeValue(QLatin1String(KeyIndex1), m_index1);
-    if (m_index2 > 0)
-        writer->writeValue(QLatin1String(KeyIndex2), m_index2);
-    if (m_struct != 0)
-        writer->writeValue(QLatin1String(KeyStruct), m_struct);
-    writer->writeValue(QLatin1String(KeyEnableEdit), m_enableEdit ? 1 : 0);
+    writeAddressing(writer);
     writer->writeValue(QLatin1String(KeyMinimum), m_minimum);
     writer->writeValue(QLatin1String(KeyMinLimit), m_minLimit);
     writer->writeValue(QLatin1String(KeyMaximum), m_maximum);
@@ -239,9 +243,7 @@ bool CAttributes::writeRange(XmlWriter* writer)
     writer->writeValue(QLatin1String(KeyUnits), m_units);
     writer->writeValue(QLatin1String(KeyFormat), m_format);
     writer->writeValue(QLatin1String(KeyTransform), m_transform);
-    if (!m_channelLabel.isEmpty())
-        writer->writeValue(QLatin1String(KeyChannelLabel), m_channelLabel);
-    writer->writeValue(QLatin1String(KeyCardPin), m_cardPin);
+    writeChannel(writer);
     if (!m_set.isEmpty())
         writer->writeValue(QLatin1String(KeySet), m_set);
     if (!m_callType.isEmpty())

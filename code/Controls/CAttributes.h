@@ -147,6 +147,9 @@ private:
     // record can hand the transform on to another holder when it is destroyed.
     void attachTransform(TTransform* transform);
     void detachTransform(TTransform* transform);
+    // The keys both groups begin with (indexes, struct, enableEdit), and the channel keys.
+    void writeAddressing(XmlWriter* writer) const;
+    void writeChannel(XmlWriter* writer) const;
 
     QString m_attributeType;
     int m_index1 = 0;

@@ -1,9 +1,7 @@
 #include "HDante.h"
 
-#include "CParameter.h"
 #include "HChassis.h"
 
-#include <QIcon>
 #include <QStandardItemModel>
 #include <QXmlAttributes>
 
@@ -94,7 +92,6 @@ void HDante::buildModel(QStandardItemModel* model)
     cardRow->setFlags(m_itemFlags);
     heading->appendRow(cardRow);
 
-    const Qt::ItemFlags dragFlags = m_itemFlags | Qt::ItemIsDragEnabled;
     if (loaded == ParametersLoaded) {
         HChassis* chassis = getChassisObj();
         if (chassis && chassis->getTitle().startsWith(QLatin1String("QDX-11")))
@@ -102,18 +99,10 @@ void HDante::buildModel(QStandardItemModel* model)
         for (int i = 0; i < m_parameters.size() && i < getChannelCount(); ++i) {
             auto* channel = new QStandardItem(getChannelLabel(i));
             channel->setFlags(m_itemFlags);
-            CParameter* parameter = m_parameters.at(i);
-            auto* row = new QStandardItem(QIcon(parameter->getIconPath()), parameter->getText());
-            row->setData(nodeReference(), NodeRole);
-            row->setFlags(dragFlags | Qt::ItemFlags(ParameterRowFlag));
-            parameter->setItem(row);
-            channel->appendRow(row);
+            channel->appendRow(newParameterRow(m_parameters.at(i)));
             cardRow->appendRow(channel);
         }
     } else {
-        auto* whole = new QStandardItem(QIcon(QString::fromLatin1(CompletePanelIcon)), m_label);
-        whole->setData(nodeReference(), NodeRole);
-        whole->setFlags(dragFlags | Qt::ItemFlags(TemplateRowFlag));
-        cardRow->appendRow(whole);
+        cardRow->appendRow(newTemplateRow(m_label));
     }
 }

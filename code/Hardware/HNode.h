@@ -282,6 +282,11 @@ protected:
     QVariant nodeReference();
     /// Frees every parameter whose type begins with "Meter" (from the last one).
     void removeMeterParameters();
+    /// A parameter's row (its text and icon, dragable, bit 1024, this node's reference); the parameter
+    /// remembers it.
+    QStandardItem* newParameterRow(CParameter* parameter);
+    /// The single row of a template without parameters (complete-panel icon, dragable, bit 2048).
+    QStandardItem* newTemplateRow(const QString& text);
     /// The one item of the model with exactly that text (searched through the whole tree); null when there
     /// is none or more than one.
     static QStandardItem* findUniqueItem(QStandardItemModel* model, const QString& text);

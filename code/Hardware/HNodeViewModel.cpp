@@ -145,6 +145,23 @@ QStandardItem* HNode::findCategory(QStandardItemModel* model, QString text)
     return nullptr;
 }
 
+QStandardItem* HNode::newParameterRow(CParameter* parameter)
+{
+    auto* row = new QStandardItem(QIcon(parameter->getIconPath()), parameter->getText());
+    row->setFlags(m_itemFlags | Qt::ItemIsDragEnabled | Qt::ItemFlags(ParameterRowFlag));
+    row->setData(nodeReference(), NodeRole);
+    parameter->setItem(row);
+    return row;
+}
+
+QStandardItem* HNode::newTemplateRow(const QString& text)
+{
+    auto* row = new QStandardItem(QIcon(QString::fromLatin1(CompletePanelIcon)), text);
+    row->setFlags(m_itemFlags | Qt::ItemIsDragEnabled | Qt::ItemFlags(TemplateRowFlag));
+    row->setData(nodeReference(), NodeRole);
+    return row;
+}
+
 void HNode::buildModel(QStandardItemModel* model)
 {
     if (!model)
@@ -179,12 +196,8 @@ void HNode::buildModel(QStandardItemModel* model)
     nodeRow->setFlags(m_itemFlags);
     category->appendRow(nodeRow);
 
-    const Qt::ItemFlags dragFlags = m_itemFlags | Qt::ItemIsDragEnabled;
     if (loaded == NoParameters) {
-        auto* whole = new QStandardItem(QIcon(QString::fromLatin1(CompletePanelIcon)), text);
-        whole->setData(nodeReference(), NodeRole);
-        whole->setFlags(dragFlags | Qt::ItemFlags(TemplateRowFlag));
-        nodeRow->appendRow(whole);
+        nodeRow->appendRow(newTemplateRow(text));
         return;
     }
 
@@ -218,10 +231,7 @@ void HNode::buildModel(QStandardItemModel* model)
         }
 
         CParameter* parameter = m_parameters.at(i);
-        auto* row = new QStandardItem(QIcon(parameter->getIconPath()), parameter->getText());
-        row->setFlags(dragFlags | Qt::ItemFlags(ParameterRowFlag));
-        row->setData(nodeReference(), NodeRole);
-        parameter->setItem(row);
+        QStandardItem* row = newParameterRow(parameter);
 
         if (isRaz) {
             QString groupText = parameter->getText();

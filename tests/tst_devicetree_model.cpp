@@ -10,6 +10,8 @@
 #include "HEchoCanel.h"
 #include "HGroup.h"
 #include "HQDXLink.h"
+#include "HRCGroup.h"
+#include "HRCRoom.h"
 #include "HRoot.h"
 #include "HardwareFixtures.h"
 #include "TestSupport.h"
@@ -462,6 +464,39 @@ private slots:
         root.buildModel(&second);
         QCOMPARE(node->getParameterList().size(), 6);
         QCOMPARE(node->getParameterList().first()->getItem()->model(), &second);
+    }
+
+    // Groups, echo cancellers and rooms look their heading up by text alone, and only a single match counts.
+    void headingsFoundByText()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem("Groups"));
+        model.item(0)->appendRow(new QStandardItem("Lobby"));
+        HChassis device;
+        auto* levelGroup = new HGroup;
+        device.addNode(levelGroup);
+        auto* echo = new HEchoCanel;
+        device.addNode(echo);
+        auto* rooms = new HRCGroup;
+        device.addNode(rooms);
+        rooms->setLabel("Lobby");
+        auto* room = new HRCRoom;
+        rooms->addNode(room);
+
+        QCOMPARE(levelGroup->findCategory(&model, "Groups"), model.item(0));
+        QCOMPARE(echo->findCategory(&model, "Groups"), model.item(0));
+        // A room's heading is its group's label, whatever text it is given.
+        QCOMPARE(room->findCategory(&model, "RCRooms"), model.item(0)->child(0));
+
+        model.appendRow(new QStandardItem("Groups"));
+        model.appendRow(new QStandardItem("Lobby"));
+        QCOMPARE(levelGroup->findCategory(&model, "Groups"), nullptr);
+        QCOMPARE(room->findCategory(&model, "RCRooms"), nullptr);
+
+        HGroup loose;
+        HRCRoom looseRoom;
+        QCOMPARE(loose.findCategory(&model, "Groups"), nullptr);
+        QCOMPARE(looseRoom.findCategory(&model, "Lobby"), nullptr);
     }
 
     void moveItemToEnd()

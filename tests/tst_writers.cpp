@@ -12,11 +12,14 @@
 #include "HChassis.h"
 #include "HRoot.h"
 #include "HardwareFixtures.h"
+#include "MModel.h"
 #include "MProject.h"
 #include "TestSupport.h"
 #include "UArchive.h"
 #include "UArchiveHeader.h"
+#include "WDelegate.h"
 #include "XmlWriter.h"
+#include "tst_panel_fakes.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -160,6 +163,88 @@ private slots:
         QVERIFY(!main->write(nullptr, none));
         QVERIFY(!level->getAttributes()->write(nullptr));
         scenes.clearControls();
+    }
+
+    // What the writer gives, the control-panel reader takes back: the same scenes, panels, controls, bindings
+    // and attributes.
+    void writtenScenesReadBack()
+    {
+        QQuickItem scene;
+        WDelegate::instance()->setFactory(new RecordingWidgetFactory(&scene));
+        MModel model;
+        HRoot root;
+        auto* rack = new HChassis;
+        rack->setLabel("Main");
+        rack->setNodeID(12);
+        root.addNode(rack);
+        auto* gain = new HBlock;
+        rack->addNode(gain);
+        applyProperties(gain, {"title=Gain", "label=Lobby", "nodeID=31"});
+
+        const QString path = m_dir.filePath("roundtrip.cpf");
+        {
+            CComposite scenes;
+            scenes.setType("Scenes");
+            auto* sceneNode = new CComposite;
+            sceneNode->setFunction("Scene");
+            sceneNode->setTitle("Main");
+            scenes.addControl(sceneNode);
+            auto* panel = new CComposite;
+            panel->setFunction("Panel");
+            panel->setTitle("Lobby & Hall");
+            sceneNode->addControl(panel);
+            panel->setPanelType("custom");
+            auto* level = new CControl;
+            level->setSection("Control");
+            level->setTitle("Level");
+            level->setType("Slider");
+            level->setID(101);
+            level->setNode(gain);
+            fill(*level->getAttributes(), "range",
+                 {{"index1", "3"}, {"minimum", "-60"}, {"maximum", "12"}, {"step", "0.5"}, {"transform", "strV"},
+                  {"struct", "1"}, {"units", "dB"}});
+            panel->addControl(level);
+
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            XmlWriter writer;
+            writer.setFile(&file);
+            writer.writeHeader();
+            writer.openSection("ControlPanel");
+            QVERIFY(scenes.write(&writer));
+            writer.closeSection("ControlPanel");
+            writer.flush();
+            scenes.clearControls();
+        }
+
+        CComposite read;
+        read.setModel(&model);
+        QVERIFY(read.loadControl(&root, nullptr, path, QString()));
+        auto* sceneRead = qobject_cast<CComposite*>(read.getControl(0));
+        QVERIFY(sceneRead);
+        QCOMPARE(sceneRead->getTitle(), QString("Main"));
+        auto* panelRead = qobject_cast<CComposite*>(sceneRead->getControl(0));
+        QVERIFY(panelRead);
+        QCOMPARE(panelRead->getTitle(), QString("Lobby & Hall"));
+        QCOMPARE(panelRead->getPanelType(), QString("custom"));
+        CControl* levelRead = panelRead->getControl(0);
+        QVERIFY(levelRead);
+        QCOMPARE(levelRead->getTitle(), QString("Level"));
+        QCOMPARE(levelRead->getType(), QString("Slider"));
+        QCOMPARE(levelRead->getID(), 101u);
+        QCOMPARE(levelRead->getNode(), gain);
+        CAttributes* attributes = levelRead->getAttributes();
+        QCOMPARE(attributes->getAttributeType(), QString("range"));
+        QCOMPARE(attributes->getIndex1(), 3);
+        QCOMPARE(attributes->getMinimum(), -60.0f);
+        QCOMPARE(attributes->getMaximum(), 12.0f);
+        QCOMPARE(attributes->getStep(), 0.5f);
+        QCOMPARE(attributes->getTransform(), QString("strV"));
+        QCOMPARE(attributes->getStruct(), 1u);
+        QCOMPARE(attributes->getUnits(), QString("dB"));
+        read.clearControls();
+        WDelegate::instance()->setFactory(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void attributesOfNoKnownTypeWriteNothing()

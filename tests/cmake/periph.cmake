@@ -1,7 +1,7 @@
 # Writers, the device-tree view model with its parameter lists, and the chassis finder.
 vlr_add_test(tst_xmlwriter tst_xmlwriter.cpp)
 vlr_add_test(tst_chassisfinder tst_chassisfinder.cpp)
-vlr_add_test(tst_writers tst_writers.cpp HardwareFixtures.h)
+vlr_add_test(tst_writers tst_writers.cpp HardwareFixtures.h tst_panel_fakes.h)
 vlr_add_test(tst_widgets_devicetree tst_widgets_devicetree.cpp HardwareFixtures.h)
 
 # Control templates that only the tests read, bundled at ":/data/<platform>/".

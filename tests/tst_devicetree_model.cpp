@@ -369,6 +369,7 @@ private slots:
         HRoot root;
         root.addNode(chassis(kQdx20));
         root.addNode(chassis({"title=QDC-50C", "label=Conf", "deviceType=QDX-20", "nodeID=4"}));
+        root.addNode(chassis({"title=QDC-70C", "label=Tarsel", "deviceType=LNK-9", "nodeID=7"}));
         root.addNode(chassis({"title=KVEX990", "label=Kvex", "deviceType=TRV-A1", "nodeID=5"}));
         root.addNode(chassis(kTrvA1));
         auto* speaker = new HChassis(HChassis::LoudspeakerType);
@@ -391,6 +392,7 @@ private slots:
         const QStringList expected = {
             "Main: Analog I/O, Digital I/O, Dante I/O, Blocks",
             "Conf: Analog I/O, Digital I/O, USB I/O, Dante I/O, Blocks",
+            "Tarsel: Analog I/O, Digital I/O, PSTN I/O, VoIP I/O, USB I/O, Dante I/O, Blocks",
             "Kvex: Amp I/O, Digital I/O",
             "Amp: Amp I/O",
             "Groups @root",

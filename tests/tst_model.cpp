@@ -16,8 +16,11 @@
 #include "UArchive.h"
 #include "UDialogs.h"
 #include "VQmlFrame.h"
+#include "WDelegate.h"
+#include "WWidgetFactory.h"
 
 #include <QAction>
+#include <QQuickItem>
 #include <QTemporaryDir>
 
 using namespace DesignWriter;
@@ -322,6 +325,70 @@ private slots:
         for (const auto& r : m_requests)
             warned = warned || r.kind == UDialogs::Kind::Warning;
         QVERIFY(warned);
+    }
+
+    // The model's services for the application's state, its timers, QML items and the active controls.
+    void applicationStateAndServices()
+    {
+        ProcessorSimulator mainRack, annexRack, sideRack;
+        QVERIFY(mainRack.listen() && annexRack.listen() && sideRack.listen());
+        MainWindow window;
+        window.setApplication(qApp);
+        open(window, writeDesign(mainRack.port(), annexRack.port(), sideRack.port()));
+        MModel* model = window.getModel();
+
+        QCOMPARE(model->getActiveControl("Scenes")->getTitle(), QString("Main"));
+        QCOMPARE(model->getActiveControl("Panels")->getTitle(), QString("Page 1"));
+        QCOMPARE(model->getActiveControl("Nothing"), nullptr);
+
+        QTimer* polling = model->getTimer("polling");
+        QVERIFY(polling);
+        QVERIFY(!model->getTimer("interface"));
+        HChassis chassis;
+        QCOMPARE(chassis.getTimer(model), nullptr);
+        QCOMPARE(chassis.getTimer(&window), nullptr);
+        auto* interfaceTimer = new QTimer(model);
+        interfaceTimer->setObjectName("interface");
+        QCOMPARE(chassis.getTimer(model), interfaceTimer);
+        delete interfaceTimer;
+
+        // The widget factory is wired to the scene again.
+        WWidgetFactory* factory = WDelegate::instance()->getFactory();
+        QVERIFY(factory);
+        factory->setContext(nullptr);
+        factory->setModel(nullptr);
+        model->reInitModel();
+        QCOMPARE(factory->getContext(), model->getContext());
+        QCOMPARE(factory->getModel(), model);
+        QCOMPARE(factory->getParent(), model->getUserInterface()->getQMLView());
+
+        // A QML item made on request; anything else is refused.
+        QTemporaryDir qml;
+        writeFile(qml.filePath("Made.qml"), "import QtQuick\nItem { objectName: \"made\" }\n");
+        writeFile(qml.filePath("Plain.qml"), "import QtQml\nQtObject { objectName: \"plain\" }\n");
+        QObject owner;
+        QQuickItem* made = model->loadQuickItem(QUrl::fromLocalFile(qml.filePath("Made.qml")), &owner);
+        QVERIFY(made);
+        QCOMPARE(made->objectName(), QString("made"));
+        delete made;
+        QCOMPARE(model->loadQuickItem(QUrl::fromLocalFile(qml.filePath("Plain.qml")), &owner), nullptr);
+        QCOMPARE(model->loadQuickItem(QUrl::fromLocalFile(qml.filePath("Made.qml")), nullptr), nullptr);
+
+        // Leaving the foreground releases the devices; coming back connects and polls again.
+        window.getGoOnlineAction()->trigger();
+        QTRY_COMPARE(mainRack.clientCount(), 1);
+        model->setupSlots(qApp);
+        model->setupSlots(qApp);
+        QMetaObject::invokeMethod(qApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationInactive));
+        QTRY_COMPARE(mainRack.clientCount(), 0);
+        const int before = mainRack.connectionCount();
+        const int asked = mainRack.received().size();
+        QMetaObject::invokeMethod(qApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
+        QTRY_COMPARE(mainRack.connectionCount(), before + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(mainRack.received().size() > asked, 5000);
+        window.getGoOnlineAction()->trigger();
+        QTRY_COMPARE(mainRack.clientCount(), 0);
+        model->trace();
     }
 };
 

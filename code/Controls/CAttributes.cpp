@@ -1,5 +1,7 @@
 #include "CAttributes.h"
 
+#include "XmlWriter.h"
+
 #include "HNode.h"
 #include "TTransform.h"
 
@@ -174,4 +176,78 @@ void CAttributes::trace() const
              << "format" << m_format << "units" << m_units << "minimum" << m_minimum << "maximum" << m_maximum
              << "step" << m_step;
     qDebug() << "----------------------";
+}
+
+// --- writing -------------------------------------------------------------------------------------------
+
+bool CAttributes::write(XmlWriter* writer)
+{
+    if (m_attributeType == QLatin1String("list"))
+        return writeList(writer);
+    if (m_attributeType == QLatin1String("range"))
+        return writeRange(writer);
+    return false;
+}
+
+void CAttributes::writeAddressing(XmlWriter* writer) const
+{
+    if (m_index1 > 0)
+        writer->writeValue(QLatin1String(KeyIndex1), m_index1);
+    if (m_index2 > 0)
+        writer->writeValue(QLatin1String(KeyIndex2), m_index2);
+    if (m_struct != 0)
+        writer->writeValue(QLatin1String(KeyStruct), m_struct);
+    writer->writeValue(QLatin1String(KeyEnableEdit), m_enableEdit ? 1 : 0);
+}
+
+void CAttributes::writeChannel(XmlWriter* writer) const
+{
+    if (!m_channelLabel.isEmpty())
+        writer->writeValue(QLatin1String(KeyChannelLabel), m_channelLabel);
+    writer->writeValue(QLatin1String(KeyCardPin), m_cardPin);
+}
+
+bool CAttributes::writeList(XmlWriter* writer)
+{
+    if (!writer)
+        return false;
+    const QString section = QStringLiteral("list");
+    writer->openSection(section);
+    writeAddressing(writer);
+    writer->writeValue(QLatin1String(KeySet), m_set);
+    writer->writeValue(QLatin1String(KeyFormat), m_format);
+    writer->writeValue(QLatin1String(KeyTransform), m_transform);
+    writeChannel(writer);
+    if (m_actionSet)
+        writer->writeValue(QLatin1String(KeyAction), QString::fromLatin1(ActionSet));
+    else if (m_actionReset)
+        writer->writeValue(QLatin1String(KeyAction), QString::fromLatin1(ActionReset));
+    if (m_doNotPoll)
+        writer->writeValue(QLatin1String(KeyDoNotPoll), 1);
+    writer->closeSection(section);
+    return true;
+}
+
+bool CAttributes::writeRange(XmlWriter* writer)
+{
+    if (!writer)
+        return false;
+    const QString section = QStringLiteral("range");
+    writer->openSection(section);
+    writeAddressing(writer);
+    writer->writeValue(QLatin1String(KeyMinimum), m_minimum);
+    writer->writeValue(QLatin1String(KeyMinLimit), m_minLimit);
+    writer->writeValue(QLatin1String(KeyMaximum), m_maximum);
+    writer->writeValue(QLatin1String(KeyMaxLimit), m_maxLimit);
+    writer->writeValue(QLatin1String(KeyStep), m_step);
+    writer->writeValue(QLatin1String(KeyUnits), m_units);
+    writer->writeValue(QLatin1String(KeyFormat), m_format);
+    writer->writeValue(QLatin1String(KeyTransform), m_transform);
+    writeChannel(writer);
+    if (!m_set.isEmpty())
+        writer->writeValue(QLatin1String(KeySet), m_set);
+    if (!m_callType.isEmpty())
+        writer->writeValue(QLatin1String(KeyCallType), m_callType);
+    writer->closeSection(section);
+    return true;
 }

@@ -6,6 +6,7 @@
 
 class HNode;
 class TTransform;
+class XmlWriter;
 
 // What an attribute record asks of the panel control that holds it. The
 // control implements it; the record never owns it. Kept this narrow so the
@@ -134,12 +135,21 @@ public:
     /// Debug dump of the record.
     void trace() const;
 
+    // --- writing -----------------------------------------------------------
+    /// The record as its "list" or "range" group; false (nothing written) for any other attribute type.
+    bool write(XmlWriter* writer);
+    bool writeList(XmlWriter* writer);
+    bool writeRange(XmlWriter* writer);
+
 private:
     friend class TTransform;
     // A transform that points at this record registers here, so that the
     // record can hand the transform on to another holder when it is destroyed.
     void attachTransform(TTransform* transform);
     void detachTransform(TTransform* transform);
+    // The keys both groups begin with (indexes, struct, enableEdit), and the channel keys.
+    void writeAddressing(XmlWriter* writer) const;
+    void writeChannel(XmlWriter* writer) const;
 
     QString m_attributeType;
     int m_index1 = 0;

@@ -1,9 +1,11 @@
 #include "CCanvas.h"
 
+#include "CCanvasRecord.h"
 #include "MModel.h"
 #include "SSkin.h"
 #include "VModeManager.h"
 #include "VQmlFrame.h"
+#include "XmlWriter.h"
 
 #include <QDebug>
 #include <QFile>
@@ -170,4 +172,37 @@ void CCanvas::decideControlSizing()
         m_multiplyOrDivide = m_resizeOnDeviceChange;
     else
         m_multiplyOrDivide = !(m_size == m_previousSize && m_aspect == m_previousAspect);
+}
+
+void CCanvas::setFromRecord(const CCanvasRecord* record)
+{
+    if (!record)
+        return;
+    m_device = record->getDevice();
+    m_size = record->getSize();
+    m_aspect = record->getAspect();
+}
+
+bool CCanvas::write(XmlWriter* writer)
+{
+    if (!writer)
+        return false;
+    const QString canvas = QStringLiteral("Canvas");
+    const QString property = QStringLiteral("Property");
+    writer->openSection(canvas);
+    writer->openSection(property, QStringLiteral("attributes"));
+    writer->writeValue(QStringLiteral("device"), m_device);
+    writer->writeValue(QStringLiteral("skin"), m_skin);
+    writer->writeValue(QStringLiteral("accent"), m_accent);
+    writer->writeValue(QStringLiteral("size"), m_size);
+    writer->writeValue(QStringLiteral("aspect"), m_aspect);
+    writer->writeValue(QStringLiteral("topRow"), getInterfaceProperty("topRow"));
+    writer->writeValue(QStringLiteral("bottomRow"), getInterfaceProperty("bottomRow"));
+    writer->writeValue(QStringLiteral("orientation"), m_orientation);
+    writer->writeValue(QStringLiteral("text"), m_text);
+    writer->writeValue(QStringLiteral("horizcenter"), m_horizontalCentre ? 1 : 0);
+    writer->writeValue(QStringLiteral("multiplyScaleFactor"), m_multiplyOrDivide ? 1 : 0);
+    writer->closeSection(property);
+    writer->closeSection(canvas);
+    return true;
 }

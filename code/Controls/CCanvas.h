@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+class CCanvasRecord;
 class MModel;
 class VQmlFrame;
 class XmlWriter;
@@ -51,6 +52,10 @@ public:
     void setAspect(float aspect);
     void setDevice(const QString& device);
     void decideControlSizing();
+    /// Device, size and aspect from the record (null is ignored).
+    void setFromRecord(const CCanvasRecord* record);
+    /// The canvas section as the control-panel reader takes it back.
+    bool write(XmlWriter* writer);
     void trace() {}
 
 private:

@@ -6,6 +6,7 @@
 #include "WDelegate.h"
 #include "WWidget.h"
 #include "XControlHandler.h"
+#include "XmlWriter.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -300,8 +301,22 @@ void CComposite::term()
         c->term();
 }
 
-bool CComposite::write(XmlWriter*)
+bool CComposite::write(XmlWriter* writer)
 {
+    if (!writer)
+        return false;
+    const QString section = getSection();
+    if (section == QLatin1String(SectionPanel))
+        writer->openSection(section, getTitle(), getPanelType());
+    else
+        writer->openSection(section, getTitle());
+    writer->openSection(getType());
+    for (CControl* c : std::as_const(m_children)) {
+        if (c && !c->write(writer))
+            return false;
+    }
+    writer->closeSection(getType());
+    writer->closeSection(section);
     return true;
 }
 

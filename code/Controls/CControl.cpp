@@ -7,6 +7,7 @@
 #include "WDelegate.h"
 #include "WWidget.h"
 #include "WWidgetFactory.h"
+#include "XmlWriter.h"
 
 #include <QDebug>
 #include <QHash>
@@ -129,8 +130,27 @@ void CControl::releaseWidgets()
     }
 }
 
-bool CControl::write(XmlWriter*)
+bool CControl::write(XmlWriter* writer)
 {
+    if (!writer)
+        return false;
+    writer->openSection(m_section, m_title, m_type);
+    if (HNode* node = getNode()) {
+        writer->writeValue(QStringLiteral("block"), node->getLabel());
+        writer->writeValue(QStringLiteral("nodeID"), node->getNodeID());
+        writer->writeValue(QStringLiteral("nodeCategory"), node->getCategory());
+        writer->writeValue(QStringLiteral("connection"), node->getChassisNodeIDString());
+    }
+    writer->writeValue(QStringLiteral("id"), m_ID);
+    const QString property = QStringLiteral("Property");
+    writer->openSection(property, QStringLiteral("widget"));
+    for (WWidget* widget : liveWidgets())
+        widget->write(writer);
+    writer->closeSection(property);
+    writer->openSection(property, QStringLiteral("attributes"));
+    m_attributes.write(writer);
+    writer->closeSection(property);
+    writer->closeSection(m_section);
     return true;
 }
 

@@ -7,8 +7,11 @@
 #include "PProtocolFactory.h"
 #include "USettings.h"
 
+#include "XmlWriter.h"
+
 #include <QDebug>
 #include <QFile>
+#include <QStandardItemModel>
 #include <QSettings>
 #include <QXmlAttributes>
 
@@ -491,4 +494,62 @@ HNode* HChassis::isNodeAlreadyPresent(HNode* root)
 QString HChassis::getCategory()
 {
     return QStringLiteral("Chassis");
+}
+
+void HChassis::buildModel(QStandardItemModel* model)
+{
+    if (!model)
+        return;
+    setFlag(NodeInModel);
+    auto* item = new QStandardItem(m_label);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    model->appendRow(item);
+
+    const QString platform = getPlatform();
+    if (platform != QLatin1String("TRV") && platform != QLatin1String("KVE")) {
+        addModelItem(model, item, tr("Analog I/O"));
+        addModelItem(model, item, tr("Digital I/O"));
+    } else {
+        addModelItem(model, item, QStringLiteral("Amp I/O"));
+        if (m_title.contains(QLatin1String("kvex"), Qt::CaseInsensitive))
+            addModelItem(model, item, tr("Digital I/O"));
+    }
+    if (platform == QLatin1String("QDX")) {
+        const bool conferencing =
+            m_title.startsWith(QLatin1String("QDC-50C")) || m_title.startsWith(QLatin1String("QDC-70C"));
+        if (m_isTarsel && conferencing) {
+            addModelItem(model, item, tr("PSTN I/O"));
+            addModelItem(model, item, tr("VoIP I/O"));
+        }
+        if (conferencing || m_title.startsWith(QLatin1String("QDC-50")))
+            addModelItem(model, item, tr("USB I/O"));
+        addModelItem(model, item, QStringLiteral("Dante I/O"));
+        addModelItem(model, item, tr("Blocks"));
+    }
+    HComposite::buildModel(model);
+}
+
+bool HChassis::write(XmlWriter* writer, QList<QString>& written)
+{
+    // Several chassis objects can stand for one device; its connection is written once.
+    if (!writer || !getFlag(NodeConnect) || written.contains(m_ipAddress))
+        return false;
+    written.append(m_ipAddress);
+    writer->openSection(QStringLiteral("Connection"), QStringLiteral("Chassis"), m_label, m_nodeID);
+    writer->openSection(QStringLiteral("Property"), QStringLiteral("attributes"));
+    writer->writeValue(QStringLiteral("title"), m_title);
+    writer->writeValue(QStringLiteral("ipaddress"), m_ipAddress);
+    writer->writeValue(QStringLiteral("ipport"), m_ipPort);
+    writer->writeValue(QStringLiteral("monitorport"), m_monitorPort);
+    writer->writeValue(QStringLiteral("serialport"), m_controlPort);
+    writer->writeValue(QStringLiteral("platform"), m_platform);
+    writer->closeSection(QStringLiteral("Property"));
+    writer->closeSection(QStringLiteral("Connection"));
+    return true;
+}
+
+QTimer* HChassis::getTimer(QObject* owner)
+{
+    auto* model = qobject_cast<MModel*>(owner);
+    return model ? model->getTimer(QStringLiteral("interface")) : nullptr;
 }

@@ -10,6 +10,7 @@ class KvexModelRepository;
 class KvexRestApiRepository;
 class PKVEXProtocol;
 class QSettings;
+class QTimer;
 
 // One device the application talks to: a processor, an amplifier or a
 // loudspeaker array. Its children are the device's cards, blocks, groups and
@@ -103,6 +104,12 @@ public:
     void addNode(HNode* node) override;
     HNode* isNodeAlreadyPresent(HNode* root) override;
     QString getCategory() override;
+    /// The chassis row, its category rows, then the rows of its nodes.
+    void buildModel(QStandardItemModel* model) override;
+    /// The "Connection" element of the chassis, once per address, and only for a chassis that must connect.
+    bool write(XmlWriter* writer, QList<QString>& written) override;
+    /// The model's transport timer ("interface") when owner is the central model; null otherwise.
+    QTimer* getTimer(QObject* owner);
 
 signals:
     /// The chassis goes online or offline (only a chassis that must connect).

@@ -355,8 +355,38 @@ QString HComposite::getCategory()
     return QStringLiteral("Composite");
 }
 
-void HComposite::buildModel(QStandardItemModel*)
+void HComposite::buildModel(QStandardItemModel* model)
 {
+    if (!model) {
+        qDebug() << "HComposite::buildModel - null pModel provided as arg";
+        return;
+    }
+    setFlag(NodeInModel);
+    for (int i = 0; i < m_children.size(); ++i) {
+        HNode* child = getNode(i);
+        if (!child) {
+            qDebug() << "HComposite::buildModel - got null node";
+            continue;
+        }
+        // Loudspeaker arrays have no templates to offer.
+        if (child->getPlatform() == QLatin1String("VRA60"))
+            continue;
+        if (!child->getIsKvexComponent()) {
+            child->buildModel(model);
+            continue;
+        }
+        qDebug() << "FOUND: Node is for KVEX Component " << child->getLabel();
+        HNode* parent = child->getParent();
+        const QString parentTitle = parent ? parent->getTitle() : QString();
+        // An amplifier's controls are offered only where a processor drives it.
+        if (parent && parent->getPlatform() == QLatin1String("QDX")) {
+            qDebug() << "FOUND: Node parent is QDX: " << parentTitle;
+            child->buildModel(model);
+        } else {
+            qDebug() << "Node parent is not QDX: " << parentTitle;
+            qDebug() << "KVEX Device found in component " + child->getLabel() + " with no DSP. Skipping add to palette.";
+        }
+    }
 }
 
 // --- reading a project file -------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "HDante.h"
 
+#include "HChassis.h"
+
+#include <QStandardItemModel>
 #include <QXmlAttributes>
 
 HDante::HDante()
@@ -71,4 +74,35 @@ int HDante::getChannelCount()
 int HDante::getCardPinCount()
 {
     return m_cardPins.size();
+}
+
+void HDante::buildModel(QStandardItemModel* model)
+{
+    if (!model)
+        return;
+    unloadParameterList();
+    const int loaded = loadParameterList();
+    if (loaded == NoTemplate)
+        return;
+    setFlag(NodeInModel);
+    QStandardItem* heading = findCategory(model, getCategory());
+    if (!heading)
+        return;
+    auto* cardRow = new QStandardItem(m_label);
+    cardRow->setFlags(m_itemFlags);
+    heading->appendRow(cardRow);
+
+    if (loaded == ParametersLoaded) {
+        HChassis* chassis = getChassisObj();
+        if (chassis && chassis->getTitle().startsWith(QLatin1String("QDX-11")))
+            removeMeterParameters();
+        for (int i = 0; i < m_parameters.size() && i < getChannelCount(); ++i) {
+            auto* channel = new QStandardItem(getChannelLabel(i));
+            channel->setFlags(m_itemFlags);
+            channel->appendRow(newParameterRow(m_parameters.at(i)));
+            cardRow->appendRow(channel);
+        }
+    } else {
+        cardRow->appendRow(newTemplateRow(m_label));
+    }
 }

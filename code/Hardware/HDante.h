@@ -30,6 +30,8 @@ public:
     int getChannelIndex(QString label) override;
     virtual int getChannelCount();
     virtual int getCardPinCount();
+    /// The card row under "Dante I/O" with a row per channel holding its parameter.
+    void buildModel(QStandardItemModel* model) override;
 
 private:
     QStringList m_channelLabels;

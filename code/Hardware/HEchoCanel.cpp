@@ -1,5 +1,7 @@
 #include "HEchoCanel.h"
 
+#include <QStandardItemModel>
+
 HEchoCanel::HEchoCanel() = default;
 
 HEchoCanel::~HEchoCanel() = default;
@@ -19,4 +21,9 @@ bool HEchoCanel::completeNode()
 QString HEchoCanel::getCategory()
 {
     return tr("Echo Cancellation");
+}
+
+QStandardItem* HEchoCanel::findCategory(QStandardItemModel* model, QString text)
+{
+    return m_parent ? findUniqueItem(model, text) : nullptr;
 }

@@ -14,4 +14,6 @@ public:
     void processAssignment(const QXmlAttributes& attributes, bool reload) override;
     bool completeNode() override;
     QString getCategory() override;
+    /// The only row of the model with that text (the heading the root adds); null when not exactly one.
+    QStandardItem* findCategory(QStandardItemModel* model, QString text) override;
 };

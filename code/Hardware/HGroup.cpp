@@ -1,6 +1,9 @@
 #include "HGroup.h"
 
+#include "HChassis.h"
+
 #include <QDebug>
+#include <QStandardItemModel>
 #include <QXmlAttributes>
 
 HGroup::HGroup() = default;
@@ -118,4 +121,26 @@ HNode* HGroup::isNodeAlreadyPresent(HNode* root)
 QString HGroup::getCategory()
 {
     return tr("Groups");
+}
+
+QStandardItem* HGroup::findCategory(QStandardItemModel* model, QString text)
+{
+    return m_parent ? findUniqueItem(model, text) : nullptr;
+}
+
+bool HGroup::appendMeteredMembers(QList<QPointer<HNode>>& nodes)
+{
+    HChassis* chassis = getChassisObj();
+    if (!chassis) {
+        qWarning() << "Group has no chassis.";
+        return false;
+    }
+    const QList<HNode*>* metered = chassis->getMeteredNodeList();
+    for (int id : std::as_const(m_kvexMemberIds)) {
+        for (HNode* node : *metered) {
+            if (node && node->getNodeID() == id)
+                nodes.append(node);
+        }
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "HNode.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 // A control group of the design: one fader or button driving several targets,
@@ -29,11 +30,16 @@ public:
     QString getPlatform() override;
     HNode* isNodeAlreadyPresent(HNode* root) override;
     QString getCategory() override;
+    /// The only row of the model with that text (the heading the root adds); null when not exactly one.
+    QStandardItem* findCategory(QStandardItemModel* model, QString text) override;
 
     QString getGroupType() const { return m_groupType; }
     int getTargetID() const { return m_targetID; }
     QStringList getLabelList() const { return m_labelList; }
     QList<int> getKvexGroupMemberIdList() const { return m_kvexMemberIds; }
+    /// Appends the metered nodes of the group's chassis whose node id is a member id; false (and a warning)
+    /// when the group has no chassis.
+    bool appendMeteredMembers(QList<QPointer<HNode>>& nodes);
 
 private:
     void addSelectorLabels(const QString& minText, const QString& maxText, const QString& stepText);

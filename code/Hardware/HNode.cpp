@@ -360,8 +360,9 @@ void HNode::unloadParameterList()
 
 void HNode::truncateParameterList(int n)
 {
+    // The list owns its parameters: whatever is cut off is freed.
     while (m_parameters.size() > qMax(0, n))
-        m_parameters.removeLast();
+        delete m_parameters.takeLast();
 }
 
 // --- phone names --------------------------------------------------------------
@@ -730,15 +731,6 @@ int HNode::getChannelLabelCount()
 int HNode::getChannelIndex(QString)
 {
     return -1;
-}
-
-void HNode::buildModel(QStandardItemModel*)
-{
-}
-
-QStandardItem* HNode::findCategory(QStandardItemModel*, QString)
-{
-    return nullptr;
 }
 
 void HNode::detach()

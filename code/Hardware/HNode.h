@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <Qt>
 
 class CParameter;
@@ -228,9 +229,33 @@ public:
     virtual bool getBGMSourceList(QList<QString>& list);
     virtual int getChannelLabelCount();
     virtual int getChannelIndex(QString label);
-    // No device-tree view is built by this application; these keep the slots.
+
+    // --- device-tree view model (no window of this application shows it) ---------
+    /// Data role of category, parameter and whole-template rows: the address of their node.
+    static constexpr int NodeRole = Qt::UserRole + 1;
+    /// Flag bits beyond Qt's that tell a parameter row from a whole-template row.
+    static constexpr int ParameterRowFlag = 0x400;
+    static constexpr int TemplateRowFlag = 0x800;
+    /// Icon of the single row of a template without parameters.
+    static constexpr const char* CompletePanelIcon = ":/images/CompletePanel.png";
+    /// Results of loadParameterList().
+    enum ParameterLoad { NoTemplate = 0, NoParameters = 1, ParametersLoaded = 2 };
+    /// Adds this node's rows (node row, parameter rows) under its category row.
     virtual void buildModel(QStandardItemModel* model);
+    /// The category row with that text that this node's parent added; null when there is none.
     virtual QStandardItem* findCategory(QStandardItemModel* model, QString text);
+    /// Reads the parameter list of the node's template into the (already emptied) list.
+    int loadParameterList();
+    /// Trims the parameter list of a conference room router to its phones and microphones.
+    void adjustCrrParameters();
+    /// Puts translated phone names into the parameter texts.
+    void replacePhoneNames();
+    /// The channel number of a parameter text ("Mic 3" gives 2); -1 (and a warning) without one.
+    int extractChannelIndex(const QString& text);
+    /// Appends a category row under parentItem that refers to this node.
+    void addModelItem(QStandardItemModel* model, QStandardItem* parentItem, const QString& text);
+    /// The node an item's NodeRole refers to; null for rows without one.
+    static HNode* nodeOfItem(const QStandardItem* item);
 
 signals:
     void queryResponseReady();
@@ -253,6 +278,18 @@ protected:
     virtual void detach();
 
     static int toInt(const QString& text);
+    /// A node's reference as the view model's rows carry it.
+    QVariant nodeReference();
+    /// Frees every parameter whose type begins with "Meter" (from the last one).
+    void removeMeterParameters();
+    /// A parameter's row (its text and icon, dragable, bit 1024, this node's reference); the parameter
+    /// remembers it.
+    QStandardItem* newParameterRow(CParameter* parameter);
+    /// The single row of a template without parameters (complete-panel icon, dragable, bit 2048).
+    QStandardItem* newTemplateRow(const QString& text);
+    /// The one item of the model with exactly that text (searched through the whole tree); null when there
+    /// is none or more than one.
+    static QStandardItem* findUniqueItem(QStandardItemModel* model, const QString& text);
     /// The nearest chassis object up the chain (this one first); topmost is where the walk ended.
     HChassis* nearestChassisObject(HNode*& topmost);
 

@@ -1,5 +1,7 @@
 #include "HRCRoom.h"
 
+#include <QStandardItemModel>
+
 HRCRoom::HRCRoom()
 {
     m_title = tr("RCRoom");
@@ -37,4 +39,9 @@ QString HRCRoom::getPlatform()
 QString HRCRoom::getCategory()
 {
     return tr("RCRooms");
+}
+
+QStandardItem* HRCRoom::findCategory(QStandardItemModel* model, QString)
+{
+    return m_parent ? findUniqueItem(model, m_parent->getLabel()) : nullptr;
 }

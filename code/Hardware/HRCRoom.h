@@ -19,4 +19,6 @@ public:
     /// "Veltrane": the folder of the generic templates.
     QString getPlatform() override;
     QString getCategory() override;
+    /// The only row of the model named after the room's group (its label); null when not exactly one.
+    QStandardItem* findCategory(QStandardItemModel* model, QString text) override;
 };

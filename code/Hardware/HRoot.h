@@ -13,4 +13,9 @@ public:
     ~HRoot() override;
 
     QString getCategory() override;
+    /// The whole view model: the chassis rows, then the rows "Groups", "ParameterSets", "RCGroups" and
+    /// "ParameterSetLists".
+    void buildModel(QStandardItemModel* model) override;
+    /// Moves the first top row to the end when its text is text; otherwise nothing changes.
+    void moveItemToEnd(QStandardItemModel* model, const QString& text);
 };

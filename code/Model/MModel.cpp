@@ -640,7 +640,17 @@ void MModel::interfaceStatusChanged(bool isConnected)
         clearSubscriptions();
 }
 
-void MModel::applicationStateChanged(Qt::ApplicationState state) { Q_UNUSED(state) }
+void MModel::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (!m_interfaces || !m_currentPanel)
+        return;
+    if (state == Qt::ApplicationActive) {
+        m_interfaces->attach();
+        m_currentPanel->getState();
+    } else {
+        m_interfaces->release();
+    }
+}
 
 void MModel::aboutToQuit()
 {

@@ -24,6 +24,7 @@ class MQmlInterface;
 class PFileProtocol;
 class QQmlContext;
 class QQuickItem;
+class QUrl;
 class UTesselator;
 class VModeManager;
 class WDelegate;
@@ -70,6 +71,15 @@ public:
     QObject* panelSetup() { return nullptr; }
     void headerText() {}
     void resetProject();
+    /// A QML item made from url in the model's context (the component is parent's child); null without a
+    /// parent, a context or its engine, or when url does not give an item.
+    QQuickItem* loadQuickItem(const QUrl& url, QObject* parent);
+    /// The active control of that type along the scenes' active children; null without scenes.
+    CControl* getActiveControl(const QString& type);
+    /// Wires the delegate's existing widget factory to the user interface again.
+    void reInitModel();
+    /// The device tree, as debug lines.
+    void trace();
 
     // --- design lifecycle ---------------------------------------------------------------------------------
     void initModel();
@@ -121,6 +131,10 @@ public:
     bool getIsPollingEnabled() const { return m_pollingEnabled; }
     void clearSubscriptions();
     static QString getLastConnectionIndicatorPath() { return s_lastConnectionIndicatorPath; }
+    /// The model's timer of that object name ("polling"); null when there is none.
+    QTimer* getTimer(const QString& name);
+    /// Follows the application's state (connect once): devices are released while it is not active.
+    void setupSlots(const QObject* application);
 
     // --- layout and scaling -----------------------------------------------------------------------------
     bool getVerticalScale();

@@ -1,6 +1,7 @@
 #include "MProject.h"
 
 #include "XmlHandler.h"
+#include "XmlWriter.h"
 
 #include <QDebug>
 #include <QXmlAttributes>
@@ -126,4 +127,41 @@ void MProject::trace() const
     qDebug() << "Customer" << m_customer.name << m_customer.email << m_customer.tel << m_customer.address;
     qDebug() << "Comment" << m_comments[0] << m_comments[1] << m_comments[2] << m_comments[3] << m_comments[4]
              << m_comments[5];
+}
+
+bool MProject::write(XmlWriter* writer) const
+{
+    if (!writer)
+        return false;
+    const QString property = QStringLiteral("Property");
+    const auto contact = [writer](const char* section, const Contact& who, bool withAddress) {
+        writer->openSection(QLatin1String(section));
+        writer->writeValue(QStringLiteral("name"), who.name);
+        if (withAddress)
+            writer->writeValue(QStringLiteral("address"), who.address);
+        writer->writeValue(QStringLiteral("email"), who.email);
+        writer->writeValue(QStringLiteral("tel"), who.tel);
+        writer->closeSection(QLatin1String(section));
+    };
+    writer->openSection(QStringLiteral("Project"));
+    writer->openSection(property, QStringLiteral("attributes"));
+    writer->openSection(QLatin1String(kFacility));
+    // The reader takes "None" back as an empty facility name.
+    writer->writeValue(QStringLiteral("name"), m_facilityName.isEmpty() ? QStringLiteral("None") : m_facilityName);
+    writer->closeSection(QLatin1String(kFacility));
+    contact(kBusiness, m_business, false);
+    contact(kEngineer, m_engineer, false);
+    contact(kCustomer, m_customer, true);
+    writer->openSection(QLatin1String(kComments));
+    for (int i = 0; i < 6; ++i)
+        writer->writeValue(QStringLiteral("comment%1").arg(i + 1), m_comments[i]);
+    writer->closeSection(QLatin1String(kComments));
+    if (!s_exitPIN.isEmpty()) {
+        writer->openSection(QLatin1String(kExitCode));
+        writer->writeValue(QStringLiteral("exitPIN"), s_exitPIN);
+        writer->closeSection(QLatin1String(kExitCode));
+    }
+    writer->closeSection(property);
+    writer->closeSection(QStringLiteral("Project"));
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QXmlAttributes;
+class XmlWriter;
 
 // Administrative information of the installation a design describes: facility (site), business manager,
 // engineer, customer, six comment lines, and the exit PIN that guards leaving the application.
@@ -51,6 +52,8 @@ public:
 
     // Debug log of the record. The exit PIN is never logged.
     void trace() const;
+    // The record as the control-panel file's "Project" section (the file format carries the exit PIN).
+    bool write(XmlWriter* writer) const;
 
     // Class-wide: every record sees the same PIN.
     static QString s_exitPIN;

@@ -78,3 +78,39 @@ void UArchive::trace() const
     qDebug() << "Archive:" << m_path;
     m_header.trace();
 }
+
+// --- writing ----------------------------------------------------------------------------------------------
+
+void UArchive::setPath(const QString& path)
+{
+    // Only a dot in the file name starts an extension, never one in a folder name.
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    m_path = (dot > slash ? path.left(dot) : path) + QStringLiteral(".cpz");
+}
+
+bool UArchive::write()
+{
+    // Every member is read first, so that a missing file leaves no half-written archive behind.
+    QList<QByteArray> members;
+    if (!m_header.readSources(members))
+        return false;
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "Cannot write the archive" << m_path << file.errorString();
+        return false;
+    }
+    const bool written = m_header.writeFiles(&file, members) && m_header.writeHeader(&file);
+    file.close();
+    if (!written)
+        QFile::remove(m_path);
+    return written;
+}
+
+bool UArchive::cleanup()
+{
+    const int at = m_path.lastIndexOf(QStringLiteral(".cpz"));
+    if (at < 0)
+        return false;
+    return QFile::remove(m_path.left(at) + QStringLiteral(".cpf"));
+}

@@ -52,6 +52,17 @@ public:
 
     void trace() const;
 
+    // --- writing an archive -------------------------------------------------------------------------------
+    // Where write() puts the archive: path with its extension (after the last "/") replaced by ".cpz".
+    void setPath(const QString& path);
+    // Adds a file to be packed, under folder when one is given ("/folder/name"); returns path.
+    QString addFile(const QString& path, const QString& folder) { m_header.addFile(path, folder); return path; }
+    // Packs every added file into the archive at getPath(). False, and no archive written, when the archive
+    // cannot be created or a member's file cannot be read.
+    bool write();
+    // Deletes the control-panel file (".cpf") of the same name beside the archive; false when there is none.
+    bool cleanup();
+
 private:
     UArchive() = default;
     // Remembers the reason and warns the user (UDialogs also logs the warning).

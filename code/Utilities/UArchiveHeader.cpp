@@ -202,3 +202,104 @@ void UArchiveHeader::trace() const
     for (const UArchiveHeaderRecord* record : m_records)
         record->trace();
 }
+
+// --- writing ---------------------------------------------------------------------------------------------
+
+bool UArchiveHeader::addFile(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || path.contains(QLatin1String("../")))
+        return false;
+    for (const UArchiveHeaderRecord* record : std::as_const(m_records)) {
+        if (record->getPath() == path)
+            return false;
+    }
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    // Member names always begin with "/", also for a bare file name.
+    QString name = slash < 0 ? QLatin1Char('/') + path : path.mid(slash);
+    if (!folder.isEmpty())
+        name = QLatin1Char('/') + folder + name;
+    auto* record = new UArchiveHeaderRecord(this);
+    record->addFile(path, name);
+    m_records.append(record);
+    return true;
+}
+
+bool UArchiveHeader::readSources(QList<QByteArray>& members) const
+{
+    members.clear();
+    for (const UArchiveHeaderRecord* record : m_records) {
+        const QUrl url(record->getPath());
+        const QString local = url.isLocalFile() ? url.toLocalFile() : record->getPath();
+        QFile source(local);
+        if (!source.open(QIODevice::ReadOnly)) {
+            qWarning() << "Cannot read" << local << "to pack it:" << source.errorString();
+            return false;
+        }
+        members.append(source.readAll());
+    }
+    return true;
+}
+
+bool UArchiveHeader::writeFiles(QFile* file, const QList<QByteArray>& members)
+{
+    if (!file || members.size() != m_records.size())
+        return false;
+    if (!file->seek(qint64(getLength())))
+        return false;
+    for (int i = 0; i < m_records.size(); ++i) {
+        if (!m_records.at(i)->writeFile(file, members.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool UArchiveHeader::writeHeader(QFile* file)
+{
+    if (!file || !file->seek(0))
+        return false;
+    if (!writeUint(file, 0x10000000u) || !writeUint(file, quint32(m_records.size())))
+        return false;
+    for (UArchiveHeaderRecord* record : std::as_const(m_records)) {
+        if (!record->writeHeader(file))
+            return false;
+    }
+    return true;
+}
+
+bool UArchiveHeader::writeUint(QFile* file, quint32 value)
+{
+    if (!file)
+        return false;
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return file->write(bytes, 4) == 4;
+}
+
+void UArchiveHeader::displayExtractionWarning(const QString& text, const QString& path)
+{
+    qWarning().noquote() << text + path;
+}
+
+QString UArchiveHeader::makeSaferDirectory(const QString& path, bool wipe)
+{
+    // Below the application's own data folder, never a folder of the user's.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir dir(base + QLatin1Char('/') + path);
+    if (wipe && dir.exists() && !dir.removeRecursively())
+        displayExtractionWarning(QStringLiteral("Unable to remove the existing directory at: "), dir.absolutePath());
+    if (!dir.exists()) {
+        const QString component = dir.dirName();
+        if (!dir.cdUp()) {
+            displayExtractionWarning(QStringLiteral("Could not access parent directory of: "), dir.absolutePath());
+            return dir.absolutePath();
+        }
+        if (!dir.mkdir(component)) {
+            displayExtractionWarning(QStringLiteral("Failed to create the directory: "), dir.absolutePath());
+            return dir.absolutePath();
+        }
+        if (!dir.cd(component)) {
+            displayExtractionWarning(QStringLiteral("Could not change into directory: "), dir.absolutePath());
+            return dir.absolutePath();
+        }
+    }
+    return dir.absolutePath();
+}

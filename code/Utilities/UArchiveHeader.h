@@ -66,6 +66,23 @@ public:
 
     void trace() const;
 
+    // --- writing ----------------------------------------------------------------------------------------
+    // A member to be packed: refused when empty, holding "../", or added before; named "/" + file name, or
+    // "/" + folder + "/" + file name.
+    bool addFile(const QString& path, const QString& folder);
+    // Reads every member's file (a file URL is taken as its local path); false when one cannot be read.
+    bool readSources(QList<QByteArray>& members) const;
+    // The members' packed data, one after the other from the end of the table; offsets and sizes are noted.
+    bool writeFiles(QFile* file, const QList<QByteArray>& members);
+    // The table at the start of the file.
+    bool writeHeader(QFile* file);
+    static bool writeUint(QFile* file, quint32 value);
+
+    // A folder below the application's data folder (data folder + "/" + path, joined as text), made one
+    // level at a time like makeDirectory; a failed step is logged and the folder where it stopped returned.
+    static QString makeSaferDirectory(const QString& path, bool wipe);
+    static void displayExtractionWarning(const QString& text, const QString& path);
+
 private:
     // Empties and recreates the extraction folder; "" when that fails.
     QString makeArchive();

@@ -132,3 +132,40 @@ bool UArchiveHeaderRecord::fixPath(const QString& path) const
 }
 
 void UArchiveHeaderRecord::trace() const { qDebug() << m_offset << m_size << m_nameLength << m_name << m_path; }
+
+// --- writing ---------------------------------------------------------------------------------------------
+
+void UArchiveHeaderRecord::addFile(const QString& path, const QString& name)
+{
+    m_path = path;
+    m_name = name;
+    m_nameLength = quint32(name.size());
+}
+
+bool UArchiveHeaderRecord::writeHeader(QFile* file)
+{
+    if (!file || !m_owner)
+        return false;
+    QByteArray units;
+    units.reserve(2 * m_name.size());
+    for (const QChar c : std::as_const(m_name)) {
+        units.append(char(c.unicode() & 0xff));
+        units.append(char(c.unicode() >> 8));
+    }
+    return UArchiveHeader::writeUint(file, m_nameLength) && file->write(units) == units.size()
+           && UArchiveHeader::writeUint(file, m_offset) && UArchiveHeader::writeUint(file, m_size);
+}
+
+bool UArchiveHeaderRecord::writeFile(QFile* file, const QByteArray& data)
+{
+    if (!file || !m_owner)
+        return false;
+    const qint64 start = file->pos();
+    const QByteArray stored = qCompress(data, -1);
+    // Offsets and sizes are 32-bit: an archive cannot grow past 4 GiB.
+    if (start + stored.size() > qint64(0xFFFFFFFFu) || file->write(stored) != stored.size())
+        return false;
+    m_offset = quint32(start);
+    m_size = quint32(file->pos() - start);
+    return true;
+}

@@ -41,6 +41,14 @@ public:
 
     void trace() const;
 
+    // --- writing ----------------------------------------------------------------------------------------
+    // A member to be packed: the file it is read from and its name in the archive.
+    void addFile(const QString& path, const QString& name);
+    // Name length, name (UTF-16, least significant byte first), offset and size at the file's position.
+    bool writeHeader(QFile* file);
+    // The packed data at the file's position; notes offset and size. False past the format's 4 GiB.
+    bool writeFile(QFile* file, const QByteArray& data);
+
 private:
     QString m_path;
     QString m_name;

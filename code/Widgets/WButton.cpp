@@ -2,6 +2,7 @@
 
 #include "CAttributes.h"
 #include "CControl.h"
+#include "HGroup.h"
 #include "HNode.h"
 #include "MModel.h"
 #include "PProtocol.h"
@@ -361,4 +362,10 @@ void WButton::onChangedStatusIndicator()
     m_checked = allOnline;
     showChecked();
     setProperty("isPartialStateActive", someOnline);
+}
+
+void WButton::_loadKvexGroupNodes()
+{
+    if (auto* group = qobject_cast<HGroup*>(getNode()))
+        group->appendMeteredMembers(m_kvexGroupNodes);
 }

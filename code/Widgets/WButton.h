@@ -98,6 +98,9 @@ public:
     int holdOffRemainingMs() const { return m_holdOffTimer.remainingTime(); }
     /// Time left of a running pulse, -1 when no pulse runs.
     int pulseRemainingMs() const { return m_pulseTimer.remainingTime(); }
+    /// On a group node: the metered nodes of its chassis that are members of the group.
+    void _loadKvexGroupNodes();
+    const QList<QPointer<HNode>>& getKvexGroupNodes() const { return m_kvexGroupNodes; }
 
 public slots:
     void outputPressed();
@@ -122,5 +125,6 @@ private:
     int m_action = ActionAlternating;
     QTimer m_pulseTimer;
     QTimer m_holdOffTimer;
+    QList<QPointer<HNode>> m_kvexGroupNodes;
     int m_queryIndex = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "CAttributes.h"
 #include "CControl.h"
+#include "HGroup.h"
 #include "HNode.h"
 #include "PProtocol.h"
 #include "TTransform.h"
@@ -237,4 +238,26 @@ void WSlider::setLabel()
     bool ok = false;
     const int channel = secondWord(control->getTitle()).toInt(&ok, 10);
     label->setTitle(ok && channel >= 1 ? node->getChannelLabel(channel - 1) : QString());
+}
+
+void WSlider::getGainLimits(CAttributes* attributes)
+{
+    HNode* node = getNode();
+    if (!attributes || !node)
+        return;
+    const QStringList levels = node->getSliderLimits(m_gainKey).split(QLatin1Char(','));
+    if (levels.size() < 2)
+        return;
+    const float maximum = levels.at(0).toFloat();
+    const float minimum = levels.at(1).toFloat();
+    if (maximum != minimum) {
+        attributes->setMaxLimit(maximum);
+        attributes->setMinLimit(minimum);
+    }
+}
+
+void WSlider::_loadKvexGroupNodes()
+{
+    if (auto* group = qobject_cast<HGroup*>(getNode()))
+        group->appendMeteredMembers(m_kvexGroupNodes);
 }

@@ -51,6 +51,13 @@ public:
     float getLinkValue(float position) const;
     bool getIsToneEqControl() const { return m_isToneEq; }
 
+    /// The node's gain levels for the gain key ("max,min") become the attributes' limits when they differ.
+    void getGainLimits(CAttributes* attributes);
+    void setGainKey(const QString& key) { m_gainKey = key; }
+    /// On a group node: the metered nodes of its chassis that are members of the group.
+    void _loadKvexGroupNodes();
+    const QList<QPointer<HNode>>& getKvexGroupNodes() const { return m_kvexGroupNodes; }
+
     float getStep() const { return m_step; }
     float getMinimumPosition() const { return m_minPosition; }
     float getMaximumPosition() const { return m_maxPosition; }
@@ -85,4 +92,7 @@ private:
     bool m_isSendNeeded = true;
     bool m_isToneEq = false;
     bool m_isValueInitialised = false;
+    // The gain property of the node whose levels bound the fader ("level" unless set).
+    QString m_gainKey = QStringLiteral("level");
+    QList<QPointer<HNode>> m_kvexGroupNodes;
 };

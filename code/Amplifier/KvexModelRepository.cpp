@@ -1,6 +1,7 @@
 #include "KvexModelRepository.h"
 
 #include "IWebSocketClient.h"
+#include "KvexTelemetryFrame.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -61,43 +62,16 @@ void KvexModelRepository::onWebsocketDisconnect()
 
 void KvexModelRepository::onWebsocketMessage(const QString& message)
 {
-    // Only socket.io event packets ("42" and a JSON array) carry readings.
-    if (!message.startsWith(QLatin1String("42[")))
-        return;
-    _parseJson(message.mid(2));
+    const QString json = KvexTelemetryFrame::jsonOf(message);
+    if (!json.isEmpty())
+        _parseJson(json);
 }
 
 void KvexModelRepository::_parseJson(const QString& text)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (document.isNull() || !document.isArray()) {
-        qWarning().noquote() << "Invalid JSON Received from WebSocket: " + text;
+    QJsonObject readings;
+    if (!KvexTelemetryFrame::readingsOf(text, &readings))
         return;
-    }
-    const QJsonArray array = document.array();
-    if (array.size() < 2 || !array.at(1).isObject()) {
-        qWarning().noquote() << "Unexpected JSON structure obtained from WebSocket: " + text;
-        return;
-    }
-    const QJsonObject event = array.at(1).toObject();
-    if (!event.contains(QStringLiteral("payload"))) {
-        qWarning().noquote() << "WebSocket JSON does not have payload member: " + text;
-        return;
-    }
-    if (!event.value(QStringLiteral("payload")).isObject()) {
-        qWarning().noquote() << "WebSocket payload member is not an object: " + text;
-        return;
-    }
-    const QJsonObject payload = event.value(QStringLiteral("payload")).toObject();
-    if (!payload.contains(QStringLiteral("readings"))) {
-        qWarning().noquote() << "WebSocket payload does not contain readings member: " + text;
-        return;
-    }
-    if (!payload.value(QStringLiteral("readings")).isObject()) {
-        qWarning().noquote() << "WebSocket readings member is not an object." << text;
-        return;
-    }
-    const QJsonObject readings = payload.value(QStringLiteral("readings")).toObject();
     if (!readings.contains(QStringLiteral("meters")))
         return; // a "slows" frame: nothing for the meters
     if (!readings.value(QStringLiteral("meters")).isObject()) {
@@ -174,9 +148,7 @@ double KvexModelRepository::_extractAnalogInputRms(const QJsonObject& entry)
 
 double KvexModelRepository::_rmsToDbfs(double rms)
 {
-    if (!(rms > 0.0))
-        return -60.0;
-    return 60.0 * std::log(rms / 40.0) / std::log(4000.0);
+    return KvexTelemetryFrame::rmsToDbfs(rms);
 }
 
 double KvexModelRepository::_normalizeDbfs(double dbfs)

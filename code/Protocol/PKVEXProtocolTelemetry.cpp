@@ -1,4 +1,5 @@
 // The amplifier's live telemetry (WebSocket frames) and its merge into the status record.
+#include "KvexTelemetryFrame.h"
 #include "PKVEXProtocol.h"
 
 #include <QDebug>
@@ -8,10 +9,7 @@
 
 QString PKVEXProtocol::extractJsonFromWebsocketMessage(const QString& message)
 {
-    // socket.io event packets are "42" followed by a JSON array; pings, connects and the rest are not ours.
-    if (!message.startsWith(QLatin1String("42[")))
-        return QString();
-    return message.mid(2);
+    return KvexTelemetryFrame::jsonOf(message);
 }
 
 void PKVEXProtocol::onReceiveWebsocketDataSuccess(const QString& message)
@@ -19,36 +17,10 @@ void PKVEXProtocol::onReceiveWebsocketDataSuccess(const QString& message)
     const QString json = extractJsonFromWebsocketMessage(message);
     if (json.isEmpty())
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
-    if (document.isNull() || !document.isArray()) {
-        qWarning().noquote() << "Invalid JSON Received from WebSocket: " + json << message;
+    QJsonObject readings;
+    if (!KvexTelemetryFrame::readingsOf(json, &readings, message))
         return;
-    }
-    const QJsonArray array = document.array();
-    if (array.size() < 2 || !array.at(1).isObject()) {
-        qWarning().noquote() << "Unexpected JSON structure obtained from WebSocket: " + json;
-        return;
-    }
-    const QJsonObject event = array.at(1).toObject();
-    if (!event.contains(QStringLiteral("payload"))) {
-        qWarning().noquote() << "WebSocket JSON does not have payload member: " + json;
-        return;
-    }
-    if (!event.value(QStringLiteral("payload")).isObject()) {
-        qWarning().noquote() << "WebSocket payload member is not an object: " + json;
-        return;
-    }
-    const QJsonObject payload = event.value(QStringLiteral("payload")).toObject();
-    if (!payload.contains(QStringLiteral("readings"))) {
-        qWarning().noquote() << "WebSocket payload does not contain readings member: " + json;
-        return;
-    }
-    if (!payload.value(QStringLiteral("readings")).isObject()) {
-        qWarning().noquote() << "WebSocket readings member is not an object." << json;
-        return;
-    }
     m_noTelemetry = false;
-    const QJsonObject readings = payload.value(QStringLiteral("readings")).toObject();
     if (readings.contains(QStringLiteral("meters"))) {
         m_latestMeters = readings.value(QStringLiteral("meters")).toObject();
         m_metersReceived = true;
@@ -164,9 +136,7 @@ void PKVEXProtocol::processWebsocketMessageForSlows(const QJsonObject& slows)
 
 double PKVEXProtocol::_rmsToDbfs(double rms)
 {
-    if (!(rms > 0.0))
-        return -60.0;
-    return 60.0 * std::log(rms / 40.0) / std::log(4000.0);
+    return KvexTelemetryFrame::rmsToDbfs(rms);
 }
 
 double PKVEXProtocol::_normalizeDbfs(double dbfs)

@@ -124,32 +124,21 @@ void WMeter::setTitle(QString title)
 
 void WMeter::setLabel()
 {
-    const WMeterCommon::Caption caption = WMeterCommon::substitute(*this, getText(), m_indexOffset);
-    if (caption.text.isNull())
-        return;
-    if (!caption.channelName.isNull()) {
-        if (TTransform* transform = getTransform())
-            transform->setChannelName(caption.channelName);
-        m_channelName = caption.channelName;
-    }
-    setTextType(caption.text);
+    const QString text = WMeterCommon::applyCaption(*this, getText(), m_indexOffset, m_channelName);
+    if (!text.isNull())
+        setTextType(text);
 }
 
 // --- binding -------------------------------------------------------------------------------------------------
 
 void WMeter::configure(CAttributes* attributes)
 {
-    if (getNode() && getTransform() && attributes)
-        getTransform()->setCardPin(attributes->getCardPin());
+    WMeterCommon::configure(*this, attributes);
 }
 
 void WMeter::initialUpdate()
 {
-    if (TTransform* transform = getTransform()) {
-        if (!m_channelName.isEmpty())
-            transform->setChannelName(m_channelName);
-        transform->setIndexOffset(m_indexOffset);
-    }
+    WMeterCommon::initialUpdate(*this, m_channelName, m_indexOffset);
     setLabel();
 }
 
@@ -167,18 +156,14 @@ void WMeter::setTransform(TTransform* transform)
         connect(transform, &TTransform::replyValueReady, this, &WWidget::setState, Qt::UniqueConnection);
         return;
     }
-    HChassis* chassis = _getParentChassis();
-    KvexModelRepository* repository = chassis ? chassis->getKvexWebSocketRepository() : nullptr;
-    if (!repository) {
-        qWarning() << "The parent chassis for a KVEX meter does not have a KVEX repository";
+    KvexModelRepository* repository =
+        WMeterCommon::kvexRepository(*this, "The parent chassis for a KVEX meter does not have a KVEX repository");
+    if (!repository)
         return;
-    }
     connect(repository, &KvexModelRepository::audioModelUpdate, this, &WMeter::onKvexWebSocketUpdate,
             Qt::UniqueConnection);
     connect(repository, &KvexModelRepository::websocketDisconnect, this, &WMeter::onWebsocketDisconnect,
             Qt::UniqueConnection);
-    if (!repository->isRunning())
-        repository->restartWebSocketClient();
 }
 
 void WMeter::disconnectNodeSignalSlots()
@@ -203,10 +188,7 @@ void WMeter::setVisible(bool visible)
 
 void WMeter::onGetStatusTimerTimeout()
 {
-    PProtocol* protocol = getProtocol();
-    TTransform* transform = getTransform();
-    if (protocol && transform && transform->getTransformActive())
-        protocol->getMeterStatus(transform);
+    WMeterCommon::poll(*this);
 }
 
 void WMeter::onVisibleChanged()

@@ -2,7 +2,10 @@
 
 #include "CControl.h"
 #include "CAttributes.h"
+#include "HChassis.h"
 #include "HNode.h"
+#include "KvexModelRepository.h"
+#include "PProtocol.h"
 #include "KvexWebSocketModel.h"
 #include "TTransform.h"
 #include "WWidget.h"
@@ -73,6 +76,54 @@ WMeterCommon::Caption WMeterCommon::substitute(WWidget& widget, const QString& c
     if (caption == QLatin1String("*USB*"))
         return { node->getLabel() + QLatin1Char(' ') + node->getPortLabel(indexOffset), QString() };
     return {};
+}
+
+QString WMeterCommon::applyCaption(WWidget& widget, const QString& caption, int indexOffset, QString& channelName)
+{
+    const Caption result = substitute(widget, caption, indexOffset);
+    if (!result.text.isNull() && !result.channelName.isNull()) {
+        if (TTransform* transform = widget.getTransform())
+            transform->setChannelName(result.channelName);
+        channelName = result.channelName;
+    }
+    return result.text;
+}
+
+void WMeterCommon::initialUpdate(WWidget& widget, const QString& channelName, int indexOffset)
+{
+    TTransform* transform = widget.getTransform();
+    if (!transform)
+        return;
+    if (!channelName.isEmpty())
+        transform->setChannelName(channelName);
+    transform->setIndexOffset(indexOffset);
+}
+
+void WMeterCommon::configure(WWidget& widget, CAttributes* attributes)
+{
+    if (widget.getNode() && widget.getTransform() && attributes)
+        widget.getTransform()->setCardPin(attributes->getCardPin());
+}
+
+void WMeterCommon::poll(WWidget& widget)
+{
+    PProtocol* protocol = widget.getProtocol();
+    TTransform* transform = widget.getTransform();
+    if (protocol && transform && transform->getTransformActive())
+        protocol->getMeterStatus(transform);
+}
+
+KvexModelRepository* WMeterCommon::kvexRepository(WWidget& widget, const char* missingWarning)
+{
+    HChassis* chassis = widget._getParentChassis();
+    KvexModelRepository* repository = chassis ? chassis->getKvexWebSocketRepository() : nullptr;
+    if (!repository) {
+        qWarning() << missingWarning;
+        return nullptr;
+    }
+    if (!repository->isRunning())
+        repository->restartWebSocketClient();
+    return repository;
 }
 
 WMeterCommon::Direction WMeterCommon::kvexDirection(WWidget& widget, HNode* node, const char* className)

@@ -3,7 +3,9 @@
 #include <QList>
 #include <QString>
 
+class CAttributes;
 class HNode;
+class KvexModelRepository;
 class WWidget;
 struct KvexWebSocketModel;
 
@@ -31,6 +33,18 @@ public:
         QString channelName;
     };
     static Caption substitute(WWidget& widget, const QString& caption, int indexOffset);
+    /// Substitutes the caption's token; where it names a channel, that becomes the transform's and the
+    /// widget's channel name. Answers the new caption, or a null text when it stays.
+    static QString applyCaption(WWidget& widget, const QString& caption, int indexOffset, QString& channelName);
+    /// Hands the transform the widget's channel name (when set) and index offset.
+    static void initialUpdate(WWidget& widget, const QString& channelName, int indexOffset);
+    /// Hands the transform the card pin of the control's attributes.
+    static void configure(WWidget& widget, CAttributes* attributes);
+    /// Asks the protocol for the meter value when there is a protocol and an active transform.
+    static void poll(WWidget& widget);
+    /// The meter repository of the widget's amplifier chassis, its stream restarted when it is not running;
+    /// null (with the warning) when the chassis has none.
+    static KvexModelRepository* kvexRepository(WWidget& widget, const char* missingWarning);
 
     enum class Direction { Unknown, DigitalInput, AnalogInput, Output };
     /// Which list of the amplifier's meter record a widget reads, and the index in it; the warning text

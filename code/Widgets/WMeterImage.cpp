@@ -110,30 +110,19 @@ bool WMeterImage::_isDigitalMeter()
 
 void WMeterImage::setLabel()
 {
-    const WMeterCommon::Caption caption = WMeterCommon::substitute(*this, getText(), m_indexOffset);
-    if (caption.text.isNull())
-        return;
-    if (!caption.channelName.isNull()) {
-        if (TTransform* transform = getTransform())
-            transform->setChannelName(caption.channelName);
-        m_channelName = caption.channelName;
-    }
-    setTitle(caption.text);
+    const QString text = WMeterCommon::applyCaption(*this, getText(), m_indexOffset, m_channelName);
+    if (!text.isNull())
+        setTitle(text);
 }
 
 void WMeterImage::configure(CAttributes* attributes)
 {
-    if (getNode() && getTransform() && attributes)
-        getTransform()->setCardPin(attributes->getCardPin());
+    WMeterCommon::configure(*this, attributes);
 }
 
 void WMeterImage::initialUpdate()
 {
-    if (TTransform* transform = getTransform()) {
-        if (!m_channelName.isEmpty())
-            transform->setChannelName(m_channelName);
-        transform->setIndexOffset(m_indexOffset);
-    }
+    WMeterCommon::initialUpdate(*this, m_channelName, m_indexOffset);
     setLabel();
 }
 
@@ -152,17 +141,13 @@ void WMeterImage::setTransform(TTransform* transform)
     }
     HNode* node = _getTransformNode();
     qDebug().noquote() << "Setting meterImage for KVEX: " + (node ? node->getLabel() : QString());
-    HChassis* chassis = _getParentChassis();
-    KvexModelRepository* repository = chassis ? chassis->getKvexWebSocketRepository() : nullptr;
-    if (!repository) {
-        qWarning() << "The parent chassis for a KVEX meterImage does not have a KVEX repository";
+    KvexModelRepository* repository = WMeterCommon::kvexRepository(
+        *this, "The parent chassis for a KVEX meterImage does not have a KVEX repository");
+    if (!repository)
         return;
-    }
     // Only the readings: when the stream drops, the icon keeps its last colour.
     connect(repository, &KvexModelRepository::audioModelUpdate, this, &WMeterImage::onKvexWebSocketUpdate,
             Qt::UniqueConnection);
-    if (!repository->isRunning())
-        repository->restartWebSocketClient();
 }
 
 void WMeterImage::disconnectNodeSignalSlots()
@@ -171,10 +156,7 @@ void WMeterImage::disconnectNodeSignalSlots()
 
 void WMeterImage::onGetStatusTimerTimeout()
 {
-    PProtocol* protocol = getProtocol();
-    TTransform* transform = getTransform();
-    if (protocol && transform && transform->getTransformActive())
-        protocol->getMeterStatus(transform);
+    WMeterCommon::poll(*this);
 }
 
 void WMeterImage::onOnlineStateChanged(bool online)

@@ -1,17 +1,22 @@
 // The amplifier line's repositories: live meter levels from the WebSocket, the REST poll of gains and mutes,
 // and the chassis that owns them, against the loopback amplifier simulator.
 #include "HChassis.h"
+#include "DesignWriter.h"
+#include "HRoot.h"
 #include "HardwareFixtures.h"
 #include "IKvexEndpoint.h"
 #include "KvexAmpSimulator.h"
 #include "KvexModelRepository.h"
 #include "KvexRestApiRepository.h"
+#include "MProject.h"
 #include "PKVEXProtocol.h"
 #include "TText.h"
 #include "TestSupport.h"
+#include "XVLPHandler.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <cmath>
 #include <memory>
 
@@ -328,6 +333,48 @@ private slots:
         chassis->setOnline(false);
         QVERIFY(!chassis->getKvexRestRepository()->isPollRunning());
         QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 0, 10000);
+    }
+
+    void readingADesignStartsTheAmplifierLine()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/design.vlp";
+        QVERIFY(DesignWriter::writeFile(path, R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<Project version="4.2"><Nodes>
+<Node className="Quorvan.Forgel.Nodes.Devices.QDX" typeNumber="0">
+<Property name="title" value="QDX-20 (Main)"/><Property name="label" value="Main Rack"/>
+<Property name="nodeID" value="1"/><Property name="deviceType" value="QDX-20"/>
+<Property name="ipAddress" value="127.0.0.1"/><Property name="isMainQDX" value="True"/>
+</Node>
+<Node className="Quorvan.Forgel.Nodes.Devices.QDX" typeNumber="0">
+<Property name="title" value="KVEX330"/><Property name="label" value="Stage Amp"/>
+<Property name="nodeID" value="2"/><Property name="deviceType" value="KVEX330"/>
+<Property name="ipAddress" value="127.0.0.1"/>
+</Node>
+</Nodes></Project>)xml"));
+        HRoot root;
+        MProject project;
+        QVERIFY(XVLPHandler::load(path, &root, &project, false));
+        QList<HNode*> chassis;
+        root.getNodeList("Chassis", &chassis);
+        HChassis* amplifier = nullptr;
+        for (HNode* node : chassis) {
+            auto* candidate = qobject_cast<HChassis*>(node);
+            if (candidate && candidate->isKvexChassis())
+                amplifier = candidate;
+        }
+        QVERIFY(amplifier);
+        QVERIFY(amplifier->getKVEXProtocol());
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(amp.requestCount() >= 2, 10000);
+        for (const KvexAmpSimulator::Request& request : amp.requests()) {
+            QCOMPARE(request.clientId(), QString("j4-eygyr"));
+            QCOMPARE(request.authorization, QByteArray("Basic cWxpbWJhcnRlOnFsaW1iYXJ0ZQ=="));
+        }
+        amplifier->setOnline(false);
     }
 
     void goingOnlineWaitsForTheEarlierPoll()

@@ -8,6 +8,7 @@
 #include "IInterface.h"
 #include "MProject.h"
 #include "MQmlInterface.h"
+#include "PKVEXProtocol.h"
 
 #include <QNetworkInterface>
 #include <QQmlContext>
@@ -143,12 +144,12 @@ void MModel::populateDeviceStatusArrayList()
         auto* chassis = qobject_cast<HChassis*>(node);
         if (!chassis)
             continue;
-        // A KVEX amplifier is listed with its dashboard protocol; one whose protocol is not made is left out
-        // (the amplifier line's protocol is not part of this build yet, so every KVEX amplifier is).
-        if (chassis->isKvexChassis())
+        // A KVEX amplifier is listed with its dashboard protocol; one whose protocol is not made yet (its node
+        // never completed) is left out.
+        PProtocol* protocol = chassis->isKvexChassis() ? chassis->getKVEXProtocol() : chassis->getProtocol();
+        if (chassis->isKvexChassis() && !protocol)
             continue;
-        PProtocol* protocol = chassis->getProtocol();
-        const QString type = chassis->getPlatform();
+        const QString type = chassis->isKvexChassis() ? QStringLiteral("KVEX") : chassis->getPlatform();
         // The tool bar asks for this list each time it is built: one record per chassis, kept as its child.
         auto* device = chassis->findChild<DeviceStatusInterfaceObject*>(QString(), Qt::FindDirectChildrenOnly);
         if (!device)

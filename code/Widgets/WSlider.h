@@ -66,8 +66,9 @@ public slots:
 signals:
     void isToneEqControlChanged();
 
-private:
-    void sendNextValue();
+protected:
+    // The level buttons share the fader's range, step and pending value, and send and show in their own way.
+    virtual void sendNextValue();
     /// The caption of the control's label widget for the "*TITLE*" placeholder.
     void setLabel();
     /// Sets the item's integer position, rounding a fractional one to the nearest step.

@@ -5,7 +5,6 @@
 #include "PProtocol.h"
 #include "TTransform.h"
 
-#include <QtGlobal>
 
 namespace {
 // Node titles of the digital-link cards, whose captions name the channel.
@@ -74,12 +73,14 @@ void WLevelButtons::initialUpdate()
 
 // --- values ----------------------------------------------------------------------------------------------------
 
-float WLevelButtons::getLinkValue(float position)
+float WLevelButtons::getLinkValue(float position) const
 {
     const float value = WSlider::getLinkValue(position);
     const QString text = QString::number(value, 'f', m_isPercent ? 0 : ValueDecimals)
                          + (m_isPercent ? QLatin1String(PercentSuffix) : QLatin1String(""));
-    setProperty("valueText", text);
+    // The value text is the item's, not the widget's state, so it is written also from a const caller.
+    if (m_pWidget)
+        m_pWidget->setProperty("valueText", text);
     return value;
 }
 
@@ -107,43 +108,6 @@ void WLevelButtons::sendNextValue()
             link->linkValue(this);
     }
     m_pendingValue = NothingPending;
-}
-
-void WLevelButtons::setState()
-{
-    TTransform* transform = getTransform();
-    if (!transform)
-        return;
-    float reply = 0.0f;
-    transform->getReplyData(reply);
-    const float position = qBound(m_minPosition, reply / m_step, m_maxPosition);
-    transform->setLinkData(getLinkValue(position));
-    m_isOutputEnabled = false;
-    showPosition(position);
-    if (WWidget* link = getLinkedWidget())
-        link->linkValue(this);
-    m_isOutputEnabled = true;
-}
-
-void WLevelButtons::linkValue(WWidget* source)
-{
-    if (source == this)
-        return;
-    TTransform* transform = getTransform();
-    if (!transform)
-        return;
-    float value = 0.0f;
-    transform->getData(value);
-    if (value == m_lastValue)
-        return;
-    if (m_pWidget) {
-        m_isLinking = true;
-        showPosition(value / m_step);
-        m_isLinking = false;
-        m_lastValue = value;
-    }
-    if (WWidget* link = getLinkedWidget())
-        link->linkValue(source);
 }
 
 // --- caption ---------------------------------------------------------------------------------------------------

@@ -25,12 +25,11 @@ public:
     void setTransform(TTransform* transform) override;
     void disconnectNodeSignalSlots() override {}
 
-    /// A device reply: value and value text follow it (clamped to the range); nothing is sent.
-    void setState() override;
-    /// A linked widget's value: the value follows; the value text stays.
-    void linkValue(WWidget* source) override;
+    // A device reply and a linked widget's value are shown as the fader shows them; the fader's reply
+    // handling also writes the value text, through getLinkValue().
+
     /// The value shown for a position (percent of travel, or units), also written as the item's value text.
-    float getLinkValue(float position);
+    float getLinkValue(float position) const override;
 
 public slots:
     /// A press (or a repeat while held): the value is sent at once.

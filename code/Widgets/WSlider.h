@@ -48,7 +48,7 @@ public:
     /// A widget of the link chain stored a value in the shared transform: the knob follows, nothing is sent.
     void linkValue(WWidget* source) override;
     /// What the linked display shows for a position: percent of travel, or the value in units.
-    float getLinkValue(float position) const;
+    virtual float getLinkValue(float position) const;
     bool getIsToneEqControl() const { return m_isToneEq; }
 
     float getStep() const { return m_step; }

@@ -59,14 +59,7 @@ void WLevelButtons::setTransform(TTransform* transform)
 
 void WLevelButtons::initialUpdate()
 {
-    TTransform* transform = getTransform();
-    WWidget* link = getLinkedWidget();
-    if (link && transform) {
-        float value = m_lastValue;
-        transform->setData(value);
-        transform->setLinkData(getLinkValue(m_lastValue / m_step));
-        link->linkValue(this);
-    }
+    showStartingValueOnLink();
     setLabel();
     getLinkValue(m_lastValue / m_step);
 }

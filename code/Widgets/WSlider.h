@@ -69,6 +69,8 @@ signals:
 protected:
     // The level buttons share the fader's range, step and pending value, and send and show in their own way.
     virtual void sendNextValue();
+    /// The starting value into the transform (not sent) and on to the linked widget.
+    void showStartingValueOnLink();
     /// The caption of the control's label widget for the "*TITLE*" placeholder.
     void setLabel();
     /// Sets the item's integer position, rounding a fractional one to the nearest step.

@@ -262,6 +262,24 @@ template <typename T> T* widgetOf(CControl* control, const QString& kind)
     return qobject_cast<T*>(control->findWidget(kind));
 }
 
+// The item of that object name below root in the visual tree, which also holds what views and
+// repeaters create (their delegates have no QObject parent); none when there is none.
+inline QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    const QList<QQuickItem*> children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (child->objectName() == name)
+            return child;
+    }
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 inline QQuickItem* itemOf(WWidget* widget) { return widget ? qobject_cast<QQuickItem*>(widget->getWidget()) : nullptr; }
 
 } // namespace WidgetTest

@@ -58,6 +58,12 @@ private slots:
         QTest::newRow("textedit") << "textedit" << "WTextEdit" << "QmlTextEdit.qml";
         QTest::newRow("slider") << "slider" << "WSlider" << "QmlFader.qml";
         QTest::newRow("button") << "button" << "WButton" << "QmlButton.qml";
+        QTest::newRow("panellink") << "panellink" << "WPanelLink" << "QmlPanelLink.qml";
+        QTest::newRow("cmdbutton") << "cmdbutton" << "WCmdButton" << "QmlCmdButton.qml";
+        QTest::newRow("textlink") << "textlink" << "WTextLink" << "QmlTextLink.qml";
+        QTest::newRow("dialer") << "dialer" << "WDialer" << "QmlDialer.qml";
+        QTest::newRow("levelbutton") << "levelbutton" << "WLevelButtons" << "QmlLevelButtons.qml";
+        QTest::newRow("droplist") << "droplist" << "WDropList" << "QmlDroplist.qml";
         QTest::newRow("capital S") << "Slider" << "" << "";
         QTest::newRow("plural") << "levelbuttons" << "" << "";
         QTest::newRow("empty") << "" << "" << "";
@@ -501,6 +507,43 @@ private slots:
                                                  {"offimage", "connection_indicator_off"},
                                                  {"partialImage", "connection_indicator_partial"}}
                                    << Keys{};
+        QTest::newRow("panellink") << "panellink" << "PanelLink"
+                                   << rect + geometry
+                                          + Keys{{"keepImageInBounds", "1"}, {"path", "..\\Main\\Page 2"},
+                                                 {"imagepath", "../images/ledOn.png"}, {"imagevalid", "Text"},
+                                                 {"buttonmode", "Button"}, {"hasBorder", "1"}, {"text", "*LABEL*"},
+                                                 {"align", "center"}, {"face", "bold"}, {"color", "#112233"},
+                                                 {"rotation", "10"}, {"scale", "1.2"}, {"edit", "true"},
+                                                 {"select", "true"}, {"autosize", "true"}}
+                                   << Keys{};
+        QTest::newRow("cmdbutton") << "cmdbutton" << "CommandButton"
+                                   << rect + data
+                                          + Keys{{"command", "next"}, {"title", "Go"}, {"onimage", "mute_on"},
+                                                 {"imagesize", "0.5"}, {"hasBorder", "1"}}
+                                   << Keys{};
+        QTest::newRow("textlink") << "textlink" << "ParamSet"
+                                  << rect + data
+                                         + Keys{{"text", "?"}, {"index", "?"}, {"paramidx", "3"}, {"scale", "1.5"},
+                                                {"buttonmode", "Button"}, {"title", "T"}, {"onimage", "../images/ledOn.png"},
+                                                {"offimage", "../images/ledRed.png"}, {"imagesize", "0.5"}, {"hasBorder", "0"}}
+                                  << Keys{{"struct", "4"}, {"format", "nn"}, {"transform", "bin8"}};
+        QTest::newRow("levelbutton") << "levelbutton" << "LevelButtons"
+                                     << rect + data + geometry
+                                            + Keys{{"knobcolor", "#303030"}, {"text", "*LABEL*"}, {"hasBorder", "1"},
+                                                   {"isCircularEnabled", "1"}}
+                                     << FaderAttributes;
+        QTest::newRow("droplist") << "droplist" << "Selector"
+                                  << rect + data + geometry
+                                         + Keys{{"msg", "Off,Low"}, {"index", "0,1"}, {"hasBorder", "1"},
+                                                {"align", "right"}, {"index1ForQuery", "2"}}
+                                  << Keys{{"transform", "bin8"}, {"struct", "1"}, {"index1", "1"}};
+        QTest::newRow("dialer") << "dialer" << "Dialer"
+                                << rect + data + geometry
+                                       + Keys{{"primaryColor", "green"}, {"secondaryColorRed", "10"},
+                                              {"secondaryColorGreen", "20"}, {"secondaryColorBlue", "30"},
+                                              {"alwaysShowCallAndEnd", "1"}}
+                                << Keys{{"index1", "0"}, {"index2", "1"}, {"transform", "text"}, {"struct", "8"},
+                                        {"callType", "PSTN"}};
     }
 
     void propertiesAreDeclared()

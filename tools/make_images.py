@@ -187,6 +187,66 @@ def main():
         d = f"{ROOT}/skins/Accent/{name}"
         png(f"{d}/arrow_down.png", (s, s), triangle(rgb(colour), "down"))
         png(f"{d}/mute_on.png", (s, s), speaker(rgb(colour), True, rgb(colour)))
+    dialer_images()
+
+
+# A 3 x 5 dot font for the dialer's keys.
+GLYPHS = {
+    "0": ["###", "#.#", "#.#", "#.#", "###"], "1": [".#.", "##.", ".#.", ".#.", "###"],
+    "2": ["###", "..#", "###", "#..", "###"], "3": ["###", "..#", "###", "..#", "###"],
+    "4": ["#.#", "#.#", "###", "..#", "..#"], "5": ["###", "#..", "###", "..#", "###"],
+    "6": ["###", "#..", "###", "#.#", "###"], "7": ["###", "..#", "..#", "..#", "..#"],
+    "8": ["###", "#.#", "###", "#.#", "###"], "9": ["###", "#.#", "###", "..#", "###"],
+    "asterisk": ["...", "#.#", ".#.", "#.#", "..."], "pound": ["#.#", "###", "#.#", "###", "#.#"],
+    "add": ["...", ".#.", "###", ".#.", "..."], "hold": ["#.#", "#.#", "#.#", "#.#", "#.#"],
+    "resume": ["#..", "##.", "###", "##.", "#.."], "backspace": ["..#", ".##", "###", ".##", "..#"],
+    "flash": ["..#", ".#.", "###", ".#.", "#.."],
+}
+
+
+def dialer_key(glyph, colour, pressed):
+    """A round key with its glyph; pressed keys are filled and the glyph cut out."""
+    rows = GLYPHS[glyph]
+
+    def p(x, y, w, h):
+        u, v = (x + 0.5) / w, (y + 0.5) / h
+        d = math.hypot(u - 0.5, v - 0.5)
+        if d > 0.47:
+            return CLEAR
+        gx, gy = int((u - 0.3) / 0.4 * 3), int((v - 0.25) / 0.5 * 5)
+        on_glyph = 0.3 <= u < 0.7 and 0.25 <= v < 0.75 and rows[min(gy, 4)][min(gx, 2)] == "#"
+        ring = d > 0.42
+        if pressed:
+            return CLEAR if on_glyph else colour
+        return colour if on_glyph or ring else CLEAR
+    return p
+
+
+def handset(colour, back):
+    """A call key: a handset on a coloured disc."""
+    def p(x, y, w, h):
+        u, v = (x + 0.5) / w, (y + 0.5) / h
+        if math.hypot(u - 0.5, v - 0.5) > 0.47:
+            return CLEAR
+        bar = abs((u - 0.5) + (v - 0.5)) < 0.08 and abs(u - v) < 0.45
+        ends = math.hypot(u - 0.3, v - 0.7) < 0.1 or math.hypot(u - 0.7, v - 0.3) < 0.1
+        return colour if bar or ends else back
+    return p
+
+
+def dialer_images():
+    s = 48
+    d = f"{ROOT}/dialer"
+    png(f"{d}/call.png", (s, s), handset(rgb("#FFFFFF"), rgb("#43A047")))
+    png(f"{d}/accept.png", (s, s), handset(rgb("#FFFFFF"), rgb("#2E7D32")))
+    png(f"{d}/end_call.png", (s, s), handset(rgb("#FFFFFF"), rgb("#D32F2F")))
+    png(f"{d}/decline.png", (s, s), handset(rgb("#FFFFFF"), rgb("#B71C1C")))
+    colours = {"black": "#000000", "blue": "#1D98D5", "green": "#8BC34A", "pink": "#E91E63",
+               "red": "#D32F2F", "white": "#FAFAFA", "yellow": "#FFC107"}
+    for name, colour in colours.items():
+        for glyph in GLYPHS:
+            png(f"{d}/{name}/{glyph}_normal.png", (s, s), dialer_key(glyph, rgb(colour), False))
+            png(f"{d}/{name}/{glyph}_pressed.png", (s, s), dialer_key(glyph, rgb(colour), True))
 
 
 if __name__ == "__main__":

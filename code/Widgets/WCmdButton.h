@@ -2,9 +2,35 @@
 
 #include "WWidget.h"
 
+// A button that carries a command text and hands it to its linked widget when pressed (kind "cmdbutton").
+// It sends nothing to a device itself; the item flashes on each press.
 class WCmdButton : public WWidget
 {
     Q_OBJECT
+
 public:
+    static constexpr const char* KeyCommand = "command";
+    static constexpr const char* KeyOnImage = "onimage";
+    static constexpr const char* KeyImageSize = "imagesize";
+    static constexpr const char* KeyHasBorder = "hasBorder";
+
     explicit WCmdButton(QQuickItem* parent = nullptr);
+
+    bool process(QString& key, const QString& value) override;
+    /// The caption, shown from now on.
+    void setTitle(QString title) override;
+    bool hasAttributes() override { return true; }
+
+    void setCommand(const QString& command) { m_command = command; }
+    QString getCommand() const { return m_command; }
+    /// An image name without "." is one of the program's images ("mute" is "../images/mute.png"); empty hides it.
+    void setImage(const char* name, const QString& value);
+    void setImageSize(float size);
+
+public slots:
+    /// The item was pressed: the command goes to the linked widget.
+    void outputPressed();
+
+private:
+    QString m_command;
 };

@@ -81,6 +81,12 @@ void WSlider::configure(CAttributes* attributes)
 
 void WSlider::initialUpdate()
 {
+    showStartingValueOnLink();
+    setLabel();
+}
+
+void WSlider::showStartingValueOnLink()
+{
     TTransform* transform = getTransform();
     WWidget* link = getLinkedWidget();
     if (link && transform) {
@@ -89,7 +95,6 @@ void WSlider::initialUpdate()
         transform->setLinkData(getLinkValue(m_lastValue / m_step));
         link->linkValue(this);
     }
-    setLabel();
 }
 
 void WSlider::setNode(HNode* node)

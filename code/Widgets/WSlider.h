@@ -48,7 +48,7 @@ public:
     /// A widget of the link chain stored a value in the shared transform: the knob follows, nothing is sent.
     void linkValue(WWidget* source) override;
     /// What the linked display shows for a position: percent of travel, or the value in units.
-    float getLinkValue(float position) const;
+    virtual float getLinkValue(float position) const;
     bool getIsToneEqControl() const { return m_isToneEq; }
 
     /// The node's gain levels for the gain key ("max,min") become the attributes' limits when they differ.
@@ -73,8 +73,11 @@ public slots:
 signals:
     void isToneEqControlChanged();
 
-private:
-    void sendNextValue();
+protected:
+    // The level buttons share the fader's range, step and pending value, and send and show in their own way.
+    virtual void sendNextValue();
+    /// The starting value into the transform (not sent) and on to the linked widget.
+    void showStartingValueOnLink();
     /// The caption of the control's label widget for the "*TITLE*" placeholder.
     void setLabel();
     /// Sets the item's integer position, rounding a fractional one to the nearest step.

@@ -166,7 +166,7 @@ void WWidget::setTransformShowingReplies(TTransform* transform, const char* null
     WWidget::setTransform(transform);
     if (transform)
         connect(transform, &TTransform::replyValueReady, this, &WWidget::setState, Qt::UniqueConnection);
-    else
+    else if (nullWarning)
         qWarning() << nullWarning;
 }
 

@@ -177,7 +177,7 @@ public slots:
     QString getToolTip(bool full);
 
 protected:
-    /// Stores the transform and has its replies shown through setState(); a null one is logged with the text.
+    /// Stores the transform and has its replies shown through setState(); a null one is logged with the text, if any.
     void setTransformShowingReplies(TTransform* transform, const char* nullWarning);
     /// The second word of a text, words being separated by runs of white space; empty when there is none.
     static QString secondWord(const QString& text);

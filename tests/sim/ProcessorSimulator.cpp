@@ -237,6 +237,10 @@ QByteArray ProcessorSimulator::answer(QTcpSocket* socket, const QByteArray& comm
             return nakBytes();
         if (eq >= 0)
             changeValue(head.left(eq), head.mid(eq + 1));
+        const QString address = eq >= 0 ? head.left(eq) : head;
+        if (m_callScript.contains(address)) // a telephone action moves the call on
+            changeValue(address.left(address.lastIndexOf(QLatin1Char('>'))) + QStringLiteral(">0>1"),
+                        m_callScript.value(address));
         return ackBytes();
     }
     if (text.startsWith(QLatin1String("SS "))) {
@@ -343,6 +347,11 @@ void ProcessorSimulator::send(const QByteArray& bytes)
     const QList<QTcpSocket*> sockets = m_clients.keys();
     for (QTcpSocket* socket : sockets)
         reply(socket, bytes);
+}
+
+void ProcessorSimulator::setCallScript(const QString& label, int action, const QString& state)
+{
+    m_callScript.insert(QLatin1Char('"') + label + QStringLiteral("\">") + QString::number(action), state);
 }
 
 void ProcessorSimulator::reply(QTcpSocket* socket, const QByteArray& bytes)

@@ -32,6 +32,9 @@ class QTcpSocket;
 //   groups             GG {i} / GN {i}  with {i} as the client writes it
 //   meters             GL {slot}    (value: the bracketed list, "[1,2,3,4]")
 //   room combining     GRC {group}  (value: the text after the comma, "[1,2][3,4]")
+//   telephone calls    "{label}">0>1 (call state, "IDLE") and "{label}">0>2 (caller id); the
+//                      actions MA "{label}">{action}[=argument] are acknowledged and can move
+//                      the call state by a script (setCallScript)
 //
 // It is bounded: it stops by itself after its lifetime (60 s unless set),
 // and caps what it buffers and records.
@@ -116,6 +119,9 @@ public:
     void setResponder(Responder responder) { m_responder = std::move(responder); }
     /// Writes bytes to every client now, outside any answer (faults and delays apply).
     void send(const QByteArray& bytes);
+    /// A telephone interface's script: after the action MA "{label}">{action}, the call-state
+    /// query GA"{label}">0>1 answers state (e.g. 2 dial -> "ACTIVE", 3 end -> "IDLE").
+    void setCallScript(const QString& label, int action, const QString& state);
 
     static constexpr char Ack = 0x06;
     static constexpr char Nak = 0x15;
@@ -163,4 +169,5 @@ private:
     QByteArray m_ackTerminator = "\r";
     QByteArray m_garbage = QByteArray("\x01\xff\xfe#?!\x7f\x80junk\r");
     Responder m_responder;
+    QHash<QString, QString> m_callScript; // "{label}">{action} -> call state
 };

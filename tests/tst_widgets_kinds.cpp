@@ -1,0 +1,396 @@
+// Panel link, command button, text link and level buttons: panel controls built as the control-panel
+// reader builds them, driven through their QML items (mouse clicks on an offscreen window, or the calls
+// the items make), with what reaches the protocol seen as the device text.
+
+#include "TestSupport.h"
+#include "WidgetHarness.h"
+
+#include "HQDXLink.h"
+#include "WCmdButton.h"
+#include "WLevelButtons.h"
+#include "WPanelLink.h"
+#include "WSlider.h"
+#include "WTextLink.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using namespace WidgetTest;
+
+namespace {
+Keys levelAttributes(const QString& minimum, const QString& maximum, const QString& units = QStringLiteral("dB"))
+{
+    return {{"transform", "strV"}, {"format", "nn.n"}, {"minimum", minimum}, {"maximum", maximum},
+            {"step", "0.5"},       {"units", units},   {"struct", "1"},       {"index1", "1"}};
+}
+
+const Keys TextLinkAttributes = {{"struct", "4"}, {"format", "nn"}, {"transform", "bin8"}};
+const Keys Rect = {{"x", "20"}, {"y", "20"}, {"width", "80"}, {"height", "30"}};
+
+QQuickItem* child(QQuickItem* item, const char* name)
+{
+    return findItem(item, QString::fromLatin1(name));
+}
+
+void click(WidgetScene& scene, QQuickItem* item)
+{
+    QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(item));
+}
+} // namespace
+
+class TestWidgetKinds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qmlcontrol/"))); }
+
+    // --- panel link ------------------------------------------------------------------------------------------
+
+    void panelLinkKeys_data()
+    {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<bool>("imageValid");
+        QTest::addColumn<bool>("keepImageInBounds");
+        QTest::addColumn<QString>("imagePath");
+        QTest::newRow("text mode") << Keys{{"imagevalid", "Text"}} << false << false << "";
+        QTest::newRow("image mode") << Keys{{"imagevalid", "Image"}, {"imagepath", "../images/ledOn.png"}} << true
+                                    << false << "../images/ledOn.png";
+        QTest::newRow("any other mode shows the picture") << Keys{{"imagevalid", "text"}} << true << false << "";
+        QTest::newRow("keep in bounds with 0") << Keys{{"keepImageInBounds", "0"}} << false << true << "";
+        QTest::newRow("empty image path") << Keys{{"imagepath", ""}, {"imagevalid", "Image"}} << true << false << "";
+    }
+
+    void panelLinkKeys()
+    {
+        QFETCH(Keys, keys);
+        QFETCH(bool, imageValid);
+        QFETCH(bool, keepImageInBounds);
+        QFETCH(QString, imagePath);
+        WidgetScene scene;
+        CControl* control = scene.makeControl(nullptr, "Link", "PanelLink",
+                                              {{"panellink", Rect + Keys{{"text", "Next"}} + keys}}, {});
+        auto* link = widgetOf<WPanelLink>(control, "panellink");
+        QVERIFY(link);
+        QQuickItem* item = itemOf(link);
+        QCOMPARE(item->property("imageValid").toBool(), imageValid);
+        QCOMPARE(item->property("keepImageInBounds").toBool(), keepImageInBounds);
+        QCOMPARE(item->property("imagePath").toString(), imagePath);
+        QCOMPARE(child(item, "caption")->isVisible(), false); // the control is not shown yet
+        control->setVisible(true);
+        QCOMPARE(child(item, "caption")->isVisible(), !imageValid);
+        QCOMPARE(child(item, "picture")->isVisible(), imageValid);
+    }
+
+    // "buttonmode" sets a property the link does not draw; "hasBorder" shows a border.
+    void panelLinkButtonModeAndBorder()
+    {
+        WidgetScene scene;
+        CControl* control = scene.makeControl(
+            nullptr, "Link", "PanelLink", {{"panellink", Rect + Keys{{"buttonmode", "Button"}, {"hasBorder", "1"}}}}, {});
+        QQuickItem* item = itemOf(control->findWidget(QStringLiteral("panellink")));
+        QCOMPARE(item->property("buttonMode").toBool(), true);
+        QCOMPARE(item->property("hasBorder").toBool(), true);
+        QCOMPARE(item->dynamicPropertyNames(), QList<QByteArray>());
+    }
+
+    // A burst of clicks within the jump delay makes one jump, after the last click.
+    void panelLinkBurstJumpsOnce()
+    {
+        WidgetScene scene;
+        MModel model;
+        CControl* control = scene.makeControl(nullptr, "Link", "PanelLink",
+                                              {{"panellink", Rect + Keys{{"text", "Next"}, {"imagevalid", "Text"},
+                                                                          {"path", "..\\Main\\Page 2"}}}},
+                                              {}, &model);
+        control->setVisible(true);
+        scene.show();
+        auto* link = widgetOf<WPanelLink>(control, "panellink");
+        QCOMPARE(link->getTargetPath(), QStringLiteral("..\\Main\\Page 2"));
+        QSignalSpy jumps(&model, &MModel::reloadCanvas);
+        click(scene, itemOf(link));
+        link->selectPanel(); // a second click at once
+        QCOMPARE(jumps.count(), 0);
+        QVERIFY(link->isJumpPending());
+        QTRY_COMPARE(jumps.count(), 1);
+        wait(30);
+        QCOMPARE(jumps.count(), 1);
+    }
+
+    // --- command button --------------------------------------------------------------------------------------
+
+    void commandButtonImage_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("hasImage");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("image name") << "mute_on" << true << "../images/mute_on.png";
+        QTest::newRow("path with extension") << "../images/ledOn.png" << true << "../images/ledOn.png";
+        QTest::newRow("empty hides") << "" << false << "";
+    }
+
+    void commandButtonImage()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, hasImage);
+        QFETCH(QString, image);
+        WidgetScene scene;
+        CControl* control =
+            scene.makeControl(nullptr, "Cmd", "CommandButton", {{"cmdbutton", Rect + Keys{{"onimage", value}}}}, {});
+        QQuickItem* item = itemOf(control->findWidget(QStringLiteral("cmdbutton")));
+        QCOMPARE(item->property("hasImage").toBool(), hasImage);
+        QCOMPARE(item->property("image").toString(), image);
+    }
+
+    // A one-character caption is drawn larger than a longer one; title and picture show together.
+    void commandButtonCaption_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("one character") << "+" << 1.0;
+        QTest::newRow("two characters") << "Go" << 0.625;
+    }
+
+    void commandButtonCaption()
+    {
+        QFETCH(QString, title);
+        QFETCH(double, factor);
+        WidgetScene scene;
+        CControl* control = scene.makeControl(
+            nullptr, "Cmd", "CommandButton",
+            {{"cmdbutton", Keys{{"height", "32"}, {"title", title}, {"onimage", "mute_on"}, {"imagesize", "0.5"}}}}, {});
+        QQuickItem* item = itemOf(control->findWidget(QStringLiteral("cmdbutton")));
+        QCOMPARE(item->property("hasText").toBool(), true);
+        QCOMPARE(item->property("hasImage").toBool(), true);
+        QCOMPARE(item->property("imageSize").toDouble(), 0.5);
+        const double textSize = item->property("textSize").toDouble();
+        QCOMPARE(textSize, 18.0);
+        QCOMPARE(child(item, "caption")->property("font").value<QFont>().pixelSize(), int(textSize * factor));
+    }
+
+    // A press on a command button linked to a fader flashes and changes nothing on the fader.
+    void commandButtonPressSendsNothing()
+    {
+        WidgetScene scene;
+        SendRecorder protocol;
+        HNode* node = makeNode({"label=Gain 1"}, &protocol);
+        CControl* control = scene.makeControl(
+            node, "Level 1", "Slider",
+            {{"slider", {{"id", "1"}, {"link", "2"}}},
+             {"cmdbutton", Rect + Keys{{"id", "2"}, {"link", "1"}, {"command", "up"}, {"title", "Up"}}}},
+            levelAttributes("-60", "12"));
+        control->setVisible(true);
+        scene.show();
+        auto* command = widgetOf<WCmdButton>(control, "cmdbutton");
+        auto* fader = widgetOf<WSlider>(control, "slider");
+        QCOMPARE(command->getLinkedWidget(), fader);
+        const int value = itemOf(fader)->property("value").toInt();
+        QTest::mousePress(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(itemOf(command)));
+        QCOMPARE(itemOf(command)->property("flash").toBool(), true);
+        QTest::mouseRelease(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(itemOf(command)));
+        QTRY_COMPARE(itemOf(command)->property("flash").toBool(), false);
+        QCOMPARE(itemOf(fader)->property("value").toInt(), value);
+        QVERIFY(protocol.sent.isEmpty());
+    }
+
+    // --- text link -------------------------------------------------------------------------------------------
+
+    void textLinkKeys_data()
+    {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("index");      // the widget's
+        QTest::addColumn<int>("itemIndex");  // the item's
+        QTest::addColumn<QString>("sent");   // after a click
+        QTest::newRow("node's set") << Keys{{"text", "?"}, {"index", "?"}} << "Evening" << 4 << 4 << "4";
+        QTest::newRow("own number") << Keys{{"text", "Day"}, {"paramidx", "2"}} << "Day" << 2 << 2 << "2";
+        QTest::newRow("not a number") << Keys{{"paramidx", "two"}} << "" << 0 << 0 << "0";
+        // A link without a number keeps sending -1, as the button keeps its own default.
+        QTest::newRow("no number") << Keys{{"text", "Any"}} << "Any" << -1 << 0 << "-1";
+        QTest::newRow("title is not the text") << Keys{{"title", "Other"}, {"paramidx", "1"}} << "" << 1 << 1 << "1";
+    }
+
+    void textLinkKeys()
+    {
+        QFETCH(Keys, keys);
+        QFETCH(QString, text);
+        QFETCH(int, index);
+        QFETCH(int, itemIndex);
+        QFETCH(QString, sent);
+        WidgetScene scene;
+        SendRecorder protocol;
+        HNode* node = makeNode({"label=Evening", "index=4"}, &protocol);
+        CControl* control =
+            scene.makeControl(node, "Set", "ParamSet", {{"textlink", Rect + keys}}, TextLinkAttributes);
+        auto* link = widgetOf<WTextLink>(control, "textlink");
+        QVERIFY(link);
+        QQuickItem* item = itemOf(link);
+        QCOMPARE(item->property("text").toString(), text);
+        QCOMPARE(link->getIndex(), index);
+        QCOMPARE(item->property("index").toInt(), itemIndex);
+        control->setVisible(true);
+        scene.show();
+        click(scene, item);
+        QCOMPARE(protocol.texts(), QStringList{sent});
+        // The highlight waits for the device.
+        QCOMPARE(item->property("isCurrent").toBool(), false);
+    }
+
+    // Replies set "current" in every link bound to the transform; the link whose number it is is drawn current.
+    void textLinkReplies()
+    {
+        WidgetScene scene;
+        SendRecorder protocol;
+        HNode* node = makeNode({"label=Sets"}, &protocol);
+        CControl* control = scene.makeControl(node, "Set", "ParamSet",
+                                              {{"textlink", Rect + Keys{{"id", "1"}, {"paramidx", "1"}, {"text", "A"}}},
+                                               {"textlink", Rect + Keys{{"id", "2"}, {"paramidx", "2"}, {"text", "B"}}}},
+                                              TextLinkAttributes);
+        QList<WWidget*> widgets = {control->findWidget(1u), control->findWidget(2u)};
+        QString reply = QStringLiteral("2");
+        control->getTransform()->setReplyData(reply);
+        QCOMPARE(itemOf(widgets[0])->property("current").toInt(), 2);
+        QCOMPARE(itemOf(widgets[1])->property("current").toInt(), 2);
+        QCOMPARE(itemOf(widgets[0])->property("isCurrent").toBool(), false);
+        QCOMPARE(itemOf(widgets[1])->property("isCurrent").toBool(), true);
+        QQuickItem* caption = child(itemOf(widgets[1]), "caption");
+        QCOMPARE(caption->property("color").value<QColor>(), scene.intrf->property("accentColor").value<QColor>());
+        QCOMPARE(child(itemOf(widgets[0]), "caption")->property("color").value<QColor>(),
+                 scene.intrf->property("linkInActive").value<QColor>());
+        QVERIFY(protocol.sent.isEmpty());
+    }
+
+    // --- level buttons ---------------------------------------------------------------------------------------
+
+    // The value text for a reply, with its units and range.
+    void levelValueText_data()
+    {
+        QTest::addColumn<Keys>("attributes");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("valueText");
+        QTest::newRow("half step") << levelAttributes("-60", "12") << "-7.3" << -15 << "-7.3";
+        QTest::newRow("above the range") << levelAttributes("-60", "12") << "20" << 24 << "12.0";
+        QTest::newRow("percent") << levelAttributes("-60", "12", "pct") << "-24" << -48 << "50%";
+        QTest::newRow("percent, equal ends") << levelAttributes("0", "0", "pct") << "0" << 0 << "0%";
+    }
+
+    void levelValueText()
+    {
+        QFETCH(Keys, attributes);
+        QFETCH(QString, reply);
+        QFETCH(int, value);
+        QFETCH(QString, valueText);
+        WidgetScene scene;
+        SendRecorder protocol;
+        HNode* node = makeNode({"label=Gain 1"}, &protocol);
+        CControl* control = scene.makeControl(node, "Level 1", "LevelButtons", {{"levelbutton", {{"x", "0"}}}}, attributes);
+        QQuickItem* item = itemOf(control->findWidget(QStringLiteral("levelbutton")));
+        QString text = reply;
+        control->getTransform()->setReplyData(text);
+        QCOMPARE(item->property("value").toInt(), value);
+        QCOMPARE(item->property("valueText").toString(), valueText);
+        QVERIFY(protocol.sent.isEmpty());
+    }
+
+    // Each press is sent within the click, also at the end of the range.
+    void levelPressSendsAtOnce_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<int>("value");
+        QTest::newRow("minus") << "-10.5" << "minus" << "-11.0" << -22;
+        QTest::newRow("plus at the top") << "12" << "plus" << "12.0" << 24;
+    }
+
+    void levelPressSendsAtOnce()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, button);
+        QFETCH(QString, sent);
+        QFETCH(int, value);
+        WidgetScene scene;
+        SendRecorder protocol;
+        HNode* node = makeNode({"label=Gain 1"}, &protocol);
+        CControl* control = scene.makeControl(node, "Level 1", "LevelButtons",
+                                              {{"levelbutton", {{"height", "240"}, {"width", "60"}}}},
+                                              levelAttributes("-60", "12"));
+        QQuickItem* item = itemOf(control->findWidget(QStringLiteral("levelbutton")));
+        QString reply = start;
+        control->getTransform()->setReplyData(reply);
+        control->setVisible(true);
+        scene.show();
+        click(scene, child(item, button.toLatin1().constData()));
+        QCOMPARE(protocol.texts(), QStringList{sent});
+        QCOMPARE(item->property("valueText").toString(), sent);
+        QCOMPARE(item->property("value").toInt(), value);
+    }
+
+    // Holding "+" repeats every 200 ms after the press-and-hold delay, and stops on release.
+    void levelHoldRepeats()
+    {
+        WidgetScene scene;
+        SendRecorder protocol;
+        HNode* node = makeNode({"label=Gain 1"}, &protocol);
+        CControl* control = scene.makeControl(node, "Level 1", "LevelButtons",
+                                              {{"levelbutton", {{"height", "240"}, {"width", "60"}}}},
+                                              levelAttributes("-60", "12"));
+        QQuickItem* item = itemOf(control->findWidget(QStringLiteral("levelbutton")));
+        control->setVisible(true);
+        scene.show();
+        const QPoint at = WidgetScene::centreOf(child(item, "plus"));
+        QTest::mousePress(&scene.window, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY_WITH_TIMEOUT(protocol.sent.size() >= 4, 6000);
+        QTest::mouseRelease(&scene.window, Qt::LeftButton, Qt::NoModifier, at);
+        const QList<SendRecorder::Sent> sent = protocol.sent;
+        for (int i = 1; i < sent.size(); ++i) {
+            const qint64 gapMs = (sent[i].atNs - sent[i - 1].atNs) / 1000000;
+            QVERIFY2(gapMs >= 180, qPrintable(QString::number(gapMs)));
+            QCOMPARE(sent[i].text, QString::number(0.5 * (i + 1), 'f', 1));
+        }
+        const int count = int(protocol.sent.size());
+        wait(450);
+        QVERIFY(protocol.sent.size() <= count + 1);
+    }
+
+    // The caption's placeholders; a digital-link title without a channel number leaves the caption alone.
+    void levelCaption_data()
+    {
+        QTest::addColumn<QString>("node"); // "link card", "block" or "none"
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("label") << "block" << "Level 1" << "*LABEL*" << "Stage";
+        QTest::newRow("label and more") << "block" << "Level 1" << "*LABEL* Level" << "Stage Level";
+        QTest::newRow("label on a link card") << "link card" << "Level 3" << "*LABEL*" << "Stage-Mic C";
+        QTest::newRow("title on a link card") << "link card" << "Level 2" << "*TITLE*" << "Stage-Mic B";
+        QTest::newRow("label, title without number") << "link card" << "Level" << "*LABEL*" << "*LABEL*";
+        QTest::newRow("title, title without number") << "link card" << "Level" << "*TITLE*" << "*TITLE*";
+        QTest::newRow("title, not a channel") << "link card" << "Level 9" << "*TITLE*" << "";
+        QTest::newRow("title without node") << "none" << "Level 1" << "*TITLE*" << "Level 1";
+        QTest::newRow("title on another node") << "block" << "Level 1" << "*TITLE*" << "*TITLE*";
+    }
+
+    void levelCaption()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        WidgetScene scene;
+        SendRecorder protocol;
+        HNode* n = nullptr;
+        if (node == QLatin1String("link card"))
+            n = makeNode({"title=QDXLink 8x8", "label=Stage", "label1=Mic A", "label2=Mic B", "label3=Mic C"},
+                         &protocol, new HQDXLink());
+        else if (node == QLatin1String("block"))
+            n = makeNode({"title=Gain", "label=Stage"}, &protocol);
+        CControl* control = scene.makeControl(n, title, "LevelButtons", {{"levelbutton", {{"text", text}}}},
+                                              levelAttributes("-60", "12"));
+        QCOMPARE(control->findWidget(QStringLiteral("levelbutton"))->getText(), shown);
+    }
+};
+
+VLR_TEST_MAIN(TestWidgetKinds)
+#include "tst_widgets_kinds.moc"

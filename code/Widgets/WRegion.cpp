@@ -1,6 +1,25 @@
 #include "WRegion.h"
 
+#include "MModel.h"
+
 WRegion::WRegion(QQuickItem* parent)
-    : WWidget(parent)
+    : WPolygon(parent)
 {
+    m_jumpTimer.setSingleShot(true);
+    m_jumpTimer.setInterval(JumpDelayMs);
+    connect(&m_jumpTimer, &QTimer::timeout, this, &WRegion::onJumpTimerTimeout);
+}
+
+bool WRegion::outputPressed(float x, float y)
+{
+    if (!inbounds(x, y))
+        return false;
+    m_jumpTimer.start();
+    return true;
+}
+
+void WRegion::onJumpTimerTimeout()
+{
+    if (MModel* model = getModel())
+        model->selectPanel(m_path);
 }

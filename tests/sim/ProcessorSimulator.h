@@ -32,6 +32,8 @@ class QTcpSocket;
 //   groups             GG {i} / GN {i}  with {i} as the client writes it
 //   meters             GL {slot}    (value: the bracketed list, "[1,2,3,4]")
 //   room combining     GRC {group}  (value: the text after the comma, "[1,2][3,4]")
+//                      SRC joins ("SRC g,a,b,J"), splits ("SRC g,a,b,S") and states ("SRC g,[1,2][3,4]")
+//                      change that value; a malformed one is refused with NAK
 //
 // It is bounded: it stops by itself after its lifetime (60 s unless set),
 // and caps what it buffers and records.

@@ -7,13 +7,13 @@
 
 #include "CComposite.h"
 #include "DesignWriter.h"
+#include "DialogRecorder.h"
 #include "HChassis.h"
 #include "HRCGroupInfo.h"
 #include "HRCRoom.h"
 #include "MainWindow.h"
 #include "ProcessorSimulator.h"
 #include "UArchive.h"
-#include "UDialogs.h"
 #include "WActiveCombo.h"
 #include "WComboSelection.h"
 #include "WRoomSelection.h"
@@ -116,20 +116,17 @@ class TestRoomsOnline : public QObject
 {
     Q_OBJECT
 
-    QStringList m_dialogs;
+    // Every modal request of the code under test, recorded instead of shown.
+    std::unique_ptr<DialogRecorder> m_dialogs;
 
 private slots:
     void init()
     {
-        m_dialogs.clear();
-        UDialogs::setHandler([this](const UDialogs::Request& request) {
-            m_dialogs.append(request.title + QStringLiteral(": ") + request.text);
-            return QVariant();
-        });
+        m_dialogs = std::make_unique<DialogRecorder>();
     }
     void cleanup()
     {
-        UDialogs::clearHandler();
+        m_dialogs.reset();
         UArchive::instance()->clear();
     }
 
@@ -152,7 +149,7 @@ private slots:
         MModel* model = window.getModel();
         model->openPanel(path);
         model->selectScene(0);
-        QCOMPARE(m_dialogs, QStringList());
+        QVERIFY(m_dialogs->requests.isEmpty());
 
         CComposite* scenes = model->getScenes();
         auto widget = [&](unsigned id, const char* kind) {
@@ -223,7 +220,7 @@ private slots:
         QCOMPARE(clicked.count(), 0);
         QCOMPARE(state->getRoomColor(1, 3), QStringLiteral("crimson"));
         QCOMPARE(sim.received(), before);
-        QCOMPARE(m_dialogs, QStringList());
+        QVERIFY(m_dialogs->requests.isEmpty());
     }
 };
 

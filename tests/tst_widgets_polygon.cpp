@@ -7,14 +7,15 @@
 
 #include "CComposite.h"
 #include "DesignWriter.h"
+#include "DialogRecorder.h"
 #include "HChassis.h"
 #include "HNodeFactory.h"
 #include "HRCGroup.h"
 #include "HRCGroupInfo.h"
 #include "HRCRoom.h"
+#include "MQmlInterface.h"
 #include "MainWindow.h"
 #include "UArchive.h"
-#include "UDialogs.h"
 #include "WActiveCombo.h"
 #include "WComboSelection.h"
 #include "WRegion.h"
@@ -79,12 +80,14 @@ QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name)
 // A chassis with group 1 of five rooms and the group's room nodes.
 struct RoomRig
 {
-    RoomRig()
+    explicit RoomRig(RoomType type = CombinerRoom)
     {
+        // Router rooms: each may join its neighbours only.
+        const QMap<int, QList<int>> neighbours{{1, {2}}, {2, {1, 3}}, {3, {2}}, {4, {3, 5}}, {5, {4}}};
         HRCGroupInfo* state = chassis.getRCGroupInfo();
         const QStringList names{"Hall-East", "Hall-West", "Hall-Lobby", "Hall-Stage", "Hall-Annex"};
         for (int room = 1; room <= names.size(); ++room)
-            state->addRoom(room, names.at(room - 1), 1, CombinerRoom, 20 + room, {});
+            state->addRoom(room, names.at(room - 1), 1, type, 20 + room, neighbours.value(room));
         group = new HRCGroup();
         group->setID(QStringLiteral("1"));
         chassis.addNode(group);
@@ -103,22 +106,63 @@ class TestWidgetsPolygon : public QObject
 {
     Q_OBJECT
 
-    QStringList m_dialogs;
+    // Every modal request of the code under test, recorded instead of shown.
+    std::unique_ptr<DialogRecorder> m_dialogs;
 
 private slots:
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qmlcontrol/")));
-        m_dialogs.clear();
-        UDialogs::setHandler([this](const UDialogs::Request& request) {
-            m_dialogs.append(request.title + QStringLiteral(": ") + request.text);
-            return QVariant();
-        });
+        m_dialogs = std::make_unique<DialogRecorder>();
     }
     void cleanup()
     {
-        UDialogs::clearHandler();
+        m_dialogs.reset();
         UArchive::instance()->clear();
+    }
+
+    // Every template key the kind takes reaches a property its item declares (Qt would keep an undeclared
+    // name as a dynamic property that nothing draws); the keys a kind refuses stay untaken.
+    void templateKeys_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Keys>("taken");
+        QTest::addColumn<QStringList>("refused");
+        const Keys rect{{"x", "15"}, {"y", "0"}, {"width", "150"}, {"height", "50"}};
+        QTest::newRow("region") << "region"
+                                << rect + Keys{{"path", "..\\Main\\Stage"}, {"fieldcolor", "#80FF0000"},
+                                               {"bordercolor", "blue"}, {"borderwidth", "2"}, {"polygon", RoomShape}}
+                                << QStringList{"scale", "edit"};
+        QTest::newRow("room polygon")
+            << "roomselector"
+            << rect + Keys{{"polygon", RoomShape}, {"path", "x"}, {"fieldcolor", "red"}, {"bordercolor", "blue"},
+                           {"borderwidth", "2"}, {"selectedOpacity", "0.5"}, {"unselectedOpacity", "0.1"}}
+            << QStringList{"scale", "edit"};
+        QTest::newRow("names strip")
+            << "activeroomcombo"
+            << rect + Keys{{"scale", "1.0"}, {"color", "black"}, {"bordercolor", "blue"}, {"borderwidth", "1"},
+                           {"separator", ", "}, {"autosize", "true"}, {"sideMargins", "10"}}
+            << QStringList{"edit"};
+        QTest::newRow("swatch row") << "comboselector" << rect + Keys{{"sideMargins", "20"}}
+                                    << QStringList{"edit", "scale"};
+    }
+    void templateKeys()
+    {
+        QFETCH(QString, kind);
+        QFETCH(Keys, taken);
+        QFETCH(QStringList, refused);
+        WidgetScene scene;
+        WWidget* widget = scene.make(kind);
+        QVERIFY(widget);
+        for (const auto& key : taken) {
+            QString name = key.first;
+            QVERIFY2(widget->process(name, key.second), qPrintable(name));
+        }
+        for (const QString& key : refused) {
+            QString name = key;
+            QVERIFY2(!widget->process(name, QStringLiteral("true")), qPrintable(name));
+        }
+        QCOMPARE(QString::fromLatin1(widget->getWidget()->dynamicPropertyNames().join(", ")), QString());
     }
 
     void inside_data()
@@ -196,7 +240,7 @@ private slots:
         MModel* model = window.getModel();
         model->openPanel(path);
         model->selectScene(0);
-        QCOMPARE(m_dialogs, QStringList());
+        QVERIFY(m_dialogs->requests.isEmpty());
         auto panelShown = [&] { return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString(); };
         QCOMPARE(panelShown(), QStringLiteral("Floor"));
 
@@ -215,7 +259,7 @@ private slots:
         const QPointF inside = corners.at(1) * 0.85 + corners.at(2) * 0.1;
         QTest::mouseClick(scene, Qt::LeftButton, Qt::NoModifier, shape->mapToScene(inside).toPoint());
         QTRY_COMPARE(panelShown(), QStringLiteral("Stage"));
-        QCOMPARE(m_dialogs, QStringList());
+        QVERIFY(m_dialogs->requests.isEmpty());
     }
 
     void roomPolygonFollowsItsRoom()
@@ -248,6 +292,42 @@ private slots:
         rig.group->setQueryResponse(QStringLiteral("GRC 1,"));
         QTRY_VERIFY(!polygon->getIsSelected());
         QCOMPARE(selected.count(), 2);
+    }
+
+    // The same room shown by two polygons: a click's commands go out once and its failure is shown once.
+    void twoPolygonsOfOneRoomActOnce()
+    {
+        RoomRig rig(RouterRoom);
+        SendRecorder processor;
+        rig.group->setProtocol(&processor);
+        WidgetScene scene;
+        MModel model;
+        model.setUserInterface(qobject_cast<MQmlInterface*>(scene.intrf));
+        scene.intrf->setProperty("connectInd", QStringLiteral("../../images/skins/Light/indicator_grn.png"));
+        const QList<WidgetElement> polygon{{"roomselector", {{"x", "20"}, {"y", "20"}, {"width", "90"},
+                                                             {"height", "90"}, {"polygon", RoomShape}}}};
+        const Keys attributes{{"struct", "9"}, {"transform", "passThrough"}};
+        CControl* first = scene.makeControl(rig.room(3), "Room Layout", "RoomSelector", polygon, attributes, &model);
+        CControl* second = scene.makeControl(rig.room(3), "Room Layout", "RoomSelector", polygon, attributes, &model);
+        QQuickItem* item = itemOf(widgetOf<WRoomSelection>(first, "roomselector"));
+        QVERIFY(item && widgetOf<WRoomSelection>(second, "roomselector"));
+        first->setVisible(true);
+        second->setVisible(true);
+        scene.show();
+
+        rig.group->setQueryResponse(QStringLiteral("GRC 1,[1,2]"));
+        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(item));
+        QTRY_COMPARE(processor.texts(), QStringList{"SRC 1,2,3,J\r"});
+
+        // Room 2 (its only partner) gone from the combination: room 3 may not join it.
+        rig.group->setQueryResponse(QStringLiteral("GRC 1,[1,4]"));
+        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(item));
+        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        QCOMPARE(m_dialogs->requests.at(0).title, QStringLiteral("Room Combine Failure"));
+        QCOMPARE(m_dialogs->requests.at(0).text, QStringLiteral("Cannot add 'Hall-Lobby' to the selected combination."));
+        QTest::qWait(50);
+        QCOMPARE(m_dialogs->requests.size(), 1);
+        QCOMPARE(processor.texts(), QStringList{"SRC 1,2,3,J\r"});
     }
 
     void namesStripListsTheCombinedRooms()

@@ -78,22 +78,7 @@ QString HRCGroup::getPlatform() { return QStringLiteral("Veltrane"); }
 
 HNode* HRCGroup::isNodeAlreadyPresent(HNode* root)
 {
-    if (!root)
-        return nullptr;
-    QList<HNode*> nodes;
-    root->getExpandedNodeList(getCategory(), &nodes);
-    HNode* match = nullptr;
-    for (HNode* node : std::as_const(nodes)) {
-        if (node->getTitle() != m_title)
-            continue;
-        if (m_nodeID < 1) {
-            if (node->getLabel() == m_label)
-                return node;
-        } else if (node->getNodeID() == m_nodeID) {
-            match = node;
-        }
-    }
-    return match;
+    return findTwinByIdOrLabel(root);
 }
 
 QString HRCGroup::getCategory() { return tr("RCGroups"); }

@@ -15,7 +15,7 @@ const QStringList HRCGroupInfo::ComboColors = {
     QStringLiteral("crimson"), QStringLiteral("orange"), QStringLiteral("yellow"), QStringLiteral("lime"),
     QStringLiteral("skyblue"), QStringLiteral("cyan"),   QStringLiteral("orchid"), QStringLiteral("sienna"),
 };
-QString HRCGroupInfo::s_lastGrcResponse;
+QString HRCGroupInfo::LastGrcResponse;
 
 namespace {
 // The room numbers of one bracketed list. Entries that are empty, not a number or below 1 name no room
@@ -169,11 +169,11 @@ bool HRCGroupInfo::isRoomInCombo(int room, int group, int combo)
 
 void HRCGroupInfo::setCombosFromGRCResponse(const QString& reply)
 {
-    if (reply == s_lastGrcResponse)
+    if (reply == LastGrcResponse)
         return;
     qDebug().noquote() << QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz")) + QStringLiteral(" GRC response: ")
                               + reply.trimmed();
-    s_lastGrcResponse = reply;
+    LastGrcResponse = reply;
 
     QString text = reply;
     if (text.endsWith(QLatin1Char('\r')))
@@ -214,7 +214,7 @@ void HRCGroupInfo::setCombosFromGRCResponse(const QString& reply)
     updateRoomInfoComboIndexes();
 }
 
-void HRCGroupInfo::resetLastGrcResponse() { s_lastGrcResponse.clear(); }
+void HRCGroupInfo::resetLastGrcResponse() { LastGrcResponse.clear(); }
 
 void HRCGroupInfo::updateRoomInfoComboIndexes()
 {

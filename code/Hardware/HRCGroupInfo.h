@@ -91,5 +91,5 @@ private:
     QMap<int, RCGroup*> m_groups;     // owned
     QReadWriteLock m_lock;
     // The last reply applied, for every state of the program: an unchanged reply is not applied twice.
-    static QString s_lastGrcResponse;
+    static QString LastGrcResponse;
 };

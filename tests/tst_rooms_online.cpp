@@ -6,6 +6,7 @@
 #include "WidgetHarness.h"
 
 #include "CComposite.h"
+#include "DesignWindow.h"
 #include "DesignWriter.h"
 #include "DialogRecorder.h"
 #include "HChassis.h"
@@ -141,14 +142,9 @@ private slots:
                                          member("/Hall.cpf", panels(sim.port()))})));
 
         MainWindow window;
-        window.setApplication(qApp);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(DesignWindow::showAndOpen(window, path));
         QQuickWindow* scene = window.getFrame();
-        QVERIFY(QTest::qWaitForWindowExposed(scene));
         MModel* model = window.getModel();
-        model->openPanel(path);
-        model->selectScene(0);
         QVERIFY(m_dialogs->requests.isEmpty());
 
         CComposite* scenes = model->getScenes();

@@ -6,6 +6,7 @@
 #include "WidgetHarness.h"
 
 #include "CComposite.h"
+#include "DesignWindow.h"
 #include "DesignWriter.h"
 #include "DialogRecorder.h"
 #include "HChassis.h"
@@ -232,14 +233,9 @@ private slots:
         QVERIFY(writeFile(path, archive({member("/Floor.vlp", projectFile(Project)),
                                          member("/Floor.cpf", regionPanels())})));
         MainWindow window;
-        window.setApplication(qApp);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(DesignWindow::showAndOpen(window, path));
         QQuickWindow* scene = window.getFrame();
-        QVERIFY(QTest::qWaitForWindowExposed(scene));
         MModel* model = window.getModel();
-        model->openPanel(path);
-        model->selectScene(0);
         QVERIFY(m_dialogs->requests.isEmpty());
         auto panelShown = [&] { return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString(); };
         QCOMPARE(panelShown(), QStringLiteral("Floor"));

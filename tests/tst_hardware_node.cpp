@@ -18,6 +18,7 @@
 #include "HQDXLink.h"
 #include "HRCGroup.h"
 #include "HRCGroupInfo.h"
+#include "RCGroup.h"
 #include "HRCRoom.h"
 #include "HRoot.h"
 #include "PProtocol.h"
@@ -627,21 +628,24 @@ private slots:
         main->gatherRCGroupInfo(combiner);
         HBlock gain;
         main->gatherRCGroupInfo(&gain);
-        const auto& rooms = main->getRCGroupInfo()->getRooms();
-        QCOMPARE(rooms.size(), 2);
-        QCOMPARE(rooms.at(0).name, QStringLiteral("Hall-East"));
-        QCOMPARE(rooms.at(0).type, HRCGroupInfo::RouterRoom);
-        QCOMPARE(rooms.at(0).canCombine, QList<int>{ 2 });
-        QCOMPARE(rooms.at(0).nodeId, 31);
-        QCOMPARE(rooms.at(1).type, HRCGroupInfo::CombinerRoom);
-        QCOMPARE(main->getRCGroupInfo()->getGroupRooms(2), (QList<int>{ 1, 2 }));
+        HRCGroupInfo* state = main->getRCGroupInfo();
+        const RoomInfo* east = state->getRoomInfo(2, 1);
+        const RoomInfo* west = state->getRoomInfo(2, 2);
+        QVERIFY(east && west);
+        QCOMPARE(east->getName(), QStringLiteral("Hall-East"));
+        QCOMPARE(east->getRoomType(), HRCGroupInfo::RouterRoom);
+        QCOMPARE(east->getCanCombineList(), QList<int>{ 2 });
+        QCOMPARE(east->getNodeID(), 31);
+        QCOMPARE(west->getRoomType(), HRCGroupInfo::CombinerRoom);
+        QVERIFY(state->getRCGroup(2));
+        QCOMPARE(state->getRCGroup(2)->getRoomList(), (QList<int>{ 1, 2 }));
 
         HChassis* other = chassis("QDX-40");
         root.addNode(other);
         root.consolidateRCGroupInfo(other, "2");
-        QCOMPARE(other->getRCGroupInfo()->getRooms().size(), 2);
+        QVERIFY(other->getRCGroupInfo()->getRoomInfo(2, 1) && other->getRCGroupInfo()->getRoomInfo(2, 2));
         main->clearRCGroupInfo();
-        QVERIFY(main->getRCGroupInfo()->getRooms().isEmpty());
+        QVERIFY(!state->getRoomInfo(2, 1) && !state->getRCGroup(2));
     }
 
     void blockKinds_data()
@@ -868,7 +872,9 @@ private slots:
         QCOMPARE(group->getTypeNum(), QStringLiteral("0"));
         QCOMPARE(room->getPlatform(), QStringLiteral("Veltrane"));
         QVERIFY(!room->isQueryActive());
-        QCOMPARE(room->getQueryMessage(), QString());
+        group->setID(QStringLiteral("2"));
+        QCOMPARE(room->getQueryMessage(), QStringLiteral("GRC 2\r"));
+        QVERIFY(room->isQueryActive());
         QCOMPARE(group->selectChassis(main, nullptr), main);
     }
 

@@ -290,6 +290,10 @@ protected:
     /// The one item of the model with exactly that text (searched through the whole tree); null when there
     /// is none or more than one.
     static QStandardItem* findUniqueItem(QStandardItemModel* model, const QString& text);
+    /// The reload twin of a node that is known by its node id, or by its label while it has none: among the
+    /// nodes of its category under root with its title, the first of the same label (no id) or the last of
+    /// the same id.
+    HNode* findTwinByIdOrLabel(HNode* root);
     /// The nearest chassis object up the chain (this one first); topmost is where the walk ended.
     HChassis* nearestChassisObject(HNode*& topmost);
 

@@ -38,20 +38,5 @@ QString HParameterSetNode::getPlatform()
 
 HNode* HParameterSetNode::isNodeAlreadyPresent(HNode* root)
 {
-    if (!root)
-        return nullptr;
-    QList<HNode*> list;
-    root->getExpandedNodeList(getCategory(), &list);
-    HNode* remembered = nullptr;
-    for (HNode* node : std::as_const(list)) {
-        if (!node || node->getTitle() != m_title)
-            continue;
-        if (m_nodeID < 1) {
-            if (node->getLabel() == m_label)
-                return node;
-        } else if (node->getNodeID() == m_nodeID) {
-            remembered = node;
-        }
-    }
-    return remembered;
+    return findTwinByIdOrLabel(root);
 }

@@ -1,53 +1,95 @@
 #pragma once
 
+#include "RoomInfo.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QString>
+#include <QStringList>
 
 class HChassis;
+class RCGroup;
 
-// The room-combining state a chassis holds: the rooms that its room-router and
-// room-combiner blocks define, by group. Filled while a design is read.
+// The room-combining state a chassis holds: the rooms that its room-router and room-combiner blocks define,
+// the groups they belong to, and which rooms each group's combinations join. Filled while a design is read,
+// changed by room clicks, and overwritten by the processor's answers to the "GRC" poll.
+//
+// Everything runs on the main thread; the lock (not recursive) keeps a click's change and a reply's change
+// whole. No operation takes it while holding it.
 class HRCGroupInfo : public QObject
 {
     Q_OBJECT
 
 public:
-    enum RoomType {
-        RouterRoom = 0,  // joined only with the rooms of its can-combine list
-        CombinerRoom = 1 // a room of a general-purpose or standard room combiner
-    };
+    using RoomType = ::RoomType;
+    static constexpr ::RoomType RouterRoom = ::RouterRoom;
+    static constexpr ::RoomType CombinerRoom = ::CombinerRoom;
 
-    struct RoomRecord
-    {
-        int room = -1;
-        QString name;
-        int group = -1;
-        RoomType type = RouterRoom;
-        int nodeId = 0;
-        QList<int> canCombine;
-    };
+    /// The colour of a room in no combination.
+    static const QString UnselectedColor;
+    /// Combination i has colour i.
+    static const QStringList ComboColors;
 
     explicit HRCGroupInfo(QObject* parent = nullptr);
     ~HRCGroupInfo() override;
 
-    /// Adds a room record and the room to its group (the group is made when needed).
-    void addRoom(int room, const QString& name, int group, RoomType type, int nodeId, const QList<int>& canCombine);
-    /// Forgets every room and group.
+    // --- filling at load --------------------------------------------------------------------------------------
+    /// Forgets every room and group. Takes no lock.
     void clear();
-    /// Names the group of that number; a number without a group gets an empty slot.
+    void addGroup(int group);
+    /// Names an existing group; a number without a group changes nothing.
     void setGroupName(int group, const QString& name);
+    /// Stores the room under its key (replacing one stored there) and adds it to its group.
+    void addRoom(int room, const QString& name, int group, RoomType type, int nodeID, const QList<int>& canCombine);
+    void addRoomToGroup(int room, int group);
+    /// A copy of another state's room (not in any combination).
+    void addRoom(const RoomInfo* other);
     /// Copies every room of the group (number as text) into the target chassis' state.
-    void consolidateRCGroupInfo(HChassis* target, QString groupNumber);
+    void consolidateRCGroupInfo(HChassis* target, QString group);
 
-    const QList<RoomRecord>& getRooms() const { return m_rooms; }
-    QString getGroupName(int group) const { return m_groupNames.value(group); }
-    bool hasGroup(int group) const { return m_groupRooms.contains(group); }
-    QList<int> getGroupRooms(int group) const { return m_groupRooms.value(group); }
+    // --- lookups (a missing group or room answers the default and adds nothing) ----------------------------------
+    RCGroup* getRCGroup(int group) const;
+    RoomInfo* getRoomInfo(int group, int room) const;
+    /// "UNKNOWN" for a missing room.
+    QString getRoomName(int group, int room) const;
+    /// -1 for a missing room.
+    int getRoomNodeID(int group, int room) const;
+    /// The colour of the room's combination; the unselected colour when none.
+    QString getRoomColor(int group, int room);
+    /// The group's colour list; the shared empty list for a missing group.
+    QStringList& getComboColorList(int group);
+    /// The names of the other rooms of the room's combination, each after its dash when it has exactly one.
+    void getCombinedRooms(int room, int group, QList<QString>& names);
+    bool isRoomInCombo(int room, int group, int combo);
+    QList<int> getGroupNumbers() const { return m_groups.keys(); }
+
+    // --- the processor's answers ------------------------------------------------------------------------------
+    /// Applies a "GRC {group},[..][..]" reply (an unchanged one is skipped).
+    void setCombosFromGRCResponse(const QString& reply);
+    /// The next reply is applied even when it equals the last one.
+    static void resetLastGrcResponse();
+    void updateRoomInfoComboIndexes();
+    int getComboIndexForRoomInfoUpdate(int group, int room) const;
+
+    // --- a click ------------------------------------------------------------------------------------------------
+    /// Moves the room into or out of the selected combination; answers the commands to send (";"-joined),
+    /// empty text, or "FAILURE::" and a message. colour: the colour the room takes.
+    QString toggleRoomInSelectedCombo(int room, int group, int selected, QString& colour);
+    QString addRoomToCombo(int room, int group, int combo, RoomInfo* info);
+    QString removeRoomFromCombo(int room, int group, int combo, RoomInfo* info, bool& leftOne);
+
+    // --- room keys ------------------------------------------------------------------------------------------------
+    /// "RK_{group}_{room}".
+    static QString buildRoomKey(int group, int room);
+    /// Splits a room key; false (and -1, -1) unless it has exactly three parts.
+    static bool parseRoomKey(const QString& key, int& group, int& room);
 
 private:
-    QList<RoomRecord> m_rooms;
-    QMap<int, QList<int>> m_groupRooms;
-    QMap<int, QString> m_groupNames;
+    QMap<QString, RoomInfo*> m_rooms; // owned
+    QMap<int, RCGroup*> m_groups;     // owned
+    QReadWriteLock m_lock;
+    // The last reply applied, for every state of the program: an unchanged reply is not applied twice.
+    static QString LastGrcResponse;
 };

@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char Cr = 0x0D;
@@ -56,6 +58,96 @@ QString keyOf(const QString& query)
     return QString();
 }
 
+
+// --- room combining: what "SRC" does to the combinations that "GRC" answers --------------------------------
+
+using RoomLists = QList<QList<int>>;
+
+// "[1,2][3,4]" as lists; nullopt when it is not that form.
+std::optional<RoomLists> parseRoomLists(const QString& text)
+{
+    RoomLists lists;
+    QString rest = text;
+    while (!rest.isEmpty()) {
+        const qsizetype close = rest.indexOf(QLatin1Char(']'));
+        if (!rest.startsWith(QLatin1Char('[')) || close < 0)
+            return std::nullopt;
+        QList<int> rooms;
+        const QStringList entries = rest.mid(1, close - 1).split(QLatin1Char(','));
+        for (const QString& entry : entries) {
+            bool ok = false;
+            const int room = entry.toInt(&ok);
+            if (!ok || room < 1)
+                return std::nullopt;
+            rooms.append(room);
+        }
+        lists.append(rooms);
+        rest = rest.mid(close + 1);
+    }
+    return lists;
+}
+
+// Joined combinations only (two rooms or more), each in ascending order, in a fixed order: the text is the
+// same whenever the combinations are.
+QString roomListsText(RoomLists lists)
+{
+    QStringList parts;
+    for (QList<int>& rooms : lists) {
+        std::sort(rooms.begin(), rooms.end());
+        rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
+        if (rooms.size() < 2)
+            continue;
+        QStringList numbers;
+        for (int room : std::as_const(rooms))
+            numbers.append(QString::number(room));
+        parts.append(QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']'));
+    }
+    std::sort(parts.begin(), parts.end());
+    return parts.join(QString());
+}
+
+// The group ("GRC {g}" key) and its combinations after a room command; nullopt for a command it refuses.
+// "SRC g,a,b,J" joins b to a's combination, "SRC g,a,b,S" takes b out of it, "SRC g,[..][..]" states them all.
+std::optional<QPair<QString, QString>> roomsAfter(const QString& command, const QMap<QString, QString>& values)
+{
+    const QString body = command.mid(4);
+    const qsizetype comma = body.indexOf(QLatin1Char(','));
+    bool ok = false;
+    const int group = body.left(comma).toInt(&ok);
+    if (comma < 1 || !ok || group < 1)
+        return std::nullopt;
+    const QString key = QStringLiteral("GRC %1").arg(group);
+    const QString args = body.mid(comma + 1);
+    if (args.isEmpty() || args.startsWith(QLatin1Char('['))) {
+        const std::optional<RoomLists> lists = parseRoomLists(args);
+        if (!lists)
+            return std::nullopt;
+        return qMakePair(key, roomListsText(*lists));
+    }
+    const QStringList words = args.split(QLatin1Char(','));
+    const int a = words.value(0).toInt();
+    const int b = words.value(1).toInt();
+    const QString action = words.value(2);
+    if (words.size() != 3 || a < 1 || b < 1 || a == b || (action != QLatin1String("J") && action != QLatin1String("S")))
+        return std::nullopt;
+    RoomLists lists = parseRoomLists(values.value(key)).value_or(RoomLists());
+    for (QList<int>& rooms : lists) {
+        if (action == QLatin1String("J") || rooms.contains(a))
+            rooms.removeAll(b);
+    }
+    if (action == QLatin1String("J")) {
+        bool placed = false;
+        for (QList<int>& rooms : lists) {
+            if (rooms.contains(a)) {
+                rooms.append(b);
+                placed = true;
+            }
+        }
+        if (!placed)
+            lists.append({a, b});
+    }
+    return qMakePair(key, roomListsText(lists));
+}
 } // namespace
 
 ProcessorSimulator::ProcessorSimulator(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
@@ -259,8 +351,13 @@ QByteArray ProcessorSimulator::answer(QTcpSocket* socket, const QByteArray& comm
         changeValue(word + body.left(comma), body.mid(comma + 1));
         return ackBytes();
     }
-    if (text.startsWith(QLatin1String("SRC ")))
+    if (text.startsWith(QLatin1String("SRC "))) {
+        const auto rooms = roomsAfter(text, m_values);
+        if (!rooms)
+            return nakBytes();
+        changeValue(rooms->first, rooms->second);
         return ackBytes();
+    }
 
     bool known = false;
     const QByteArray answer = queryAnswer(command, &known);

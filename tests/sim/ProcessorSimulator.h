@@ -32,6 +32,8 @@ class QTcpSocket;
 //   groups             GG {i} / GN {i}  with {i} as the client writes it
 //   meters             GL {slot}    (value: the bracketed list, "[1,2,3,4]")
 //   room combining     GRC {group}  (value: the text after the comma, "[1,2][3,4]")
+//                      SRC joins ("SRC g,a,b,J"), splits ("SRC g,a,b,S") and states ("SRC g,[1,2][3,4]")
+//                      change that value; a malformed one is refused with NAK
 //   telephone calls    "{label}">0>1 (call state, "IDLE") and "{label}">0>2 (caller id); the
 //                      actions MA "{label}">{action}[=argument] are acknowledged and can move
 //                      the call state by a script (setCallScript)

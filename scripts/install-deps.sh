@@ -13,7 +13,8 @@ PACKAGES=(
     qml6-module-qtqml-workerscript qml6-module-qtcharts qml6-module-qt-labs-folderlistmodel
     qml6-module-qt5compat-graphicaleffects
     xvfb xauth fonts-dejavu-core
-    iputils-ping
+    iputils-ping iproute2
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -75,6 +75,9 @@ public:
     void startRetryTimer();
     void stopRetryTimer();
     bool isSocketObjectExists() const { return m_TcpSocket != nullptr; }
+    /// Messages waiting for the worker, and replies waiting for the protocol.
+    int queuedMessageCount() const { return m_messages ? int(m_messages->size()) : 0; }
+    int queuedReplyCount() const { return m_replies ? int(m_replies->size()) : 0; }
     void setupTimers();
 
     // --- seams (tests shorten the clocks; production keeps the defaults) --

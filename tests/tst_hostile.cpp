@@ -7,6 +7,7 @@
 #include "CCanvas.h"
 #include "CComposite.h"
 #include "DesignWriter.h"
+#include "DialogRecorder.h"
 #include "HRoot.h"
 #include "MModel.h"
 #include "MainWindow.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <memory>
 
 using namespace DesignWriter;
 
@@ -75,8 +77,7 @@ class TstHostile : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_answer;
-    QList<UDialogs::Request> m_requests;
+    std::unique_ptr<DialogRecorder> m_dialogs;
 
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -91,7 +92,7 @@ class TstHostile : public QObject
 
     void open(MainWindow& window, const QString& path)
     {
-        m_answer = path;
+        m_dialogs->openFileAnswer = path;
         window.getOpenAction()->trigger();
     }
 
@@ -100,7 +101,7 @@ class TstHostile : public QObject
     QList<UDialogs::Request> warnings() const
     {
         QList<UDialogs::Request> found;
-        for (const auto& r : m_requests) {
+        for (const auto& r : m_dialogs->requests) {
             if (r.kind == UDialogs::Kind::Warning)
                 found.append(r);
         }
@@ -115,22 +116,15 @@ class TstHostile : public QObject
         QCOMPARE(prop(window, "sceneTitle").toString(), QString("Good"));
         QCOMPARE(window.getFrame()->rootContext()->contextProperty("sceneMenuData").toStringList(),
                  QStringList{"Good"});
-        m_requests.clear();
+        m_dialogs->requests.clear();
     }
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void init()
-    {
-        m_requests.clear();
-        UDialogs::setHandler([this](const UDialogs::Request& r) {
-            m_requests.append(r);
-            return r.kind == UDialogs::Kind::OpenFile ? QVariant(m_answer) : QVariant();
-        });
-    }
+    void init() { m_dialogs = std::make_unique<DialogRecorder>(); }
     void cleanup()
     {
-        UDialogs::clearHandler();
+        m_dialogs.reset();
         UArchive::instance()->clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -165,6 +159,8 @@ private slots:
         Member copy{"/copy.cpf", QByteArray(vlp.stored.size(), 'x'), -1, 8 + 2 * (12 + 2 * 9) + (12 + 2 * 9),
                     vlp.stored.size()};
         QTest::newRow("two members on one range") << archive({vlp, cpf, copy}) << "share the same bytes";
+        // Refused before as well: the screen must still be emptied.
+        QTest::newRow("cut archive") << design(project(), panels(label(1))).chopped(10) << "lies outside the file";
     }
 
     void refusedDesigns()
@@ -283,7 +279,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not access parent directory of: "));
         open(window, write("deep-member.cpz", design(project(), panels(label(1)),
                                                      {member("/images/small/logo.png", "png")})));
-        QCOMPARE(m_requests.size(), 1); // the file dialog only
+        QCOMPARE(m_dialogs->requests.size(), 1); // the file dialog only
         QCOMPARE(window.getModel()->getScenes()->getCount(), 1);
         QCOMPARE(prop(window, "headerTitle").toString(), QString("Lobby"));
         QVERIFY(!QFileInfo::exists(UArchive::instance()->getArchivePath() + "/images"));

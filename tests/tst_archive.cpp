@@ -112,17 +112,23 @@ private slots:
             png[i] = char((i * 7919) >> 3);
         QString path = writeArchive("Lobby.cpz", archive({member("/Lobby.vlp", vlp), member("/Lobby.cpf", cpf),
                                                           member("/images/logo.png", png),
-                                                          member("/images/icons/small/mute.png", "m"),
+                                                          member("/images/icons/mute.png", "m"),
+                                                          member("/images/tools/small/mute.png", "deep"),
                                                           member("/empty.txt", QByteArray())}));
 
+        // A member two missing folder levels deep is skipped with the folder warning; the others unpack.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Could not access parent directory of: .*/images/tools/small\"$"));
         QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Unpacked);
         QCOMPARE(path, extractionFolder() + "/Lobby.cpf");
         QCOMPARE(m_archive->findFile(".vlp"), extractionFolder() + "/Lobby.vlp");
         QCOMPARE(readAll(extractionFolder() + "/Lobby.vlp"), vlp);
         QCOMPARE(readAll(extractionFolder() + "/Lobby.cpf"), cpf);
         QCOMPARE(readAll(extractionFolder() + "/images/logo.png"), png);
-        // Folders several levels deep are made as needed.
-        QCOMPARE(readAll(extractionFolder() + "/images/icons/small/mute.png"), QByteArray("m"));
+        // One missing level is made below a folder that exists (images came with logo.png).
+        QCOMPARE(readAll(extractionFolder() + "/images/icons/mute.png"), QByteArray("m"));
+        QVERIFY(!QFileInfo::exists(extractionFolder() + "/images/tools"));
+        QCOMPARE(m_archive->findFile("/tools/"), QString());
         QCOMPARE(readAll(extractionFolder() + "/empty.txt"), QByteArray());
         QCOMPARE(m_archive->getCount(), 5);
         QVERIFY(m_dialogs.isEmpty());
@@ -142,6 +148,21 @@ private slots:
         QVERIFY(m_archive->extract(path));
         QCOMPARE(readAll(extractionFolder() + "/a.cpf"), QByteArray("first member"));
         QCOMPARE(readAll(extractionFolder() + "/b.vlp"), QByteArray("second member"));
+    }
+
+    // The design tool writes an empty member, at the next member's offset, for a file it could not read: an
+    // empty range overlaps nothing.
+    void emptyMemberOverlapsNothing()
+    {
+        const QByteArray cpf = packed("<ControlPanel/>");
+        const qint64 table = 8 + (12 + 2 * 12) + (12 + 2 * 10);
+        Member missing{"/missing.png", {}, -1, table, 0};
+        Member panel{"/first.cpf", cpf, -1, table, cpf.size()};
+        QString path = writeArchive("empty-member.cpz", archive({missing, panel}));
+        QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Unpacked);
+        QCOMPARE(readAll(extractionFolder() + "/missing.png"), QByteArray());
+        QCOMPARE(readAll(extractionFolder() + "/first.cpf"), QByteArray("<ControlPanel/>"));
+        QVERIFY(m_dialogs.isEmpty());
     }
 
     void findsMembersByName()
@@ -277,6 +298,26 @@ private slots:
         QTest::newRow("wrong checksum") << archive({good, withStored("/evil.cpf", checksum)});
         QTest::newRow("not compressed at all") << archive({good, withStored("/evil.cpf", "plain text, not packed")});
         QTest::newRow("member where a folder must be") << archive({good, evil("/first.cpf/evil.txt")});
+
+        // Stored ranges are each member's own (taken half-open).
+        const Member second = member("/evil.vlp", "written where it must not be");
+        const qint64 table = 8 + (12 + 2 * 10) + (12 + 2 * 9);
+        Member onTop = second;
+        onTop.offset = table;
+        onTop.size = good.stored.size();
+        QTest::newRow("two members on one range") << archive({good, onTop});
+        Member oneByte = second;
+        oneByte.offset = table + good.stored.size() - 1;
+        QTest::newRow("ranges sharing one byte") << archive({good, oneByte});
+        QList<Member> many;
+        for (int i = 0; i < 64; ++i) {
+            Member m = member(QString("/evil%1.txt").arg(i, 2, 10, QChar('0')), "x");
+            m.offset = 8 + 64 * (12 + 2 * 11);
+            m.size = stream.size();
+            many.append(m);
+        }
+        many.first().stored = stream;
+        QTest::newRow("sixty-four members on one range") << archive(many);
     }
 
     void refusesDamagedArchives()

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "XControlHandler.h"
 #include "XParameterHandler.h"
+#include "XSkinHandler.h"
 #include "tst_panel_fakes.h"
 
 #include <QBuffer>
@@ -94,9 +95,7 @@ class TestPanelReader : public QObject
         buffer.open(QIODevice::ReadOnly);
         QXmlInputSource source(&buffer);
         QXmlSimpleReader reader;
-        reader.setContentHandler(&handler);
-        reader.setErrorHandler(&handler);
-        return reader.parse(&source);
+        return XmlHandler::parse(reader, &source, &handler);
     }
 
     CControl* firstControl() const
@@ -462,6 +461,72 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line"));
         QVERIFY(!readParameters("<VLD><Parameters><parameter><text>Level</text></parameter><parameter><text>Cut",
                                  nullptr));
+    }
+
+    // --- hostile documents -----------------------------------------------------------------------------------
+
+    // Every reader refuses a document type (so no entity is declared or expanded) and a document nested
+    // deeper than any design needs, instead of expanding or recursing without end. The skin reader keeps its
+    // own state but has the same limits.
+    void refusesHostileDocuments_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("xml");
+        const QByteArray deep = QByteArray("<a>").repeated(20000);
+        const QByteArray laughs = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>";
+        const QByteArray external = "<!DOCTYPE r SYSTEM \"file:///etc/hostname\">";
+        // A file 65 elements deep; the deepest design file needs about a dozen.
+        QByteArray justTooDeep = panelFile(QByteArray("<a>").repeated(64) + QByteArray("</a>").repeated(64));
+
+        QTest::newRow("panels nested 20000 deep") << "panel" << panelFile(deep);
+        QTest::newRow("panels nested 65 deep") << "panel" << justTooDeep;
+        QTest::newRow("panels declaring entities")
+            << "panel" << laughs + panelFile(onePanel(control("A", "", "<label><title>&b;&b;</title></label>")));
+        QTest::newRow("panels naming an outside file") << "panel" << external + panelFile(onePanel(control("A", "")));
+        QTest::newRow("parameters nested 20000 deep") << "parameters" << "<VLD><Parameters>" + deep;
+        QTest::newRow("parameters declaring entities")
+            << "parameters" << laughs + "<VLD><Parameters><parameter><text>&b;</text></parameter></Parameters></VLD>";
+        QTest::newRow("skin nested 20000 deep") << "skin" << "<Skin><string>" + deep;
+        QTest::newRow("skin declaring entities")
+            << "skin" << laughs + "<Skin><string><textColor>&b;</textColor></string></Skin>";
+    }
+
+    void refusesHostileDocuments()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, xml);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Fatal error on line.*(nested deeper than 64 levels|"
+                                                              "declares a document type)"));
+        if (reader == "panel") {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is not well formed"));
+            QVERIFY(!read(xml));
+            QCOMPARE(m_panel->getCount(), 0);
+        } else if (reader == "parameters") {
+            QList<CParameter*> list;
+            QVERIFY(!readParameters(xml, &list));
+            QVERIFY(list.isEmpty());
+        } else {
+            QObject target;
+            XSkinHandler handler;
+            handler.setInterface(&target);
+            QBuffer buffer(&xml);
+            buffer.open(QIODevice::ReadOnly);
+            QXmlInputSource source(&buffer);
+            QXmlSimpleReader parser;
+            QVERIFY(!XmlHandler::parse(parser, &source, &handler));
+            QVERIFY(!target.property("textColor").isValid());
+        }
+    }
+
+    // A file exactly as deep as the limit (64 levels) reads.
+    void readsDocumentsUpToTheDepthLimit()
+    {
+        QByteArray xml = "<VLD><Parameters><parameter><text>Level</text></parameter></Parameters>"
+                         + QByteArray("<a>").repeated(63) + QByteArray("</a>").repeated(63) + "</VLD>";
+        QList<CParameter*> list;
+        QVERIFY(readParameters(xml, &list));
+        QCOMPARE(list.size(), 1);
+        qDeleteAll(list);
     }
 
     void iconPath_data()

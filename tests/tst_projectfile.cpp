@@ -343,6 +343,19 @@ private slots:
             << "Open Veltrane Designer File Error";
         QTest::newRow("not xml at all") << QByteArray("\x10\0\0\0garbage", 11) << warning;
         QTest::newRow("empty file") << QByteArray() << warning;
+        // Refused before they can overflow the stack or expand into gigabytes.
+        QTest::newRow("nodes nested 20000 deep")
+            << projectFile(nodes(kChassis + QByteArray("<Nodes>").repeated(20000))) << warning;
+        QTest::newRow("nested 65 deep") << projectFile(QByteArray("<a>").repeated(64) + QByteArray("</a>").repeated(64))
+                                        << warning;
+        QTest::newRow("entities in the facility name")
+            << projectFile("<ProjectInfo><Facility name=\"&c;&c;&c;\"/></ProjectInfo>" + nodes(kChassis))
+                   .replace("?>\n", "?>\n<!DOCTYPE Project [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">"
+                                    "<!ENTITY c \"&b;&b;&b;&b;\">]>\n")
+            << warning;
+        QTest::newRow("document type naming a file")
+            << projectFile(nodes(kChassis)).replace("?>\n", "?>\n<!DOCTYPE Project SYSTEM \"/etc/hostname\">\n")
+            << warning;
     }
 
     void leavesNothingOfABrokenFile()

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "tst_transforms_fakes.h"
 
+#include "CControl.h"
 #include "TPassThrough.h"
 #include "TText.h"
 
@@ -624,9 +625,10 @@ void TestTransforms::passThroughFollowsGroupNode()
 
 void TestTransforms::controlList()
 {
-    int x = 0, y = 0;
-    auto* first = reinterpret_cast<CControl*>(&x);
-    auto* second = reinterpret_cast<CControl*>(&y);
+    // The list files each control under its node, title and type, so it takes real controls.
+    CControl firstControl, secondControl;
+    CControl* first = &firstControl;
+    CControl* second = &secondControl;
 
     TTransformFactory::updateControlList(first);
     TTransformFactory::updateControlList(first);
@@ -641,6 +643,7 @@ void TestTransforms::controlList()
     TTransformFactory::updateControlList(first);
     TTransformFactory::forgetControl(first);
     QCOMPARE(TTransformFactory::getControlList(), QList<CControl*>{second});
+    TTransformFactory::clearControlList();
 }
 
 VLR_TEST_MAIN(TestTransforms)

@@ -133,8 +133,15 @@ void CAttributes::setChannelLabel(const QString& label)
     // label", which only the device tree knows.
     if (m_control) {
         if (HNode* node = m_control->hostNode())
-            m_channelLabel = node->getChannelLabel(m_index1 - 1);
+            m_channelLabel = node->getChannelLabel(channelOfIndex1());
     }
+}
+
+int CAttributes::channelOfIndex1() const
+{
+    // Channels count from 1 in the design and from 0 on the node; an index of 0 or below (down to the
+    // lowest int a design can write) names no channel, and must not wrap when counted down.
+    return m_index1 > 0 ? m_index1 - 1 : -1;
 }
 
 void CAttributes::setCardPin(int pin)
@@ -145,7 +152,7 @@ void CAttributes::setCardPin(int pin)
     }
     if (m_control) {
         if (HNode* node = m_control->hostNode())
-            m_cardPin = node->getCardPin(m_index1 - 1);
+            m_cardPin = node->getCardPin(channelOfIndex1());
     }
 }
 

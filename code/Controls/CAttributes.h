@@ -142,6 +142,9 @@ public:
     bool writeRange(XmlWriter* writer);
 
 private:
+    /// The node's channel that index1 names (index1 - 1), -1 when index1 names none.
+    int channelOfIndex1() const;
+
     friend class TTransform;
     // A transform that points at this record registers here, so that the
     // record can hand the transform on to another holder when it is destroyed.

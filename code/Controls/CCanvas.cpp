@@ -8,12 +8,70 @@
 #include "XmlWriter.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 #include <cmath>
 
 namespace {
 const char* const kDesktopQml = ":/qml/QmlDesktop.qml";
+const char* const kRowPrefix = "qrc:/qml/objects/";
+
+// The number a design's text holds; not a number (which no bound lets through) when it holds none.
+float readNumber(const QString& text)
+{
+    bool read = false;
+    const float value = text.trimmed().toFloat(&read);
+    return read ? value : std::nanf("");
+}
+
+float bounded(float value, bool inside, float fallback, bool* ok)
+{
+    const bool sane = std::isfinite(value) && inside;
+    if (ok)
+        *ok = sane;
+    return sane ? value : fallback;
+}
+} // namespace
+
+float CCanvas::saneSize(float size, bool* ok)
+{
+    return bounded(size, size > 0.0f && size <= kMaxSize, kDefaultSize, ok);
+}
+
+float CCanvas::saneAspect(float aspect, bool* ok)
+{
+    return bounded(aspect, aspect >= kMinAspect && aspect <= kMaxAspect, kDefaultAspect, ok);
+}
+
+bool CCanvas::isAllowedRow(const QString& row, QString* allowed)
+{
+    if (allowed)
+        allowed->clear();
+    if (row.isEmpty() || row == QLatin1String("?")) {
+        if (allowed)
+            *allowed = row;
+        return true;
+    }
+    if (row.contains(QLatin1Char('%')) || row.contains(QLatin1Char('\\')))
+        return false;
+    // Decoded until nothing changes, so no escape survives to be decoded later by the loader.
+    QString decoded = row;
+    for (int i = 0; i < 8; ++i) {
+        const QString next = QUrl::fromPercentEncoding(decoded.toUtf8());
+        if (next == decoded)
+            break;
+        decoded = next;
+    }
+    const QString scheme = QStringLiteral("qrc:");
+    if (!decoded.startsWith(scheme) || decoded.contains(QLatin1Char('\\')))
+        return false;
+    const QString cleaned = scheme + QDir::cleanPath(decoded.mid(scheme.size()));
+    if (!cleaned.startsWith(QLatin1String(kRowPrefix)) || cleaned.size() == int(qstrlen(kRowPrefix)))
+        return false;
+    if (allowed)
+        *allowed = cleaned;
+    return true;
 }
 
 bool CCanvas::load(VQmlFrame* frame)
@@ -35,9 +93,9 @@ float CCanvas::getScreenResolution() const { return m_frame ? m_frame->getScreen
 void CCanvas::computeCanvas()
 {
     const float dpi = getScreenResolution();
-    // A size or aspect that is not a positive number would give a canvas of nothing; keep the defaults.
-    const float size = m_size > 0.0f ? m_size : 6.0f;
-    const float aspect = m_aspect > 0.0f ? m_aspect : 16.0f / 9.0f;
+    // Every way in bounds the size and the aspect, so the pixel sizes cannot overflow.
+    const float size = m_size;
+    const float aspect = m_aspect;
     const float shortSide = dpi * std::sqrt(size * size / (aspect * aspect + 1.0f));
     const float longSide = shortSide * aspect;
     if (m_orientation == 1) {
@@ -98,7 +156,11 @@ void CCanvas::doSkin()
 void CCanvas::processAttributes(QString& key, const QString& value)
 {
     if (key == QLatin1String("size")) {
-        m_size = value.toFloat();
+        bool ok = false;
+        m_size = saneSize(readNumber(value), &ok);
+        if (!ok)
+            qWarning() << "Canvas size" << value << "is not a size from above 0 to" << kMaxSize
+                       << "inches; the default" << kDefaultSize << "is used";
     } else if (key == QLatin1String("device")) {
         m_device = value;
         setSkin("Light");
@@ -108,17 +170,19 @@ void CCanvas::processAttributes(QString& key, const QString& value)
     } else if (key == QLatin1String("accent")) {
         m_accent = value;
     } else if (key == QLatin1String("aspect")) {
-        m_aspect = value.toFloat();
+        bool ok = false;
+        m_aspect = saneAspect(readNumber(value), &ok);
+        if (!ok)
+            qWarning() << "Canvas aspect" << value << "is not an aspect from" << kMinAspect << "to" << kMaxAspect
+                       << "; the default" << kDefaultAspect << "is used";
     } else if (key == QLatin1String("orientation")) {
         m_orientation = value.toInt();
     } else if (key == QLatin1String("text")) {
         m_text = value;
     } else if (key == QLatin1String("horizcenter")) {
         m_horizontalCentre = value.toInt() != 0;
-    } else if (key == QLatin1String("topRow")) {
-        setInterfaceProperty("topRow", value);
-    } else if (key == QLatin1String("bottomRow")) {
-        setInterfaceProperty("bottomRow", value);
+    } else if (key == QLatin1String("topRow") || key == QLatin1String("bottomRow")) {
+        setRow(key == QLatin1String("topRow") ? "topRow" : "bottomRow", value);
     } else if (key == QLatin1String("multiplyScaleFactor")) {
         m_multiplyOrDivide = true;
     }
@@ -128,12 +192,23 @@ void CCanvas::terminateAttributes(const QString& key)
 {
     if (key != QLatin1String("orientation"))
         return;
-    if (m_size <= 0.0f || m_aspect <= 0.0f)
-        qWarning() << "Canvas size" << m_size << "or aspect" << m_aspect << "is not a positive number; using the default";
     doSkin();
     reload();
     computeCanvas();
     forceUpdate();
+}
+
+void CCanvas::setRow(const char* name, const QString& value)
+{
+    QString row;
+    if (isAllowedRow(value, &row)) {
+        setInterfaceProperty(name, row);
+        return;
+    }
+    // A design names rows, it never brings code of its own: the program's default row stays.
+    qWarning() << "Row" << value << "is not one of the program's own scene objects; the default row is shown";
+    if (m_model)
+        setInterfaceProperty(name, m_model->getInterfaceProperty(name));
 }
 
 QString CCanvas::getInterfaceProperty(const char* name) const
@@ -151,13 +226,13 @@ bool CCanvas::setInterfaceProperty(const char* name, const QVariant& value)
 void CCanvas::setSize(float size)
 {
     m_previousSize = m_size;
-    m_size = size;
+    m_size = saneSize(size);
 }
 
 void CCanvas::setAspect(float aspect)
 {
     m_previousAspect = m_aspect;
-    m_aspect = aspect;
+    m_aspect = saneAspect(aspect);
 }
 
 void CCanvas::setDevice(const QString& device)

@@ -45,6 +45,21 @@ public:
     void processAttributes(QString& key, const QString& value);
     void terminateAttributes(const QString& key);
 
+    // Sane bounds of the design's target screen: a diagonal up to 100 inches, an aspect from 1:10 to 10:1.
+    static constexpr float kDefaultSize = 6.0f;
+    static constexpr float kDefaultAspect = 16.0f / 9.0f;
+    static constexpr float kMaxSize = 100.0f;
+    static constexpr float kMinAspect = 0.1f;
+    static constexpr float kMaxAspect = 10.0f;
+    // The size or aspect when it is a finite number inside the bounds, else the default; ok tells which.
+    static float saneSize(float size, bool* ok = nullptr);
+    static float saneAspect(float aspect, bool* ok = nullptr);
+
+    // The scene objects a design may name as its top or bottom row: "?" or "" (no row), or a file below
+    // the program's own "qrc:/qml/objects/" once every percent escape is decoded and every "." and ".."
+    // segment resolved. A row holding "%" or a backslash is refused outright. allowed is the row to use.
+    static bool isAllowedRow(const QString& row, QString* allowed = nullptr);
+
     QString getInterfaceProperty(const char* name) const;
     bool setInterfaceProperty(const char* name, const QVariant& value);
 
@@ -59,6 +74,9 @@ public:
     void trace() {}
 
 private:
+    // Sets the top or bottom row the design names, or the program's default row when it is refused.
+    void setRow(const char* name, const QString& value);
+
     QString m_device;
     float m_size = 6.0f;
     float m_aspect = 16.0f / 9.0f;

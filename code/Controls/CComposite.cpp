@@ -44,10 +44,8 @@ bool parseInto(QXmlInputSource& source, Prepare prepare)
 {
     QXmlSimpleReader reader;
     XControlHandler handler;
-    reader.setContentHandler(&handler);
-    reader.setErrorHandler(&handler);
     prepare(handler);
-    return reader.parse(&source);
+    return XmlHandler::parse(reader, &source, &handler);
 }
 
 } // namespace
@@ -291,8 +289,30 @@ bool CComposite::validTitle(const QString& title, CControl* control)
 
 void CComposite::init()
 {
-    for (CControl* c : std::as_const(m_children))
+    // A nested composite (a scene's panels) builds its own index when its own init starts.
+    auto index = std::make_unique<IdIndex>();
+    indexIds(*index);
+    m_idIndex = std::move(index);
+    const QList<CControl*> children = m_children;
+    for (CControl* c : children)
         c->init();
+    m_idIndex.reset();
+}
+
+void CComposite::indexIds(IdIndex& index) const
+{
+    for (CControl* c : m_children) {
+        if (auto* composite = qobject_cast<CComposite*>(c)) {
+            composite->indexIds(index);
+            continue;
+        }
+        if (c->getID() != 0 && !index.controls.contains(c->getID()))
+            index.controls.insert(c->getID(), c);
+        for (const QPointer<WWidget>& w : c->getWidgets()) {
+            if (w && !index.widgets.contains(w->getID()))
+                index.widgets.insert(w->getID(), w.data());
+        }
+    }
 }
 
 void CComposite::term()
@@ -463,6 +483,8 @@ void CComposite::link(CControl::linkphase phase)
 
 WWidget* CComposite::findWidget(unsigned int id)
 {
+    if (m_idIndex)
+        return m_idIndex->widgets.value(id);
     for (CControl* c : std::as_const(m_children)) {
         if (WWidget* w = c->findWidget(id))
             return w;
@@ -490,6 +512,8 @@ CControl* CComposite::findControl(QString title)
 
 CControl* CComposite::findControl(unsigned int id)
 {
+    if (m_idIndex)
+        return id == 0 ? nullptr : m_idIndex->controls.value(id);
     for (CControl* c : std::as_const(m_children)) {
         if (CControl* found = c->findControl(id))
             return found;

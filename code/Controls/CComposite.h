@@ -2,8 +2,11 @@
 
 #include "CControl.h"
 
+#include <QHash>
 #include <QList>
 #include <QTimer>
+
+#include <memory>
 
 class QStandardItem;
 
@@ -113,7 +116,19 @@ private:
     /// Deletes the children from index first on.
     void removeControlsFrom(int first);
 
+    // The controls and widgets below this composite by id, first in search order, as findControl(id) and
+    // findWidget(id) would find them. Built once when init() starts and dropped when it ends: every child
+    // links itself to its peers by id, and a search over all children for each of them would make reading
+    // a design quadratic in its number of controls.
+    struct IdIndex
+    {
+        QHash<unsigned int, CControl*> controls;
+        QHash<unsigned int, WWidget*> widgets;
+    };
+    void indexIds(IdIndex& index) const;
+
     QList<CControl*> m_children; // owned
+    std::unique_ptr<IdIndex> m_idIndex;
     int m_activeIndex = 0;
     int m_panelType = panelNone;
     int m_pollIndex = 0;

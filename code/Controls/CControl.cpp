@@ -537,15 +537,12 @@ void CControl::loadTransform()
 
     HNode* node = getNode();
     bool create = true;
-    const QList<CControl*> creators = TTransformFactory::getControlList();
-    for (CControl* c : creators) {
-        // Every match is taken: with several, the last one's transform is used.
-        if (c && c != this && c->getTransform() && c->getNode() == node && c->getTitle() == m_title && c->getType() == m_type) {
-            m_transform = c->getTransform();
+    // With several earlier controls of the same parameter, the last one's transform is used. Each channel of
+    // a multi-channel node is a parameter of its own, so its controls never share.
+    if (!node || !node->getIsNodeWithMultipleChannels()) {
+        if (CControl* creator = TTransformFactory::findCreator(node, m_title, m_type, this)) {
+            m_transform = creator->getTransform();
             create = false;
-            // Each channel of a multi-channel node is a parameter of its own.
-            if (node && node->getIsNodeWithMultipleChannels())
-                create = true;
         }
     }
 

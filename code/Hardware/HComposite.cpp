@@ -406,11 +406,9 @@ bool HComposite::loadModel(QString path, MModel* model)
     handler->setReloadActive(!model->getModelPath().isEmpty());
     handler->setRawData(file.readAll());
     file.seek(0);
-    reader.setContentHandler(handler.get());
-    reader.setErrorHandler(handler.get());
     handler->setRoot(this);
     handler->setProject(model->getProject());
-    const bool parsed = reader.parse(source.get());
+    const bool parsed = XmlHandler::parse(reader, source.get(), handler.get());
     file.close();
     return parsed;
 }

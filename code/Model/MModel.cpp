@@ -17,6 +17,7 @@
 #include "VModeManager.h"
 #include "WDelegate.h"
 #include "WWidgetFactory.h"
+#include "XControlCounter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -183,6 +184,7 @@ void MModel::openPanel(const QString& path)
     switch (UArchive::instance()->openDesign(panelFile)) {
     case UArchive::DesignFile::Refused:
         closeModel();
+        showNoDesign();
         return;
     case UArchive::DesignFile::Plain:
         // A bare control-panel file never borrows the project file of an archive opened earlier.
@@ -191,13 +193,27 @@ void MModel::openPanel(const QString& path)
     case UArchive::DesignFile::Unpacked:
         break;
     }
-    if (!loadVLP())
+    // Counted before anything is built, so a design too large to show costs only the count.
+    if (XControlCounter::count(panelFile) > XControlCounter::kMaxControls) {
+        UDialogs::warning(nullptr, tr("Warning"),
+                          tr("This design holds more than %1 controls, more than a design may hold; it was not "
+                             "opened:\n")
+                                  .arg(XControlCounter::kMaxControls)
+                              + panelFile);
+        closeModel();
+        showNoDesign();
         return;
+    }
+    if (!loadVLP()) {
+        showNoDesign();
+        return;
+    }
     if (!m_scenes->open(panelFile, m_root, nullptr, this)) {
         // A design that could not be read is closed, not shown half-built.
         UDialogs::warning(nullptr, tr("Warning"), tr("The control-panel file could not be read:\n") + panelFile);
         m_scenes->clearControls();
         closeModel();
+        showNoDesign();
         return;
     }
     m_scenes->setTitle(getFileName(panelFile, true));
@@ -206,6 +222,19 @@ void MModel::openPanel(const QString& path)
     m_modified = false;
     updateViews();
     emit enableConnection(true);
+}
+
+void MModel::showNoDesign()
+{
+    // The header comes from the project record and the page dots from a panel, and neither is rewritten
+    // when there is no design: every piece of the screen is written empty here.
+    m_currentPanel = nullptr;
+    if (m_userInterface)
+        m_userInterface->loadSceneMenu(nullptr);
+    setInterfaceProperty("sceneTitle", QString());
+    setInterfaceProperty("headerTitle", QString());
+    setInterfaceProperty("pageCount", 0);
+    setInterfaceProperty("pageIndex", 0);
 }
 
 bool MModel::loadVLP()

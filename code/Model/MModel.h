@@ -201,6 +201,9 @@ private:
     void createTools() {}
     // False when the design's project file could not be read (the reader has told the user).
     bool loadVLP();
+    // Writes the screen of no design (no scene menu, scene title, header or page dots), for every open that
+    // fails after the earlier design is gone.
+    void showNoDesign();
     static bool isUdpTransport(IInterface* transport);
     bool runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button);
     // The folder of received designs: the home folder and the "Path/Designs" setting below it.

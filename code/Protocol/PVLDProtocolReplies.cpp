@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace {
 
 constexpr char Ack = 0x06;
@@ -115,10 +117,11 @@ MeterPick pickMeterEntry(TTransform* transform, HNode* node, int count)
         return entry(node && parts.size() >= 2 ? node->getChannelIndex(parts.at(1)) : -1);
     }
     if (count > 8 && title.startsWith(QLatin1String("Dante "))) {
-        int index = transform->getCardPin();
+        // The pin comes from the design: counted on in 64 bits, so a pin near the top cannot wrap.
+        qint64 index = transform->getCardPin();
         if (title.contains(QLatin1String("Out")) && (count == 32 || count == 64 || count == 128))
             index += count / 2;
-        return entry(index);
+        return entry(int(qMin<qint64>(index, std::numeric_limits<int>::max())));
     }
     return MeterPick();
 }

@@ -4,12 +4,17 @@
 #include <QString>
 
 class CControl;
+class HNode;
 class TTransform;
 
 // Makes value transforms by the name a control template gives them, and keeps
 // the list of controls that created the transform they hold, which the
 // controls search to share one transform per parameter. All state is static;
 // instances are made where needed.
+//
+// The list is indexed by what a sharing control looks for (node, title, type)
+// and by control, so finding, listing and removing cost the same whatever the
+// number of controls: a design of many thousand controls reads in linear time.
 class TTransformFactory
 {
 public:
@@ -30,17 +35,19 @@ public:
     /// A new transform (no parent) for the name; null for a name not in the table.
     static TTransform* getTransform(const QString& name);
 
-    /// Lists a control that created its transform (a control given twice is listed twice).
+    /// Lists a control that created its transform (a control given twice is listed twice), under the node,
+    /// title and type it has now.
     static void updateControlList(CControl* control);
-    /// A copy of the list.
-    static QList<CControl*> getControlList() { return m_controlList; }
+    /// The last listed control other than except that still holds a transform and has this node, title and
+    /// type; null when there is none.
+    static CControl* findCreator(const HNode* node, const QString& title, const QString& type,
+                                 const CControl* except);
+    /// A copy of the list, in listing order.
+    static QList<CControl*> getControlList();
     /// Removes the first occurrence of the control.
     static void removeControlFromList(CControl* control);
     /// Removes every occurrence: a control that is destroyed must not stay listed.
     static void forgetControl(CControl* control);
     /// Empties the list (closing a design).
-    static void clearControlList() { m_controlList.clear(); }
-
-private:
-    static QList<CControl*> m_controlList; // not owned
+    static void clearControlList();
 };

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString& folderOverride()
@@ -108,9 +110,14 @@ bool UArchiveHeader::readHeader(QFile* file)
         m_records.append(record);
     }
 
+    if (!checkRanges(fileSize))
+        return false;
+
     // Every member begins with the length of its original data: check them all against the limits.
     qint64 total = 0;
     for (const UArchiveHeaderRecord* record : qAsConst(m_records)) {
+        if (record->getSize() == 0)
+            continue;
         quint32 stated = 0;
         if (!file->seek(record->getOffset()) || !readUint(file, stated)) {
             m_error = tr("The member %1 lies outside the file.").arg(record->getName());
@@ -125,13 +132,45 @@ bool UArchiveHeader::readHeader(QFile* file)
     return true;
 }
 
+bool UArchiveHeader::checkRanges(qint64 fileSize)
+{
+    // Each member's stored bytes are its own: ranges that overlap, or that add up to more than the file,
+    // would have one stretch of the file unpacked again and again. A range is taken half-open, so an empty
+    // member overlaps nothing, wherever it lies.
+    QList<QPair<quint64, quint64>> ranges;
+    quint64 sum = 0;
+    for (const UArchiveHeaderRecord* record : qAsConst(m_records)) {
+        sum += record->getSize();
+        if (record->getSize() > 0)
+            ranges.append({record->getOffset(), quint64(record->getOffset()) + record->getSize()});
+    }
+    if (sum > quint64(fileSize)) {
+        m_error = tr("Its members take more bytes than the file holds.");
+        return false;
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (qsizetype i = 1; i < ranges.size(); ++i) {
+        if (ranges.at(i).first < ranges.at(i - 1).second) {
+            m_error = tr("Two of its members share the same bytes.");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool UArchiveHeader::readFiles(QFile* file)
 {
     if (!file)
         return false;
-    for (UArchiveHeaderRecord* record : qAsConst(m_records)) {
+    const QList<UArchiveHeaderRecord*> records = m_records;
+    for (UArchiveHeaderRecord* record : records) {
         if (!record->readFile(file))
             return false;
+        // A member that was not unpacked must not be found by name.
+        if (record->isSkipped()) {
+            m_records.removeOne(record);
+            delete record;
+        }
     }
     return true;
 }

@@ -84,6 +84,9 @@ public:
     static void displayExtractionWarning(const QString& text, const QString& path);
 
 private:
+    // False (with the reason) when two members' stored ranges overlap or all of them add up to more than
+    // the file.
+    bool checkRanges(qint64 fileSize);
     // Empties and recreates the extraction folder; "" when that fails.
     QString makeArchive();
     // Makes the folder and any missing folder above it; the folder's path, "" when it cannot be made. With

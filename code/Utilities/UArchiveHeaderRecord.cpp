@@ -42,8 +42,9 @@ bool UArchiveHeaderRecord::readHeader(QFile* file)
         m_owner->setError(UArchiveHeader::tr("It holds a member whose name is not allowed: %1").arg(m_name));
         return false;
     }
-    // Every member holds at least the 4-byte length of its original data.
-    if (m_size < 4 || quint64(m_offset) + m_size > quint64(fileSize)) {
+    // A member holds at least the 4-byte length of its original data, or nothing at all: the design tool
+    // writes an empty member for a file it could not read.
+    if ((m_size != 0 && m_size < 4) || quint64(m_offset) + m_size > quint64(fileSize)) {
         m_owner->setError(UArchiveHeader::tr("The member %1 lies outside the file.").arg(m_name));
         return false;
     }
@@ -94,7 +95,7 @@ bool UArchiveHeaderRecord::readFile(QFile* file)
         return false;
     }
     QByteArray data;
-    switch (UInflate::uncompress(stored, UArchiveHeader::kMaxMemberSize, data)) {
+    switch (m_size == 0 ? UInflate::Result::Ok : UInflate::uncompress(stored, UArchiveHeader::kMaxMemberSize, data)) {
     case UInflate::Result::Ok:
         break;
     case UInflate::Result::TooLarge:
@@ -105,8 +106,16 @@ bool UArchiveHeaderRecord::readFile(QFile* file)
         return false;
     }
 
+    // At most one missing folder level is made for a member: designs keep their files one folder deep, and a
+    // table of long nested names would otherwise make hundreds of thousands of folders.
     const QString memberFolder = QFileInfo(m_path).path();
-    if (!QDir().mkpath(memberFolder)) {
+    const QString parentFolder = QFileInfo(memberFolder).path();
+    if (!QFileInfo(memberFolder).isDir() && !QFileInfo(parentFolder).isDir()) {
+        qWarning() << "Could not access parent directory of: " << memberFolder;
+        m_skipped = true;
+        return true;
+    }
+    if (!QFileInfo(memberFolder).isDir() && !QDir(parentFolder).mkdir(QFileInfo(memberFolder).fileName())) {
         qWarning() << "Failed to create the directory: " << memberFolder;
         m_owner->setError(UArchiveHeader::tr("The folder %1 could not be created.").arg(memberFolder));
         return false;

@@ -17,8 +17,11 @@ public:
     // position. False, with the reason in the owner's error text, when the entry runs past the end of the
     // file, the name is not allowed, or the stored bytes lie outside the file.
     bool readHeader(QFile* file);
-    // Unpacks the stored bytes into getPath(); false with the reason in the owner's error text.
+    // Unpacks the stored bytes into getPath(); false with the reason in the owner's error text. A member
+    // whose folder lies more than one missing level deep is not unpacked: the folder warning is logged,
+    // isSkipped() turns true and the result is true, so extraction goes on.
     bool readFile(QFile* file);
+    bool isSkipped() const { return m_skipped; }
     // The on-disk path: the owner's extraction folder followed by the name.
     void makePath();
 
@@ -56,4 +59,5 @@ private:
     quint32 m_size = 0;
     quint32 m_nameLength = 0;
     UArchiveHeader* m_owner = nullptr; // not owned
+    bool m_skipped = false;
 };

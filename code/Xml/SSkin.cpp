@@ -22,11 +22,9 @@ bool SSkin::loadSkin(QString& name)
     QXmlSimpleReader reader;
     QXmlInputSource source(&file);
     XSkinHandler handler;
-    reader.setContentHandler(&handler);
-    reader.setErrorHandler(&handler);
     handler.setInterface(m_target);
     // Properties applied before an XML error stay applied; the skin still counts as loaded.
-    reader.parse(&source);
+    XmlHandler::parse(reader, &source, &handler);
     return true;
 }
 

@@ -68,6 +68,7 @@ bool XControlHandler::startDocument()
     m_container = m_scene;
     m_text.clear();
     m_chassisByConnection.clear();
+    m_blocks.clear();
     return true;
 }
 
@@ -83,7 +84,8 @@ bool XControlHandler::startElement(const QString&, const QString& localName, con
                                    const QXmlAttributes& atts)
 {
     flushText();
-    pushSection(localName);
+    if (!pushSection(localName))
+        return false;
     const QString parent = getSection(1);
 
     if (localName == QLatin1String(ElementControl)) {
@@ -294,6 +296,74 @@ HNode* XControlHandler::connectionChassis(const QString& connection)
     return chassis;
 }
 
+namespace {
+
+// Records node and what lies below it in the order the device tree's findNode searches: a chassis is a
+// match for its own category and id before its children, another container only through its children,
+// and any other node for itself.
+template <typename Index>
+void indexBelow(HNode* parent, Index& index)
+{
+    auto* composite = qobject_cast<HComposite*>(parent);
+    for (int i = 0; composite && i < composite->getCount(); ++i) {
+        HNode* node = composite->getNode(i);
+        if (!node)
+            continue;
+        const bool container = qobject_cast<HComposite*>(node) != nullptr;
+        if (!container || qobject_cast<HChassis*>(node)) {
+            const QPair<QString, int> id(node->getCategory(), node->getNodeID());
+            if (!index.byId.contains(id))
+                index.byId.insert(id, node);
+        }
+        if (container) {
+            indexBelow(node, index);
+        } else if (!index.byLabel.contains(node->getLabel())) {
+            index.byLabel.insert(node->getLabel(), node);
+        }
+    }
+}
+
+} // namespace
+
+HNode* XControlHandler::chassisBlock(HNode* chassis, const QString& category, int id, const QString& label)
+{
+    auto known = m_blocks.find(chassis);
+    if (known == m_blocks.end()) {
+        known = m_blocks.insert(chassis, BlockIndex());
+        // The named node itself comes first where its own findNode looks at itself.
+        const bool container = qobject_cast<HComposite*>(chassis) != nullptr;
+        if (!container || qobject_cast<HChassis*>(chassis))
+            known->byId.insert(QPair<QString, int>(chassis->getCategory(), chassis->getNodeID()), chassis);
+        if (!container)
+            known->byLabel.insert(chassis->getLabel(), chassis);
+        indexBelow(chassis, *known);
+    }
+    if (category.isEmpty()) {
+        const QPointer<HNode> found = known->byLabel.value(label);
+        // A node that has gone or been renamed since is looked for the long way.
+        if (found && found->getLabel() == label)
+            return found.data();
+        return known->byLabel.contains(label) ? chassis->findNode(QLatin1String(HNode::FieldLabel), label) : nullptr;
+    }
+    const QPair<QString, int> key(category, id);
+    const QPointer<HNode> found = known->byId.value(key);
+    if (found && found->getCategory() == category && found->getNodeID() == id)
+        return found.data();
+    return known->byId.contains(key) ? chassis->findNode(category, id) : nullptr;
+}
+
+void XControlHandler::addToBlockIndex(HNode* chassis, HNode* block)
+{
+    auto known = m_blocks.find(chassis);
+    if (known == m_blocks.end() || !block)
+        return;
+    if (!known->byLabel.contains(block->getLabel()))
+        known->byLabel.insert(block->getLabel(), block);
+    const QPair<QString, int> id(block->getCategory(), block->getNodeID());
+    if (!known->byId.contains(id))
+        known->byId.insert(id, block);
+}
+
 void XControlHandler::bindControl(const QString& connection)
 {
     if (!m_pActiveControl || !m_rootNode)
@@ -306,13 +376,14 @@ void XControlHandler::bindControl(const QString& connection)
     }
     HNode* block = nullptr;
     if (m_nodeId > 0 && !m_nodeCategory.isEmpty())
-        block = chassis->findNode(m_nodeCategory, m_nodeId);
+        block = chassisBlock(chassis, m_nodeCategory, m_nodeId, QString());
     if (!block)
-        block = chassis->findNode(QLatin1String(HNode::FieldLabel), m_blockLabel);
+        block = chassisBlock(chassis, QString(), 0, m_blockLabel);
     if (!block) {
         block = new HBlock();
         block->setLabel(m_blockLabel);
         chassis->addNode(block);
+        addToBlockIndex(chassis, block);
     }
     m_pActiveControl->setNode(block);
     if (block->getTitle() == QLatin1String(kGroupTitle) && block->getTypeNum() == QLatin1String(kSelectorGroupType))

@@ -88,6 +88,11 @@ private:
     void bindControl(const QString& connection);
     /// findNode for the chassis named by connection, remembered for the rest of the parse.
     HNode* connectionChassis(const QString& connection);
+    /// The block of the chassis that findNode(category, id), or with no category findNode("label", label),
+    /// would find; looked up in an index of the chassis made once per parse.
+    HNode* chassisBlock(HNode* chassis, const QString& category, int id, const QString& label);
+    /// A block the reader added to chassis, so that later controls find it in the index.
+    void addToBlockIndex(HNode* chassis, HNode* block);
     void startConnection(const QString& name);
 
     HNode* m_rootNode = nullptr;
@@ -109,4 +114,12 @@ private:
     // thousands of controls on a few chassis. Only chassis found are kept: the reader adds nodes at the end
     // of the tree and removes none, so a chassis found stays the first match of its name.
     QHash<QString, QPointer<HNode>> m_chassisByConnection;
+    // The same holds for the blocks below each chassis, which many controls name and the reader may add by
+    // the thousand: each chassis's nodes by label and by category and id, first match in search order.
+    struct BlockIndex
+    {
+        QHash<QString, QPointer<HNode>> byLabel;
+        QHash<QPair<QString, int>, QPointer<HNode>> byId;
+    };
+    QHash<HNode*, BlockIndex> m_blocks;
 };

@@ -10,7 +10,8 @@ XParameterHandler::~XParameterHandler()
 
 bool XParameterHandler::startElement(const QString&, const QString& localName, const QString&, const QXmlAttributes&)
 {
-    pushSection(localName);
+    if (!pushSection(localName))
+        return false;
     if (localName == QLatin1String(ElementParameter)) {
         m_bBlock = true;
         m_blockName = localName;

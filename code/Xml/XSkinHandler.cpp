@@ -4,8 +4,19 @@
 #include <QObject>
 #include <QVariant>
 
+bool XSkinHandler::startDocument()
+{
+    XmlHandler::startDocument();
+    m_state = Outside;
+    m_property.clear();
+    m_type.clear();
+    return true;
+}
+
 bool XSkinHandler::startElement(const QString&, const QString& localName, const QString&, const QXmlAttributes&)
 {
+    if (!pushSection(localName))
+        return false;
     switch (m_state) {
     case Outside:
         if (localName == QLatin1String("Skin"))
@@ -24,6 +35,7 @@ bool XSkinHandler::startElement(const QString&, const QString& localName, const 
 
 bool XSkinHandler::endElement(const QString&, const QString& localName, const QString& qName)
 {
+    popSection();
     if (m_state == InType) {
         m_property.clear();
         if (localName == m_type)
@@ -62,7 +74,6 @@ QByteArray XSkinHandler::getPropertyName() const
 
 bool XSkinHandler::fatalError(const QXmlParseException& exception)
 {
-    qWarning().nospace() << "Fatal error on line" << exception.lineNumber() << ", column" << exception.columnNumber()
-                         << ":" << exception.message();
+    logFatalError(exception);
     return false;
 }

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "XmlHandler.h"
+
 #include <QString>
-#include <QXmlDefaultHandler>
 
 class QObject;
 
 // SAX handler of a skin file: <Skin><string><propertyName>value</propertyName>...</string></Skin>.
-// Values under the type "string" are set on the target as properties; other types are ignored.
-class XSkinHandler : public QXmlDefaultHandler
+// Values under the type "string" are set on the target as properties; other types are ignored. It keeps its
+// own small state instead of the base's sections, and takes from the base only the limits every reader has
+// (no document type, bounded nesting) and the error report.
+class XSkinHandler : public XmlHandler
 {
 public:
     XSkinHandler() = default;
 
     void setInterface(QObject* target) { m_target = target; }
 
-    bool startDocument() override { return true; }
+    bool startDocument() override;
     bool endDocument() override { return true; }
     bool startElement(const QString& namespaceURI, const QString& localName, const QString& qName,
                       const QXmlAttributes& atts) override;

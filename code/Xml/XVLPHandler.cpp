@@ -50,9 +50,7 @@ bool XVLPHandler::load(const QString& path, HComposite* root, MProject* project,
 
     QXmlInputSource source(&file);
     QXmlSimpleReader reader;
-    reader.setContentHandler(&handler);
-    reader.setErrorHandler(&handler);
-    return reader.parse(&source);
+    return XmlHandler::parse(reader, &source, &handler);
 }
 
 // ----------------------------------------------------------------------------------------------------------
@@ -63,6 +61,7 @@ bool XVLPHandler::startDocument()
     m_bBlock = false;
     m_state = StateNone;
     m_sectionLevel = 0;
+    m_refusal.clear();
     delete m_currentNode;
     m_currentNode = nullptr;
     m_assignmentTarget = nullptr;
@@ -97,7 +96,8 @@ bool XVLPHandler::fatalError(const QXmlParseException& exception)
 
 bool XVLPHandler::startElement(const QString&, const QString& name, const QString&, const QXmlAttributes& atts)
 {
-    pushSection(name);
+    if (!pushSection(name))
+        return false;
     // A logic node's view repeats nodes of the design for drawing only; nothing inside it is read.
     if (m_inLogicView)
         return true;

@@ -2,11 +2,22 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <QXmlSimpleReader>
+
+bool XmlHandler::parse(QXmlSimpleReader& reader, QXmlInputSource* source, QXmlDefaultHandler* handler)
+{
+    reader.setContentHandler(handler);
+    reader.setErrorHandler(handler);
+    // The lexical handler hears of a document type before its internal subset is read.
+    reader.setLexicalHandler(handler);
+    return reader.parse(source);
+}
 
 bool XmlHandler::startDocument()
 {
     m_bBlock = false;
     m_sectionLevel = 0;
+    m_refusal.clear();
     return true;
 }
 
@@ -14,8 +25,7 @@ bool XmlHandler::endDocument() { return true; }
 
 bool XmlHandler::startElement(const QString&, const QString& localName, const QString&, const QXmlAttributes&)
 {
-    pushSection(localName);
-    return true;
+    return pushSection(localName);
 }
 
 bool XmlHandler::endElement(const QString&, const QString&, const QString&)
@@ -41,11 +51,26 @@ void XmlHandler::logFatalError(const QXmlParseException& exception)
                << exception.message();
 }
 
-void XmlHandler::pushSection(const QString& name)
+bool XmlHandler::startDTD(const QString&, const QString&, const QString&)
+{
+    return refuse(QStringLiteral("the document declares a document type, which a design file never does"));
+}
+
+bool XmlHandler::refuse(const QString& reason)
+{
+    if (m_refusal.isEmpty())
+        m_refusal = reason;
+    return false;
+}
+
+bool XmlHandler::pushSection(const QString& name)
 {
     if (m_sectionLevel >= 0 && m_sectionLevel < kSectionDepth)
         m_sections[m_sectionLevel] = name;
     ++m_sectionLevel;
+    if (m_sectionLevel > kMaxDepth)
+        return refuse(QStringLiteral("the document is nested deeper than %1 levels").arg(kMaxDepth));
+    return true;
 }
 
 void XmlHandler::popSection() { --m_sectionLevel; }

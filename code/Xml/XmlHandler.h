@@ -3,6 +3,9 @@
 #include <QString>
 #include <QXmlDefaultHandler>
 
+class QXmlInputSource;
+class QXmlSimpleReader;
+
 // Base of the event-driven (SAX) readers of a design's XML files.
 //
 // It keeps the path of open elements as a small stack of local names (the section stack), marks whether the
@@ -11,13 +14,25 @@
 // inside startElement (after the push) the element is getSection(0) and its parent getSection(1); inside
 // endElement (after the pop) getSection(0) is the parent of the element that ends.
 //
-// Driving a reader: make a QXmlSimpleReader and a QXmlInputSource, set the reader object as both content and
-// error handler, hand it what it fills, and call parse(); a callback returning false stops the parse.
+// Driving a reader: make a QXmlSimpleReader and a QXmlInputSource, hand both to parse() below (it makes the
+// reader object the content, error and lexical handler), and set what the reader fills; a callback returning
+// false stops the parse.
+//
+// Design files arrive from other people and over the network, so every reader is bounded the same way: a
+// document type declaration is refused before anything of it is read (no entity can be declared, so none
+// can be expanded), and a document nested deeper than kMaxDepth elements is refused at that element (the
+// parser walks elements recursively, so an unbounded depth would overflow the stack).
 class XmlHandler : public QXmlDefaultHandler
 {
 public:
     // Depths beyond this are counted but not recorded; the deepest design file needs 11.
     static constexpr int kSectionDepth = 12;
+    // The deepest document any reader accepts: the deepest valid design file needs about a dozen levels.
+    static constexpr int kMaxDepth = 64;
+
+    // Parses source with handler as content, error and lexical handler; false when the document is not
+    // well formed or a callback refused it.
+    static bool parse(QXmlSimpleReader& reader, QXmlInputSource* source, QXmlDefaultHandler* handler);
 
     XmlHandler() = default;
     ~XmlHandler() override = default;
@@ -33,9 +48,17 @@ public:
 
     // --- errors: a fatal error is logged and ends the parse; warnings and recoverable errors are ignored ---
     bool fatalError(const QXmlParseException& exception) override;
+    // Why a callback stopped the parse; the parser hands it to fatalError as the exception's message.
+    QString errorString() const override { return m_refusal.isEmpty() ? QXmlDefaultHandler::errorString() : m_refusal; }
+
+    // --- limits -------------------------------------------------------------------------------------------
+    // Refuses every document type declaration.
+    bool startDTD(const QString& name, const QString& publicId, const QString& systemId) override;
 
     // --- section stack ------------------------------------------------------------------------------------
-    void pushSection(const QString& name);
+    // Opens an element; false (with the reason for errorString) when it lies deeper than kMaxDepth, and the
+    // caller's startElement must then return false.
+    bool pushSection(const QString& name);
     void popSection();
     // The open element fromTop levels below the innermost one (0 = innermost); "" outside the recorded range.
     QString getSection(int fromTop) const;
@@ -51,9 +74,12 @@ public:
 protected:
     // Logs a fatal parse error ("Fatal error on line" ...); every reader reports its fatal errors through it.
     static void logFatalError(const QXmlParseException& exception);
+    // Stops the parse with reason as the error's message; answers false for the callback to return.
+    bool refuse(const QString& reason);
 
     bool m_bBlock = false;     // inside an element handled as one unit
     int m_sectionLevel = 0;    // number of open elements
     QString m_blockName;       // the end tag of this name closes the block
     QString m_sections[kSectionDepth];
+    QString m_refusal;         // why a callback stopped the parse
 };

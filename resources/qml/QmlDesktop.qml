@@ -20,7 +20,10 @@ Item {
         function rowSource(url) {
             if (url === "?" || url === "")
                 return ""
-            if (url.indexOf("qrc:/qml/objects/") === 0)
+            // The program checks the design's rows before they get here; this is the last line: no escape,
+            // no backslash and no "." or ".." step that could lead out of the objects folder.
+            if (url.indexOf("qrc:/qml/objects/") === 0 && url.indexOf("%") < 0 && url.indexOf("\\") < 0
+                    && url.split("/").every(function (s) { return s !== "." && s !== ".." }))
                 return url
             console.warn("Row " + url + " is not one of the program's own scene objects; not shown")
             return ""

@@ -4,7 +4,7 @@ DialogRecorder::DialogRecorder()
 {
     UDialogs::setHandler([this](const UDialogs::Request& request) {
         requests << request;
-        return QVariant();
+        return request.kind == UDialogs::Kind::OpenFile ? QVariant(openFileAnswer) : QVariant();
     });
 }
 

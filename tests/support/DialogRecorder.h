@@ -5,7 +5,8 @@
 #include <QList>
 
 // Stands in for the user while it lives: every modal request of the code under test is recorded instead of
-// shown (questions are answered "no", file dialogs with ""), and the real dialogs come back when it goes.
+// shown (questions are answered "no", file dialogs with openFileAnswer), and the real dialogs come back when
+// it goes.
 class DialogRecorder
 {
 public:
@@ -15,4 +16,6 @@ public:
     DialogRecorder& operator=(const DialogRecorder&) = delete;
 
     QList<UDialogs::Request> requests;
+    // The file an open-file dialog answers ("" by default: cancelled).
+    QString openFileAnswer;
 };

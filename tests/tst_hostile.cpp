@@ -1,0 +1,319 @@
+// Hostile designs opened through the main window, as a design received from someone else would be: each is
+// a few hundred bytes made by hand. A design refused outright gets one "Warning" box, nothing of it is built,
+// and the screen shows no design, not the one opened before. The others open with only the bad part set
+// right (and a warning in the log).
+#include "TestSupport.h"
+
+#include "CCanvas.h"
+#include "CComposite.h"
+#include "DesignWriter.h"
+#include "DialogRecorder.h"
+#include "HRoot.h"
+#include "MModel.h"
+#include "MainWindow.h"
+#include "UArchive.h"
+#include "UDialogs.h"
+#include "VQmlFrame.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QQmlContext>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+using namespace DesignWriter;
+
+namespace {
+
+const QByteArray kProcessor = "<Node className=\"Quorvan.Forgel.Nodes.Devices.QDX\" typeNumber=\"0\">"
+                              "<Property name=\"title\" value=\"QDX-20 (Main)\"/>"
+                              "<Property name=\"label\" value=\"Main Rack\"/>"
+                              "<Property name=\"nodeID\" value=\"1\"/>"
+                              "<Property name=\"deviceType\" value=\"QDX-20\"/>"
+                              "<Property name=\"ipAddress\" value=\"127.0.0.1\"/></Node>"
+                              "<Node className=\"Quorvan.Forgel.Nodes.Gain\" typeNumber=\"0\">"
+                              "<Property name=\"title\" value=\"Gain\"/><Property name=\"label\" value=\"Gain 1\"/>"
+                              "<Property name=\"nodeID\" value=\"7\"/></Node>";
+
+QByteArray project(const QByteArray& facility = "Lobby")
+{
+    return projectFile("<ProjectInfo><Facility name=\"" + facility + "\"/></ProjectInfo><Nodes>" + kProcessor
+                       + "</Nodes>");
+}
+
+QByteArray label(int id)
+{
+    return "<Control name=\"T\" type=\"Label\"><id>" + QByteArray::number(id)
+           + "</id><Property name=\"widget\"><label><x>0</x><y>0</y><width>20</width><height>9</height>"
+             "</label></Property></Control>";
+}
+
+// A control-panel file: the canvas leaves, then one scene "Main" with one panel holding controls.
+QByteArray panels(const QByteArray& controls, const QByteArray& canvas = "<size>6</size><aspect>1.7777778</aspect>",
+                  const QByteArray& prolog = "", const QByteArray& scene = "Main")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prolog + "<ControlPanel>"
+           "<Canvas><Property name=\"attributes\">" + canvas + "<orientation>1</orientation></Property></Canvas>"
+           "<Scenes><Scene name=\"" + scene + "\"><Panels><Panel name=\"Page 1\"><Controls>" + controls
+           + "</Controls></Panel></Panels></Scene></Scenes></ControlPanel>\n";
+}
+
+QByteArray design(const QByteArray& vlp, const QByteArray& cpf, QList<Member> more = {})
+{
+    return archive(QList<Member>{member("/Hall.vlp", vlp), member("/Hall.cpf", cpf)} + more);
+}
+
+// Entities that would expand to a million characters from a few hundred bytes.
+const QByteArray kLaughs = "<!DOCTYPE Project [<!ENTITY a \"aaaaaaaaaa\">"
+                           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                           "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>\n";
+
+} // namespace
+
+class TstHostile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DialogRecorder> m_dialogs;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        writeFile(path, bytes);
+        // Kept for opening by hand (vlr_screenshot) when asked for.
+        const QString keep = qEnvironmentVariable("VLR_KEEP_FIXTURES");
+        if (!keep.isEmpty())
+            writeFile(keep + "/" + name, bytes);
+        return path;
+    }
+
+    void open(MainWindow& window, const QString& path)
+    {
+        m_dialogs->openFileAnswer = path;
+        window.getOpenAction()->trigger();
+    }
+
+    static QVariant prop(MainWindow& w, const char* name) { return w.getModel()->getInterfaceProperty(name); }
+
+    QList<UDialogs::Request> warnings() const
+    {
+        QList<UDialogs::Request> found;
+        for (const auto& r : m_dialogs->requests) {
+            if (r.kind == UDialogs::Kind::Warning)
+                found.append(r);
+        }
+        return found;
+    }
+
+    // Opens a good design first, so that a refused one has something to leave behind.
+    void openGoodDesign(MainWindow& window)
+    {
+        open(window, write("Good.cpz", design(project("Good Hall"), panels(label(1) + label(2), "", "", "Good"))));
+        QCOMPARE(prop(window, "headerTitle").toString(), QString("Good Hall"));
+        QCOMPARE(prop(window, "sceneTitle").toString(), QString("Good"));
+        QCOMPARE(window.getFrame()->rootContext()->contextProperty("sceneMenuData").toStringList(),
+                 QStringList{"Good"});
+        m_dialogs->requests.clear();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void init() { m_dialogs = std::make_unique<DialogRecorder>(); }
+    void cleanup()
+    {
+        m_dialogs.reset();
+        UArchive::instance()->clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // --- refused outright ----------------------------------------------------------------------------------
+
+    void refusedDesigns_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("boxSays"); // a text the one warning box holds
+
+        const QByteArray deep = QByteArray("<Nodes>").repeated(20000);
+        QTest::newRow("project file nested 20000 deep")
+            << design(projectFile(deep), panels(label(1))) << "nested deeper than 64 levels";
+        QTest::newRow("panels nested 20000 deep")
+            << design(project(), panels(QByteArray("<Control>").repeated(20000))) << "could not be read";
+        QTest::newRow("entities in the facility name")
+            << design(project("&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;").replace("?>\n", "?>\n" + kLaughs), panels(label(1)))
+            << "declares a document type";
+        QTest::newRow("document type in the panels")
+            << design(project(), panels(label(1), "", "<!DOCTYPE ControlPanel SYSTEM \"file:///etc/hostname\">\n"))
+            << "could not be read";
+        QByteArray many;
+        for (int i = 0; i < 20001; ++i)
+            many += "<Control name=\"\" type=\"Label\"/>";
+        QTest::newRow("20001 controls") << design(project(), panels(many)) << "more than 20000 controls";
+
+        // Two members read from one stored range.
+        Member vlp = member("/Hall.vlp", project());
+        Member cpf = member("/Hall.cpf", panels(label(1)));
+        // Its own bytes are there too, so the sizes add up to no more than the file.
+        Member copy{"/copy.cpf", QByteArray(vlp.stored.size(), 'x'), -1, 8 + 2 * (12 + 2 * 9) + (12 + 2 * 9),
+                    vlp.stored.size()};
+        QTest::newRow("two members on one range") << archive({vlp, cpf, copy}) << "share the same bytes";
+        // Refused before as well: the screen must still be emptied.
+        QTest::newRow("cut archive") << design(project(), panels(label(1))).chopped(10) << "lies outside the file";
+    }
+
+    void refusedDesigns()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, boxSays);
+        MainWindow window;
+        openGoodDesign(window);
+
+        open(window, write(QString("%1.cpz").arg(QTest::currentDataTag()).replace(' ', '-'), bytes));
+        QCOMPARE(warnings().size(), 1);
+        QCOMPARE(warnings().first().title, QString("Warning"));
+        QVERIFY2(warnings().first().text.contains(boxSays), qPrintable(warnings().first().text));
+
+        // Nothing built, and nothing of the design before on screen.
+        MModel* model = window.getModel();
+        QCOMPARE(model->getScenes()->getCount(), 0);
+        QList<HNode*> chassis;
+        model->getRoot()->getNodeList("Chassis", &chassis);
+        QCOMPARE(chassis.size(), 0);
+        QCOMPARE(window.getFrame()->rootContext()->contextProperty("sceneMenuData").toStringList(), QStringList());
+        QCOMPARE(prop(window, "sceneTitle").toString(), QString());
+        QCOMPARE(prop(window, "headerTitle").toString(), QString());
+        QCOMPARE(prop(window, "pageCount").toInt(), 0);
+        QCOMPARE(model->getCurrentPanel(), nullptr);
+    }
+
+    // --- opened with the bad part set right ----------------------------------------------------------------
+
+    // A size or aspect that is no number, not positive or beyond any screen keeps its default (6 inches,
+    // 16:9), and the canvas answers what it uses.
+    void canvasOutOfBounds_data()
+    {
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<QByteArray>("aspect");
+        QTest::addColumn<float>("usedSize");
+        QTest::addColumn<float>("usedAspect");
+        const float wide = 16.0f / 9.0f;
+        QTest::newRow("infinite size, huge aspect") << QByteArray("inf") << QByteArray("1e9") << 6.0f << wide;
+        QTest::newRow("huge size, infinite aspect") << QByteArray("1e9") << QByteArray("inf") << 6.0f << wide;
+        QTest::newRow("not a number") << QByteArray("nan") << QByteArray("-nan") << 6.0f << wide;
+        QTest::newRow("negative") << QByteArray("-7") << QByteArray("-1.5") << 6.0f << wide;
+        QTest::newRow("zero") << QByteArray("0") << QByteArray("0") << 6.0f << wide;
+        QTest::newRow("just beyond") << QByteArray("100.5") << QByteArray("10.5") << 6.0f << wide;
+        QTest::newRow("aspect too narrow") << QByteArray("7") << QByteArray("0.09") << 7.0f << wide;
+        QTest::newRow("no number") << QByteArray("large") << QByteArray("1.5") << 6.0f << 1.5f;
+        QTest::newRow("at the bounds") << QByteArray("100") << QByteArray("10") << 100.0f << 10.0f;
+        QTest::newRow("lowest aspect") << QByteArray("7") << QByteArray("0.1") << 7.0f << 0.1f;
+    }
+
+    void canvasOutOfBounds()
+    {
+        QFETCH(QByteArray, size);
+        QFETCH(QByteArray, aspect);
+        QFETCH(float, usedSize);
+        QFETCH(float, usedAspect);
+        MainWindow window;
+        if (usedSize == 6.0f)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Canvas size .* the default 6 is used"));
+        if (usedAspect == 16.0f / 9.0f)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Canvas aspect .* the default 1.77778 is used"));
+        const QByteArray canvas = "<size>" + size + "</size><aspect>" + aspect + "</aspect>";
+        open(window, write(QString("canvas-%1.cpz").arg(QTest::currentDataTag()).replace(' ', '-'),
+                           design(project(), panels(label(1), canvas))));
+        QCOMPARE(warnings().size(), 0);
+        CCanvas* used = window.getCanvas();
+        QCOMPARE(used->getSize(), usedSize);
+        QCOMPARE(used->getAspect(), usedAspect);
+        // Portrait: the short side is the diagonal over the root of aspect squared plus one.
+        const float dpi = used->getScreenResolution();
+        QVERIFY(dpi > 0);
+        const int expected = int(dpi * usedSize / std::sqrt(usedAspect * usedAspect + 1.0f));
+        QVERIFY2(qAbs(used->getWidth() - expected) <= 1, qPrintable(QString::number(used->getWidth())));
+        QCOMPARE(window.getModel()->getScenes()->getCount(), 1);
+    }
+
+    // A design may name the program's own scene objects as its top and bottom rows and nothing else; a
+    // refused row keeps the default row.
+    void qmlRows_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("shown");
+        const QString toolBar = "qrc:/qml/objects/QmlToolBarObject.qml";
+        QTest::newRow("parent step") << "qrc:/qml/objects/../QmlDesktop.qml" << toolBar;
+        QTest::newRow("escaped parent step") << "qrc:/qml/objects/..%2FQmlDesktop.qml" << toolBar;
+        QTest::newRow("escaped dots") << "qrc:/qml/objects/%2e%2e/QmlDesktop.qml" << toolBar;
+        QTest::newRow("twice escaped") << "qrc:/qml/objects/..%252FQmlDesktop.qml" << toolBar;
+        QTest::newRow("backslash step") << "qrc:/qml/objects/..\\QmlDesktop.qml" << toolBar;
+        QTest::newRow("other scheme") << "file:///tmp/QmlToolBarObject.qml" << toolBar;
+        QTest::newRow("prefix only") << "qrc:/qml/objects/" << toolBar;
+        QTest::newRow("own status bar") << "qrc:/qml/objects/QmlStatusBarObject.qml"
+                                        << "qrc:/qml/objects/QmlStatusBarObject.qml";
+        QTest::newRow("no row") << "?" << "?";
+    }
+
+    void qmlRows()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, shown);
+        MainWindow window;
+        window.show();
+        if (shown != row)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Row .* the default row is shown$"));
+        const QByteArray canvas = "<size>6</size><aspect>1.7777778</aspect><topRow>" + row.toUtf8() + "</topRow>";
+        open(window, write(QString("rows-%1.cpz").arg(QTest::currentDataTag()).replace(' ', '-'),
+                           design(project(), panels(label(1), canvas))));
+        QCOMPARE(warnings().size(), 0);
+        QCOMPARE(window.getCanvas()->getInterfaceProperty("topRow"), shown);
+    }
+
+    // A member two missing folder levels deep is skipped (a warning in the log, nothing for the user); the
+    // design opens.
+    void deepMemberIsSkipped()
+    {
+        MainWindow window;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not access parent directory of: "));
+        open(window, write("deep-member.cpz", design(project(), panels(label(1)),
+                                                     {member("/images/small/logo.png", "png")})));
+        QCOMPARE(m_dialogs->requests.size(), 1); // the file dialog only
+        QCOMPARE(window.getModel()->getScenes()->getCount(), 1);
+        QCOMPARE(prop(window, "headerTitle").toString(), QString("Lobby"));
+        QVERIFY(!QFileInfo::exists(UArchive::instance()->getArchivePath() + "/images"));
+    }
+
+    // Numbers from a design at the ends of their range: nothing counts past them (the sanitizer build stops
+    // at the first overflow).
+    void extremeNumbers()
+    {
+        MainWindow window;
+        const QByteArray min = "-2147483648";
+        const QByteArray max = "2147483647";
+        const QByteArray bound = "<block>Gain 1</block><nodeID>7</nodeID><nodeCategory>Blocks</nodeCategory>"
+                                 "<connection>Chassis|||1</connection>";
+        const QByteArray controls =
+            "<Control name=\"Level\" type=\"Slider\">" + bound + "<id>" + max
+            + "</id><Property name=\"widget\"><slider><x>" + max + "</x><y>" + min + "</y><width>" + max
+            + "</width><height>" + max + "</height><id>" + max + "</id><link>" + max + "</link></slider>"
+              "<textedit><x>" + min + "</x><y>1e30</y><width>-1</width><height>" + min + "</height><id>2</id><link>"
+            + min + "</link></textedit></Property><Property name=\"attributes\"><range><index1>" + min
+            + "</index1><index2>" + min + "</index2><channelLabel>x</channelLabel><cardPin>" + min
+            + "</cardPin><minimum>-3.4e38</minimum><maximum>3.4e38</maximum><step>1e-45</step><format>nn.nnnnnnnnnnnn"
+              "</format><link>4294967295</link><field>4294967295</field><struct>4294967295</struct>"
+              "<transform>strV</transform></range></Property></Control>"
+              "<Control name=\"Mute\" type=\"Button\">" + bound + "<Property name=\"widget\"><button><x>" + min
+            + "</x><y>" + max + "</y><width>" + min + "</width><height>" + max
+            + "</height><action>alternating</action></button></Property><Property name=\"attributes\"><list><index1>"
+            + max + "</index1><channelLabel>y</channelLabel><cardPin>-1</cardPin><set>F,O</set>"
+              "<transform>chrL</transform><struct>2147483648</struct></list></Property></Control>";
+        open(window, write("extreme-numbers.cpz", design(project(), panels(controls))));
+        QCOMPARE(warnings().size(), 0);
+        QCOMPARE(window.getModel()->getScenes()->getCount(), 1);
+    }
+};
+
+VLR_TEST_MAIN(TstHostile)
+#include "tst_hostile.moc"

@@ -175,6 +175,7 @@ void MModel::openPanel(const QString& path)
 {
     if (!m_root || !m_userInterface || !m_scenes)
         return;
+    closeDeviceStatusDashboard();
     m_root->releaseInPanel();
     m_scenes->clearControls();
     m_panelPath = path;
@@ -221,6 +222,7 @@ bool MModel::loadVLP()
 
 void MModel::closePanel()
 {
+    closeDeviceStatusDashboard();
     // The transports are about to go with their chassis; nothing may walk them afterwards.
     if (m_interfaces)
         m_interfaces->clearInterfaces(false);
@@ -256,6 +258,7 @@ void MModel::closeModel()
 {
     if (!m_root)
         return;
+    closeDeviceStatusDashboard();
     m_root->removeInPanel(false);
     m_modelPath.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "PProtocol.h"
 #include "PVLDProtocol.h"
+#include "PVRA60Protocol.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ PProtocol* makeProcessorProtocol()
 
 PProtocol* makeLoudspeakerProtocol()
 {
-    return new PPendingProtocol(QStringLiteral("VRA60"));
+    return new PVRA60Protocol;
 }
 
 PProtocol* makeFileProtocol()

@@ -7,20 +7,12 @@
 #include "DashboardScene.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 #include <cstdio>
 
 namespace {
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 bool save(QQuickWindow& window, const QString& path)
 {
     const QImage image = window.grabWindow();
@@ -57,14 +49,14 @@ int main(int argc, char* argv[])
     scene.dialog.doModal(devices);
     if (!completed.wait(20000))
         std::fprintf(stderr, "the devices did not all answer in time\n");
-    settle(500);
+    QTest::qWait(500);
     if (!save(scene.window, args.at(1)))
         return 1;
 
     if (args.size() > 2) {
         if (QObject* root = scene.root())
             QMetaObject::invokeMethod(root, "openDetails", Q_ARG(QVariant, QStringLiteral("VRA60")));
-        settle(500);
+        QTest::qWait(500);
         if (!save(scene.window, args.at(2)))
             return 1;
     }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class DeviceStatusInterfaceVRA60ModuleObject;
+struct KvexDetailedModel;
 class PProtocol;
 class TText;
 
@@ -115,6 +116,14 @@ public:
     void validateResponseForPresetData(const QString& moduleNumber, const QString& reply);
     bool isFirmwareOlderThan1_56() const { return m_firmwareOlderThan1_56; }
 
+    // --- the amplifier's side -------------------------------------------------------------------------------
+    /// The rows of an amplifier's card from its last complete status record; sets its state.
+    void populateObjectForKavetor(KvexDetailedModel model);
+    /// Inserts the red "Amplifier clip" summary at this position.
+    void addKVEXFaultForClipAtIndex(int index);
+    /// Inserts the red "Amplifier Limit" summary at this position.
+    void addKVEXFaultForLimitAtIndex(int index);
+
 signals:
     /// The cycle is over (once per cycle).
     void interfaceObjectDataReady();
@@ -131,6 +140,7 @@ private:
     void handleAmplifierReply(TText* text);
     void checkEndOfArrayCycle();
     void populateFromAmplifierProtocol();
+    Row* addAmplifierAlarm(const QString& name, const QString& text, int color, int sequence);
     void endCycle();
     void endCycleLater(int status);
 

@@ -23,6 +23,8 @@ Item {
         spacing: 8
         clip: true
         model: deviceStatusListProxyModel
+        // Every refresh resets the list: the split view keeps showing a device rather than none.
+        onCountChanged: if (currentIndex < 0 && count > 0) currentIndex = 0
         delegate: QmlDeviceDetailsDeviceCard {
             width: list.width - 8
             x: 4

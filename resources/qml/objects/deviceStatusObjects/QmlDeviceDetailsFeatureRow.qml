@@ -19,7 +19,7 @@ Item {
     Column {
         anchors.left: parent.left
         anchors.leftMargin: 8
-        anchors.right: led.left
+        anchors.right: valueText.visible ? valueText.left : led.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         Text {
@@ -43,9 +43,12 @@ Item {
         }
     }
     Text {
+        id: valueText
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, row.width / 2)
+        elide: Text.ElideLeft
         visible: row.displayType === "typeText" || row.displayType === "typeWarning"
         text: row.displayValue
         textFormat: Text.PlainText

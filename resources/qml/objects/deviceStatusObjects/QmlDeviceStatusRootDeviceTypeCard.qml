@@ -12,7 +12,7 @@ Rectangle {
     // Published only when the dashboard has devices.
     property var proxy: typeof deviceStatusListProxyModel !== "undefined" ? deviceStatusListProxyModel : null
 
-    height: 360
+    height: content.height + 24
     radius: 6
     color: "#ffffff"
     border.color: "#d0d0d0"
@@ -54,9 +54,8 @@ Rectangle {
     onWidthChanged: fitBaseSize()
     Text { id: fit; visible: false; text: "Device unreachable - 999" }
 
-    MouseArea { objectName: "familyCardArea"; anchors.fill: parent; onClicked: card.tapped() }
-
     Column {
+        id: content
         x: 16; y: 12
         width: parent.width - 32
         spacing: 4
@@ -122,6 +121,9 @@ Rectangle {
             color: "#808285"
         }
     }
+
+    // Above the chart, which would otherwise take the clicks.
+    MouseArea { objectName: "familyCardArea"; anchors.fill: parent; onClicked: card.tapped() }
 
     Connections {
         target: card.proxy

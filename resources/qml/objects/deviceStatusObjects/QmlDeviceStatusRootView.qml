@@ -83,13 +83,19 @@ Item {
         }
         Text {
             objectName: "title"
-            anchors.centerIn: parent
+            anchors.left: leftButton.right
+            anchors.right: rightRow.left
+            anchors.margins: 8
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
             text: root.title
             font.bold: true
             font.underline: true
             font.pixelSize: root.titleSize
         }
         Row {
+            id: rightRow
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
@@ -97,6 +103,8 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "lastUpdated"
+                // Shown in the bar when it fits, otherwise on a line of its own below it.
+                visible: root.width > 900 && text !== ""
                 text: deviceStatusController.m_lastUpdatedTime
                 textFormat: Text.PlainText
                 font.pixelSize: Math.max(10, root.barTextSize)
@@ -116,6 +124,19 @@ Item {
                 onClicked: deviceStatusController.refreshDataNow()
             }
         }
+    }
+
+    Text {
+        id: lastUpdatedBelow
+        objectName: "lastUpdatedBelow"
+        visible: root.width <= 900 && text !== ""
+        anchors.top: topBar.bottom
+        anchors.right: parent.right
+        anchors.margins: 4
+        text: deviceStatusController.m_lastUpdatedTime
+        textFormat: Text.PlainText
+        font.pixelSize: 11
+        color: "#555555"
     }
 
     Flickable {

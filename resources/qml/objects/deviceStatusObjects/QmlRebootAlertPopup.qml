@@ -63,6 +63,9 @@ Item {
                 color: holdArea.pressed ? "#f0541e" : "#cf000f"
                 Text {
                     anchors.centerIn: parent
+                    width: parent.width - 12
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
                     color: "white"
                     font.pixelSize: 14
                     text: popup.sent ? "Reboot command sent, please wait" : "Hold to reboot"

@@ -492,7 +492,7 @@ private slots:
 
         HRoot root;
         HChassis* main = device({ rtc ? "title=QDX-20 (RTC)" : "title=QDX-20 (Main)", "ipAddress=10.0.0.5" });
-        HChassis* amp = device({ "title=KVEX330", "deviceType=KVEX330", "ipAddress=10.0.0.9" });
+        HChassis* amp = device({ "title=KVEX330", "deviceType=KVEX330", "ipAddress=127.0.0.9" });
         root.addNode(main);
         root.addNode(amp);
         amp->setMainChassis(main);
@@ -526,7 +526,7 @@ private slots:
     void amplifierWithoutMainChassis()
     {
         HRoot root;
-        HChassis* amp = device({ "title=kvex660", "ipAddress=10.0.0.9" });
+        HChassis* amp = device({ "title=kvex660", "ipAddress=127.0.0.9" });
         root.addNode(amp);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to obtain RTC for KVEX."));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no Proxy configured"));
@@ -537,7 +537,7 @@ private slots:
     void proxyMonitor()
     {
         HRoot root;
-        HChassis* amp = device({ "title=KVEX990", "ipAddress=10.0.0.9" });
+        HChassis* amp = device({ "title=KVEX990", "ipAddress=127.0.0.9" });
         root.addNode(amp);
         amp->setPcProxyIp("10.0.0.7");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to obtain RTC for KVEX."));

@@ -3,6 +3,7 @@
 #include "IInterface.h"
 #include "IInterfaceFactory.h"
 #include "MModel.h"
+#include "PKVEXProtocol.h"
 #include "PProtocol.h"
 #include "PProtocolFactory.h"
 #include "USettings.h"
@@ -58,10 +59,15 @@ void HChassis::init(const QString& type)
 HChassis::~HChassis()
 {
     m_proxyMonitor.stop();
+    stopKvexServices();
     releaseTransport();
     if (m_protocol)
         m_protocol->deleteLater();
     m_protocol = nullptr;
+    // A status request may be waiting for telemetry: the protocol ends with its timers and callbacks.
+    if (m_kvexProtocol)
+        m_kvexProtocol->deleteLater();
+    m_kvexProtocol = nullptr;
 }
 
 void HChassis::releaseTransport()
@@ -300,14 +306,32 @@ void HChassis::onPcProxyIpMonitorTimeout()
     }
 }
 
-// The amplifier line's REST poll and meter stream attach here once they are
-// part of the build; until then an amplifier chassis only has its transport.
 void HChassis::startKvexServices()
 {
+    // A poll still waiting for the amplifier's answer makes this one a no-op (the repository skips it).
+    m_kvexRestRepository.startRestPoll();
+    m_kvexModelRepository.start();
 }
 
 void HChassis::stopKvexServices()
 {
+    m_kvexRestRepository.stopRestPoll();
+    if (isKvexChassis())
+        m_kvexModelRepository.stop();
+}
+
+void HChassis::startAmplifierLine()
+{
+    m_kvexWebSocket.open(m_ipAddress);
+    if (!m_kvexProtocol) {
+        m_kvexProtocol = new PKVEXProtocol;
+        m_kvexProtocol->connectWithWebsocketInstance(&m_kvexWebSocket);
+        m_kvexModelRepository.connectWithWebsocketInstance(&m_kvexWebSocket);
+    }
+    m_kvexProtocol->setAddress(m_ipAddress);
+    m_kvexRestRepository.setKvexIpAddress(m_ipAddress);
+    if (!m_kvexRestRepository.isPollRunning())
+        m_kvexRestRepository.startRestPoll();
 }
 
 void HChassis::detach()
@@ -345,9 +369,12 @@ void HChassis::processProperty(const QXmlAttributes& attributes)
     HNode::processProperty(attributes);
     const QString name = getAttribute(QStringLiteral("name"), attributes);
     const QString value = getAttribute(QStringLiteral("value"), attributes);
-    if (name == QLatin1String("ipAddress"))
+    if (name == QLatin1String("ipAddress")) {
         m_ipAddress = value;
-    else if (name == QLatin1String("ipPort"))
+        m_kvexRestRepository.setKvexIpAddress(value);
+        if (isKvexChassis() && !m_kvexRestRepository.isPollRunning())
+            m_kvexRestRepository.startRestPoll();
+    } else if (name == QLatin1String("ipPort"))
         m_ipPort = value;
     else if (name == QLatin1String("monitorPort"))
         m_monitorPort = value;
@@ -386,6 +413,8 @@ bool HChassis::completeNode()
     const QString model = modelFromTitle(m_title);
     if (model == QLatin1String("VRA60"))
         return true;
+    if (isKvexChassis())
+        startAmplifierLine();
     if (!findInDict(QLatin1String(ChassisTable), model)) {
         qWarning().noquote() << "Failed to find the chassis title in resource file :data/Chassis.dict. This can happen "
                                 "when a new device has been added to VLD but not VLR. Make sure the resurce file has "

@@ -2,12 +2,13 @@
 
 #include "HComposite.h"
 #include "HRCGroupInfo.h"
+#include "IWebSocketClient.h"
+#include "KvexModelRepository.h"
+#include "KvexRestApiRepository.h"
 
 #include <QTimer>
 
 class IInterface;
-class KvexModelRepository;
-class KvexRestApiRepository;
 class PKVEXProtocol;
 class QSettings;
 
@@ -73,11 +74,14 @@ public:
     void connect(MModel* model) override;
 
     // --- amplifier line ----------------------------------------------------------------
-    // The amplifier line's repositories and dashboard protocol are not part of
-    // this build yet: these answer null.
-    KvexRestApiRepository* getKvexRestRepository() const { return nullptr; }
-    KvexModelRepository* getKvexWebSocketRepository() const { return nullptr; }
-    PKVEXProtocol* getKVEXProtocol() const { return nullptr; }
+    // Every chassis embeds the JSON amplifier line's REST repository, meter
+    // repository and WebSocket; only a KVEX chassis uses them, and only it
+    // makes the dashboard protocol (when its node completes).
+    KvexRestApiRepository* getKvexRestRepository() { return &m_kvexRestRepository; }
+    KvexModelRepository* getKvexWebSocketRepository() { return &m_kvexModelRepository; }
+    IWebSocketClient* getKvexWebSocketClient() { return &m_kvexWebSocket; }
+    /// The amplifier's dashboard protocol; null until a KVEX chassis completed.
+    PKVEXProtocol* getKVEXProtocol() const { return m_kvexProtocol; }
 
     // --- room combining ------------------------------------------------------------------
     HRCGroupInfo* getRCGroupInfo() { return &m_rcGroupInfo; }
@@ -122,6 +126,8 @@ private:
     void init(const QString& type);
     QString decideKvexProxy(QSettings& store);
     bool designHasKvexChassis();
+    /// Opens the amplifier's WebSocket, makes its dashboard protocol and starts the REST poll.
+    void startAmplifierLine();
     void startKvexServices();
     void stopKvexServices();
     void releaseTransport();
@@ -140,4 +146,9 @@ private:
     bool m_portInvalid = false;
     QTimer m_proxyMonitor;
     QString m_lastProxyIp;
+    // The WebSocket goes after the two repositories that listen to it.
+    IWebSocketClient m_kvexWebSocket;
+    KvexModelRepository m_kvexModelRepository;
+    KvexRestApiRepository m_kvexRestRepository;
+    PKVEXProtocol* m_kvexProtocol = nullptr; // owned; released with deleteLater
 };

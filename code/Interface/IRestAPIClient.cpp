@@ -1,0 +1,78 @@
+#include "IRestAPIClient.h"
+
+#include "IKvexEndpoint.h"
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+IRestAPIClient::IRestAPIClient(QObject* parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+{
+}
+
+void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, SuccessCallback onSuccess,
+                              ErrorCallback onError)
+{
+    const QUrl url = IKvexEndpoint::restUrl(host);
+    if (!url.isValid()) {
+        // Nothing is sent to an address that could carry a port, path or user of its own; the caller still
+        // gets its one outcome, later, like any other failure.
+        qWarning() << "Not posting to the amplifier: not a plain host address:" << host;
+        QTimer::singleShot(0, this, [this, onError] {
+            fail(tr("IDS_NETWORK_ERROR") + QStringLiteral("Invalid amplifier address"), onError);
+        });
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader(QByteArrayLiteral("Authorization"), IKvexEndpoint::basicAuthorization());
+    // A silent amplifier must not keep a request (and the dashboard row waiting on it) forever.
+    request.setTransferTimeout(IKvexEndpoint::transferTimeoutMs());
+
+    QNetworkReply* reply = m_network->post(request, body.toJson(QJsonDocument::Indented));
+    // Qt reports a network error before finished(); the outcome is decided once, on finished().
+    connect(reply, &QNetworkReply::errorOccurred, this, [reply](QNetworkReply::NetworkError) {
+        qDebug().noquote() << "Network Reply Error." << reply->errorString();
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, onSuccess = std::move(onSuccess), onError = std::move(onError)] {
+                finish(reply, onSuccess, onError);
+            });
+}
+
+void IRestAPIClient::finish(QNetworkReply* reply, const SuccessCallback& onSuccess, const ErrorCallback& onError)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        QString detail = reply->errorString();
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            detail = QStringLiteral("Connection timed out (%1 ms)").arg(IKvexEndpoint::transferTimeoutMs());
+        qWarning().noquote() << tr("IDS_NETWORK_ERROR") << "API Error Response: " << detail;
+        fail(tr("IDS_NETWORK_ERROR") + detail, onError);
+        return;
+    }
+    const QByteArray bytes = reply->readAll();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning().noquote() << "Invalid JSON Response from KVEX API: " << QString::fromUtf8(bytes.left(512));
+        fail(tr("IDS_JSON_PARSING_ERROR_RECEIVED"), onError);
+        return;
+    }
+    if (onSuccess)
+        onSuccess(document);
+    emit apiCallSuccess(document);
+}
+
+void IRestAPIClient::fail(const QString& text, const ErrorCallback& onError)
+{
+    emit apiCallFailed(text);
+    if (onError)
+        onError(text);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Posts one JSON document to an amplifier of the JSON line and hands back the JSON object it answers, or an
+// error text. Every call is an independent request with exactly one outcome, delivered later on the main
+// thread: the success callback with the answered object, or the failure callback with
+// "IDS_NETWORK_ERROR" + the network's error text (refused, HTTP error status, time-out, bad address) or with
+// "IDS_JSON_PARSING_ERROR_RECEIVED" when the answer is not a JSON object.
+class IRestAPIClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    using SuccessCallback = std::function<void(QJsonDocument)>;
+    using ErrorCallback = std::function<void(QString)>;
+
+    explicit IRestAPIClient(QObject* parent = nullptr);
+
+    /// Posts the body (indented JSON) to the amplifier at host and returns at once.
+    void postJson(const QString& host, const QJsonDocument& body, SuccessCallback onSuccess, ErrorCallback onError);
+
+signals:
+    void apiCallSuccess(QJsonDocument jsonResponse);
+    void apiCallFailed(QString errorString);
+
+private:
+    void finish(QNetworkReply* reply, const SuccessCallback& onSuccess, const ErrorCallback& onError);
+    void fail(const QString& text, const ErrorCallback& onError);
+
+    QNetworkAccessManager* m_network = nullptr; // child
+};

@@ -1,0 +1,373 @@
+// The amplifier line's repositories: live meter levels from the WebSocket, the REST poll of gains and mutes,
+// and the chassis that owns them, against the loopback amplifier simulator.
+#include "HChassis.h"
+#include "HardwareFixtures.h"
+#include "IKvexEndpoint.h"
+#include "KvexAmpSimulator.h"
+#include "KvexModelRepository.h"
+#include "KvexRestApiRepository.h"
+#include "PKVEXProtocol.h"
+#include "TText.h"
+#include "TestSupport.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <cmath>
+#include <memory>
+
+using namespace HardwareFixtures;
+
+namespace {
+
+const QString Live = "/Device/Audio/Presets/Live";
+
+QByteArray restReply(const QJsonArray& values)
+{
+    return QJsonDocument(QJsonObject{
+                             { "clientId", "j4-eygyr" },
+                             { "payload", QJsonObject{ { "action", QJsonObject{ { "values", values } } } } } })
+        .toJson();
+}
+
+QJsonObject value(const QString& id, const char* kind, const QJsonValue& v)
+{
+    return QJsonObject{ { "id", id }, { "data", QJsonObject{ { kind, v } } } };
+}
+
+QString metersFrame(const QJsonArray& sources, const QJsonArray& outputs)
+{
+    return KvexAmpSimulator::frame("meters", "meters",
+                                   QJsonObject{ { "source_selection", sources }, { "output_process", outputs } });
+}
+
+} // namespace
+
+class TestKvexRepositories : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { IKvexEndpoint::setPortOverride(0); }
+
+    // --- live meter repository -------------------------------------------------------------------------
+
+    void inputReadings_data()
+    {
+        QTest::addColumn<QJsonObject>("entry");
+        QTest::addColumn<double>("analog");
+        QTest::addColumn<double>("digital");
+        QTest::newRow("analog from the second peak") << QJsonObject{ { "meter_peak_0", 0.4 }, { "meter_peak_1", 0 },
+                                                                     { "meter_peak_2", 0.2 } }
+                                                     << 0.5 << 1.0;
+        QTest::newRow("all zero") << QJsonObject{ { "meter_peak_0", 0 }, { "meter_peak_1", 0 }, { "meter_peak_2", 0 },
+                                                  { "meter_peak_3", 0 } }
+                                  << -1.0 << -1.0;
+        QTest::newRow("no digital peak") << QJsonObject{ { "meter_peak_1", 4 } } << 10.0 << -1.0;
+    }
+
+    void inputReadings()
+    {
+        QFETCH(QJsonObject, entry);
+        QFETCH(double, analog);
+        QFETCH(double, digital);
+        QCOMPARE(KvexModelRepository::_extractAnalogInputRms(entry), analog);
+        QCOMPARE(KvexModelRepository::_extractDigitalInputRms(entry), digital);
+    }
+
+    void meterLevels_data()
+    {
+        QTest::addColumn<double>("rms");
+        QTest::addColumn<double>("level");
+        QTest::newRow("40: full") << 40.0 << 1.0;
+        QTest::newRow("0.4") << 0.4 << 0.3837;
+        QTest::newRow("none") << -1.0 << 0.0;
+        QTest::newRow("below -50 dB") << 0.02 << 0.0;
+    }
+
+    void meterLevels()
+    {
+        QFETCH(double, rms);
+        QFETCH(double, level);
+        QVERIFY(qAbs(KvexModelRepository::_rmsToNormalizedValue(rms) - level) < 0.001);
+    }
+
+    void metersFrames()
+    {
+        KvexModelRepository repository;
+        QSignalSpy updates(&repository, &KvexModelRepository::audioModelUpdate);
+        QTest::failOnWarning(QRegularExpression(".*"));
+        repository.onWebsocketMessage("2");
+        repository.onWebsocketMessage("40");
+        repository.onWebsocketMessage(KvexAmpSimulator::frame("slows", "slows", QJsonObject{}));
+        QCOMPARE(updates.count(), 0);
+
+        QJsonArray sources;
+        for (int i = 0; i < 4; ++i)
+            sources.append(QJsonObject{ { "meter_peak_0", 16.0 } });
+        repository.onWebsocketMessage(
+            metersFrame(sources, { QJsonObject{ { "meter_v_post_rms", 40 } }, QJsonObject{} }));
+        QCOMPARE(updates.count(), 1);
+        const KvexWebSocketModel model = repository.getModel();
+        QCOMPARE(model.analogRms.size(), 4);
+        QCOMPARE(model.digitalRms.at(0), 40.0);
+        QCOMPARE(model.digitalLevel.at(0), 1.0);
+        QCOMPARE(model.analogRms.at(0), -1.0);
+        QCOMPARE(model.outputLevel.size(), 2);
+        QCOMPARE(model.outputLevel.at(0), 1.0);
+        QCOMPARE(model.outputRms.at(1), 0.0);
+
+        QSignalSpy dropped(&repository, &KvexModelRepository::websocketDisconnect);
+        repository.onWebsocketDisconnect();
+        QCOMPARE(dropped.count(), 1);
+        QVERIFY(repository.getModel().analogLevel.isEmpty());
+        QVERIFY(repository.getModel().outputLevel.isEmpty());
+    }
+
+    void malformedMetersFrames_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("meters not object") << "42[\"m\",{\"payload\":{\"readings\":{\"meters\":1}}}]"
+                                           << "WebSocket readings member is not an array: ";
+        QTest::newRow("no source_selection") << "42[\"m\",{\"payload\":{\"readings\":{\"meters\":{}}}}]"
+                                             << "WebSocket meters does not contain source_selection member: ";
+        QTest::newRow("no output_process")
+            << "42[\"m\",{\"payload\":{\"readings\":{\"meters\":{\"source_selection\":[]}}}}]"
+            << "WebSocket meters does not contain output_process member: ";
+        QTest::newRow("bad JSON") << "42[" << "Invalid JSON Received from WebSocket: ";
+    }
+
+    void malformedMetersFrames()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, warning);
+        KvexModelRepository repository;
+        QSignalSpy updates(&repository, &KvexModelRepository::audioModelUpdate);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(warning)));
+        repository.onWebsocketMessage(message);
+        QCOMPARE(updates.count(), 0);
+    }
+
+    // --- REST repository -------------------------------------------------------------------------------
+
+    void sliderPositions_data()
+    {
+        QTest::addColumn<double>("gain");
+        QTest::addColumn<int>("position");
+        QTest::newRow("unity") << 1.0 << 100;
+        QTest::newRow("half") << 0.5 << 90;
+        QTest::newRow("quarter") << 0.25 << 80;
+        QTest::newRow("2^-10") << std::pow(2.0, -10) << 0;
+        QTest::newRow("double") << 2.0 << 110;
+        QTest::newRow("zero") << 0.0 << 0;
+        QTest::newRow("negative") << -1.0 << 0;
+        QTest::newRow("not finite") << double(NAN) << 0;
+        QTest::newRow("infinite") << double(INFINITY) << 0;
+    }
+
+    void sliderPositions()
+    {
+        QFETCH(double, gain);
+        QFETCH(int, position);
+        QCOMPARE(KvexRestApiRepository::calculateSliderPositionFromGainRead(gain), position);
+    }
+
+    void singleValueReplies()
+    {
+        KvexRestApiRepository repository;
+        QSignalSpy posted(&repository, &KvexRestApiRepository::kvexRestPostSuccess);
+        const QString out = Live + "/OutputProcess/Channels/Channel-";
+
+        repository._parseApiResponse(restReply({ value(out + "3/Mute/Value", "boolValue", true) }));
+        QCOMPARE(posted.count(), 1);
+        QCOMPARE(repository.getModel().outputMutes, (QList<bool>{ false, false, false, true }));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Response JSON boolValue is not a bool: "));
+        repository._parseApiResponse(restReply({ value(out + "3/Mute/Value", "boolValue", 1) }));
+        QCOMPARE(repository.getModel().outputMutes.at(3), false);
+        QCOMPARE(posted.count(), 2);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Channel node in response's value id and a non-numeric id: "));
+        repository._parseApiResponse(restReply({ value(out + "x/Gain/Value", "floatValue", 0.5) }));
+        QCOMPARE(posted.count(), 2);
+
+        repository._parseApiResponse(restReply({ value(out + "1/PeakLimiter/Gain/Value", "floatValue", 0.5) }));
+        QCOMPARE(posted.count(), 3);
+        QVERIFY(repository.getModel().outputGains.isEmpty());
+
+        repository._parseApiResponse(restReply({ value(out + "1/Gain/Value", "floatValue", 0.25) }));
+        QCOMPARE(repository.getModel().outputGains, (QList<double>{ 0.0, 0.25 }));
+        QCOMPARE(repository.getModel().outputSliderPositions, (QList<int>{ 0, 80 }));
+    }
+
+    void combinedReplies()
+    {
+        KvexRestApiRepository repository;
+        repository._parseApiResponse(restReply({ value(Live + "/InputMatrix/InMute-1/Value", "boolValue", true),
+                                                 value(Live + "/InputMatrix/Channels/Channel-0/Mute-0/Value", "boolValue", true),
+                                                 QJsonValue(7) }));
+        QCOMPARE(repository.getModel().inputMutes,
+                 (QList<KvexRestModel::InputState>{ KvexRestModel::NotRead, KvexRestModel::Muted }));
+        QVERIFY(repository.getModel().outputMutes.isEmpty());
+    }
+
+    void hugeChannelNumbersAreIgnored_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("output mute") << Live + "/OutputProcess/Channels/Channel-2000000000/Mute/Value";
+        QTest::newRow("gain") << Live + "/OutputProcess/Channels/Channel-999999999/Gain/Value";
+        QTest::newRow("input mute") << Live + "/InputMatrix/InMute-2000000000/Value";
+        QTest::newRow("64") << Live + "/InputMatrix/InMute-64/Value";
+    }
+
+    void hugeChannelNumbersAreIgnored()
+    {
+        QFETCH(QString, id);
+        KvexRestApiRepository repository;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Channel number out of range"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Channel number out of range"));
+        repository._parseApiResponse(restReply({ value(id, "boolValue", true), value(id, "floatValue", 1.0) }));
+        QVERIFY(repository.getModel().outputMutes.isEmpty());
+        QVERIFY(repository.getModel().outputGains.isEmpty());
+        QVERIFY(repository.getModel().inputMutes.isEmpty());
+    }
+
+    void pollWithoutAddressSendsNothing()
+    {
+        KvexRestApiRepository repository;
+        QTest::ignoreMessage(QtWarningMsg, "Trying to POST while KVEX IP is not set.");
+        QTest::ignoreMessage(QtWarningMsg, "Trying to POST while KVEX IP is not set.");
+        repository.onPollLoopTimeout();
+        QCOMPARE(repository.requestsInFlight(), 0);
+    }
+
+    void pollFillsTheRecord()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        amp.setOutputGain(2, 0.5);
+        amp.setExtraPollValues({ value(Live + "/OutputProcess/Channels/Channel-2000000000/Mute/Value", "boolValue", true) });
+        KvexRestApiRepository repository;
+        QSignalSpy posted(&repository, &KvexRestApiRepository::kvexRestPostSuccess);
+        repository.setKvexIpAddress("127.0.0.1");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Channel number out of range"));
+        repository.startRestPoll();
+        QVERIFY(repository.isPollRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(posted.count(), 2, 10000);
+        QCOMPARE(amp.requestCount(), 2);
+        for (const KvexAmpSimulator::Request& request : amp.requests()) {
+            QCOMPARE(request.clientId(), QString("j4-eygyr"));
+            QCOMPARE(request.authorization, QByteArray("Basic cWxpbWJhcnRlOnFsaW1iYXJ0ZQ=="));
+        }
+        QCOMPARE(amp.requests().at(0).values().at(0).toObject().value("id").toString(),
+                 Live + "/OutputProcess/Channels/");
+        QCOMPARE(amp.requests().at(1).values().at(0).toObject().value("id").toString(), Live + "/InputMatrix");
+        const KvexRestModel model = repository.getModel();
+        QCOMPARE(model.outputMutes, (QList<bool>{ false, true, false, false }));
+        QCOMPARE(model.outputGains.size(), 4);
+        QCOMPARE(model.outputGains.at(2), 0.5);
+        QCOMPARE(model.outputSliderPositions.at(2), 90);
+        QCOMPARE(model.inputMutes, (QList<KvexRestModel::InputState>{ KvexRestModel::NotMuted, KvexRestModel::NotMuted,
+                                                                       KvexRestModel::Muted, KvexRestModel::NotMuted }));
+        repository.stopRestPoll();
+        QVERIFY(!repository.isPollRunning());
+    }
+
+    void silentAmplifierDoesNotPileUpPolls()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        amp.setHttpFault(KvexAmpSimulator::HttpFault::Silent);
+        IKvexEndpoint::setPortOverride(amp.port());
+        IKvexEndpoint::setTransferTimeoutOverride(1500);
+        KvexRestApiRepository repository;
+        QSignalSpy failed(&repository, &KvexRestApiRepository::kvexRestReplyError);
+        repository.setKvexIpAddress("127.0.0.1");
+        repository.startRestPoll();
+        QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 2, 10000);
+        repository.onPollLoopTimeout(); // the previous poll is still waiting: skipped
+        repository.onPollLoopTimeout();
+        QTest::qWait(200);
+        QCOMPARE(amp.requestCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2, 10000); // the time-out ends them
+        IKvexEndpoint::setTransferTimeoutOverride(0);
+        QCOMPARE(repository.requestsInFlight(), 0);
+        repository.onPollLoopTimeout();
+        QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 4, 10000);
+        repository.stopRestPoll();
+    }
+
+    // --- the chassis ---------------------------------------------------------------------------------------
+
+    void amplifierChassisStartsItsLine()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        std::unique_ptr<HChassis> chassis(new HChassis);
+        QSignalSpy posted(chassis->getKvexRestRepository(), &KvexRestApiRepository::kvexRestPostSuccess);
+        applyProperties(chassis.get(), { "title=KVEX330 (Stage)", "deviceType=KVEX330", "ipAddress=127.0.0.1" });
+        QVERIFY(chassis->getKvexRestRepository()->isPollRunning()); // from the address on, not only online
+        chassis->completeNode();
+        QVERIFY(chassis->getKVEXProtocol());
+        QCOMPARE(chassis->getKVEXProtocol()->getAddress(), QString("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 1, 10000);
+        QCOMPARE(amp.webSocketPaths(), QStringList{ "/socket.io" });
+        QTRY_COMPARE_WITH_TIMEOUT(posted.count(), 2, 10000);
+        QCOMPARE(amp.requestCount(), 2);
+
+        // Meters reach the repository and the protocol through the one socket.
+        QSignalSpy levels(chassis->getKvexWebSocketRepository(), &KvexModelRepository::audioModelUpdate);
+        QTRY_VERIFY_WITH_TIMEOUT(levels.count() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(chassis->getKVEXProtocol()->hasSlows(), 10000);
+
+        // Going online polls again.
+        chassis->setOnline(true);
+        QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 4, 10000);
+        chassis->setOnline(false);
+        QVERIFY(!chassis->getKvexRestRepository()->isPollRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 0, 10000);
+    }
+
+    void goingOnlineWaitsForTheEarlierPoll()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        amp.setReplyDelay(1000);
+        IKvexEndpoint::setPortOverride(amp.port());
+        std::unique_ptr<HChassis> chassis(new HChassis);
+        applyProperties(chassis.get(), { "title=KVEX660", "deviceType=KVEX660", "ipAddress=127.0.0.1" });
+        QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 2, 10000);
+        chassis->setOnline(true); // the first poll is still unanswered
+        QTest::qWait(200);
+        QCOMPARE(amp.requestCount(), 2);
+        chassis->setOnline(false);
+    }
+
+    void closingTheChassisDuringTheMergeWait()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        amp.setStreamKinds(true, false);
+        IKvexEndpoint::setPortOverride(amp.port());
+        auto* chassis = new HChassis;
+        applyProperties(chassis, { "title=KVEX990", "deviceType=KVEX990", "ipAddress=127.0.0.1" });
+        chassis->completeNode();
+        PKVEXProtocol* protocol = chassis->getKVEXProtocol();
+        QTRY_VERIFY_WITH_TIMEOUT(protocol->hasMeters(), 10000);
+        auto* request = new TText;
+        request->setRequestType(1);
+        int replies = 0;
+        connect(request, &TTransform::replyValueReady, this, [&replies] { ++replies; });
+        QVERIFY(protocol->send(request));
+        QTRY_VERIFY_WITH_TIMEOUT(amp.requestCount() >= 6, 10000); // two polls and the four status reads
+        QTRY_VERIFY(protocol->isRequestPending());
+        delete chassis;
+        QTest::qWait(500);
+        QCOMPARE(replies, 0);
+    }
+};
+
+VLR_TEST_MAIN(TestKvexRepositories)
+#include "tst_kvex_repositories.moc"

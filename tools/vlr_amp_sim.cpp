@@ -1,0 +1,38 @@
+// An amplifier of the JSON line on this computer's loopback interface, for trying the application by hand:
+//   vlr_amp_sim [port] [seconds]
+// Listens on 127.0.0.1 (port 80 unless given: the amplifiers' own port, which needs the right to bind it),
+// answers the status reads and REST polls on "/am", streams meters and slows on "/socket.io", and prints
+// every request's client id and whether its credential was accepted. It stops by itself after the given time
+// (300 s unless given).
+#include "KvexAmpSimulator.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList args = application.arguments();
+    const quint16 port = args.size() > 1 ? quint16(args.at(1).toUShort()) : quint16(80);
+    const int seconds = args.size() > 2 ? qBound(1, args.at(2).toInt(), 3600) : 300;
+
+    KvexAmpSimulator amplifier;
+    amplifier.setLifetime(seconds * 1000);
+    if (!amplifier.listen(port)) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", unsigned(port));
+        return 1;
+    }
+    QObject::connect(&amplifier, &KvexAmpSimulator::requestReceived, [](const QString& clientId, bool authorized) {
+        std::printf("POST /am %s%s\n", qPrintable(clientId), authorized ? "" : " (credential refused)");
+        std::fflush(stdout);
+    });
+    QObject::connect(&amplifier, &KvexAmpSimulator::webSocketOpened, [](const QString& path) {
+        std::printf("WebSocket %s\n", qPrintable(path));
+        std::fflush(stdout);
+    });
+    std::printf("amplifier listening on 127.0.0.1:%u for %d s\n", unsigned(amplifier.port()), seconds);
+    std::fflush(stdout);
+    QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
+    return application.exec();
+}

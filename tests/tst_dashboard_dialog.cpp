@@ -100,6 +100,28 @@ private slots:
         QCOMPARE(arrays.left.sim.count("ARRAY"), 2);
     }
 
+    void twoArraysAndAnAmplifier()
+    {
+        TwoArrays arrays;
+        AmplifierRig amplifier;
+        QVERIFY(amplifier.waitForTelemetry());
+        QList<DeviceStatusInterfaceObject*> list = arrays.list;
+        list.append(amplifier.record);
+        Scene scene;
+        scene.dialog.doModal(list);
+        QSignalSpy ended(amplifier.record, &DeviceStatusInterfaceObject::interfaceObjectDataReady);
+        QSignalSpy completed(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        QVERIFY(completed.wait(Patience));
+        QCOMPARE(ended.count(), 1);
+        // The amplifier's chain ended with its record: rows were made from it.
+        QVERIFY(!describeRows(amplifier.record).isEmpty());
+        const QString state = amplifier.record->getDeviceConnectionStatusForUI();
+        QVERIFY(scene.find("kvexCard")->property("visible").toBool());
+        QCOMPARE(scene.dialog.getProxyModel()->getKVEXCount(), QString("1"));
+        QCOMPARE(pieSlices(scene.find("kvexCard")),
+                 QStringList{state + " - 1 " + amplifier.record->getPieChartColorForCurrentDeviceStatus()});
+    }
+
     void refreshWhileReloading()
     {
         TwoArrays arrays;

@@ -1,8 +1,8 @@
 // Writes PNGs of the device-status dashboard with simulated devices on the loopback interface:
 //   vlr_dashboard_shot <out.png> [details.png]
-// Two loudspeaker arrays answer on 127.0.0.1 (one healthy, one with a warm module); the dashboard opens as
-// the tool bar's icon opens it, runs its cycles, and the first page (and, if asked, the arrays' details
-// page) is drawn offscreen.
+// Two loudspeaker arrays (one healthy, one with a warm module) and one amplifier answer on 127.0.0.1; the
+// dashboard opens as the tool bar's icon opens it, runs its cycles, and the first page (and, if asked, the
+// arrays' details page) is drawn offscreen.
 #include "DashboardRig.h"
 #include "DashboardScene.h"
 
@@ -42,7 +42,10 @@ int main(int argc, char* argv[])
     DashboardTest::ArrayRig stageRight(QStringLiteral("Stage right"));
     stageRight.sim.moduleCount = QStringLiteral("2");
     stageRight.sim.temperatures[1][0] = QStringLiteral("88");
-    QList<DeviceStatusInterfaceObject*> devices{stageLeft.record, stageRight.record};
+    DashboardTest::AmplifierRig stageAmp(QStringLiteral("Stage amp"));
+    if (!stageAmp.waitForTelemetry())
+        std::fprintf(stderr, "the amplifier sent no telemetry in time\n");
+    QList<DeviceStatusInterfaceObject*> devices{stageLeft.record, stageRight.record, stageAmp.record};
 
     DashboardTest::Scene scene(1280, 800);
     QSignalSpy completed(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);

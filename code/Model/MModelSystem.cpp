@@ -8,6 +8,7 @@
 #include "IInterface.h"
 #include "MProject.h"
 #include "MQmlInterface.h"
+#include "PKVEXProtocol.h"
 
 #include <QNetworkInterface>
 #include <QQmlContext>
@@ -143,12 +144,15 @@ void MModel::populateDeviceStatusArrayList()
         auto* chassis = qobject_cast<HChassis*>(node);
         if (!chassis)
             continue;
-        // A KVEX amplifier is listed with its dashboard protocol; one whose protocol is not made is left out
-        // (the amplifier line's protocol is not part of this build yet, so every KVEX amplifier is).
-        if (chassis->isKvexChassis())
-            continue;
+        // A KVEX amplifier is listed with its dashboard protocol; one whose protocol is not made yet is left out.
         PProtocol* protocol = chassis->getProtocol();
-        const QString type = chassis->getPlatform();
+        QString type = chassis->getPlatform();
+        if (chassis->isKvexChassis()) {
+            protocol = chassis->getKVEXProtocol();
+            if (!protocol)
+                continue;
+            type = QStringLiteral("KVEX");
+        }
         // The tool bar asks for this list each time it is built: one record per chassis, kept as its child.
         auto* device = chassis->findChild<DeviceStatusInterfaceObject*>(QString(), Qt::FindDirectChildrenOnly);
         if (!device)

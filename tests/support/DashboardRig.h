@@ -3,11 +3,16 @@
 // A dashboard record of a VRA60 array wired as the application wires it (record -> PVRA60Protocol ->
 // IUDPClient) and aimed at a loopback array simulator.
 #include "DeviceStatusInterfaceObject.h"
+#include "IKvexEndpoint.h"
 #include "IUDPClient.h"
+#include "IWebSocketClient.h"
+#include "KvexAmpSimulator.h"
+#include "PKVEXProtocol.h"
 #include "PVRA60Protocol.h"
 #include "Vra60Simulator.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QStringList>
 
 namespace DashboardTest {
@@ -33,6 +38,37 @@ struct ArrayRig
         record->setProtocol(&protocol);
         record->setDisplayTitle(title);
         record->setIpAddress(QStringLiteral("127.0.0.1"));
+    }
+};
+
+// A dashboard record of a KVEX amplifier, its protocol wired as its chassis wires it, against a loopback
+// amplifier. The amplifier line's port points at the simulator while the rig lives.
+struct AmplifierRig
+{
+    KvexAmpSimulator amp;
+    IWebSocketClient socket;
+    PKVEXProtocol protocol;
+    QObject chassis;
+    DeviceStatusInterfaceObject* record = new DeviceStatusInterfaceObject(&chassis);
+
+    explicit AmplifierRig(const QString& title = QStringLiteral("Amplifier"))
+    {
+        amp.listen();
+        IKvexEndpoint::setPortOverride(amp.port());
+        protocol.setAddress(QStringLiteral("127.0.0.1"));
+        protocol.connectWithWebsocketInstance(&socket);
+        socket.open(QStringLiteral("127.0.0.1"));
+        record->setDeviceType(QStringLiteral("KVEX"));
+        record->setProtocol(&protocol);
+        record->setDisplayTitle(title);
+        record->setIpAddress(QStringLiteral("127.0.0.1"));
+    }
+    ~AmplifierRig() { IKvexEndpoint::setPortOverride(0); }
+
+    /// Waits until the amplifier's telemetry has begun: a status request needs it to complete.
+    bool waitForTelemetry(int ms = 10000)
+    {
+        return QTest::qWaitFor([this] { return protocol.hasMeters() && protocol.hasSlows(); }, ms);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "DeviceStatusInterfaceObject.h"
 
 #include "KvexDetailedModel.h"
+#include "PKVEXProtocol.h"
 
 #include <QDebug>
 
@@ -21,7 +22,10 @@ QString temperatureText(int celsius)
 
 void DeviceStatusInterfaceObject::populateFromAmplifierProtocol()
 {
-    // The amplifier line's protocol hands over its last complete record here once it is part of the build.
+    if (!m_protocol || m_protocol->getProtocolName() != QLatin1String("KVEXProtocol"))
+        return;
+    if (auto* protocol = qobject_cast<PKVEXProtocol*>(m_protocol))
+        populateObjectForKavetor(protocol->getLastUpdatedModel());
 }
 
 DeviceStatusInterfaceObject::Row* DeviceStatusInterfaceObject::addAmplifierAlarm(const QString& name,

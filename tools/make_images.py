@@ -168,6 +168,10 @@ def main():
     png(f"{ROOT}/ledRed.png", (s, s), led(rgb("#D32F2F"), True))
     png(f"{ROOT}/ledOffRed.png", (s, s), led(rgb("#D32F2F"), False))
     png(f"{ROOT}/ledOffGreen.png", (s, s), led(rgb("#43A047"), False))
+    # Dashboard split view: gathering, unreachable, unknown state.
+    png(f"{ROOT}/loadingInfo.png", (96, 96), disc(rgb("#63c0df")))
+    png(f"{ROOT}/warning.png", (96, 96), triangle(rgb("#f0541e"), "down"))
+    png(f"{ROOT}/errorRetrievingInfo.png", (96, 96), disc(rgb("#7975a9")))
     for skin, fore in (("Light", "#231F20"), ("Dark", "#FFFFFF")):
         d = f"{ROOT}/skins/{skin}"
         png(f"{d}/arrow_right.png", (s, s), triangle(rgb(fore), "right"))

@@ -176,6 +176,7 @@ void MModel::openPanel(const QString& path)
 {
     if (!m_root || !m_userInterface || !m_scenes)
         return;
+    closeDeviceStatusDashboard();
     m_root->releaseInPanel();
     m_scenes->clearControls();
     m_panelPath = path;
@@ -250,6 +251,7 @@ bool MModel::loadVLP()
 
 void MModel::closePanel()
 {
+    closeDeviceStatusDashboard();
     // The transports are about to go with their chassis; nothing may walk them afterwards.
     if (m_interfaces)
         m_interfaces->clearInterfaces(false);
@@ -285,6 +287,7 @@ void MModel::closeModel()
 {
     if (!m_root)
         return;
+    closeDeviceStatusDashboard();
     m_root->removeInPanel(false);
     m_modelPath.clear();
 }

@@ -156,6 +156,8 @@ public:
     QString getNetworkStatusString() const;
     static QString getVersionString();
     void populateDeviceStatusArrayList();
+    /// Closes an open dashboard and forgets the device list (before the design's chassis go).
+    void closeDeviceStatusDashboard();
     bool shouldDisplayDeviceStatusDashboard();
     // Seam: the host's addresses as the platform lists them (tests replace it).
     static void setAddressListProvider(QList<QHostAddress> (*provider)());

@@ -162,6 +162,13 @@ void MModel::populateDeviceStatusArrayList()
     }
 }
 
+void MModel::closeDeviceStatusDashboard()
+{
+    // The dashboard's records are children of the chassis: nothing may refer to them once the chassis go.
+    m_deviceStatusDialog.close();
+    m_deviceStatusList.clear();
+}
+
 bool MModel::shouldDisplayDeviceStatusDashboard()
 {
     populateDeviceStatusArrayList();

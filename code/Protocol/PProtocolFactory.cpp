@@ -3,6 +3,7 @@
 #include "PFileProtocol.h"
 #include "PProtocol.h"
 #include "PVLDProtocol.h"
+#include "PVRA60Protocol.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ PProtocol* makeProcessorProtocol()
 
 PProtocol* makeLoudspeakerProtocol()
 {
-    return new PPendingProtocol(QStringLiteral("VRA60"));
+    return new PVRA60Protocol;
 }
 
 PProtocol* makeFileProtocol()

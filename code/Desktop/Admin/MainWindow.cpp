@@ -54,6 +54,8 @@ void MainWindow::teardown()
     // The design's widgets hold QML items of the frame, so the design goes first, then the scene, then the
     // model that the scene's bridge still points to.
     if (m_model) {
+        // An open dashboard is a view of the frame's scene over the design's records: it closes first.
+        m_model->closeDeviceStatusDashboard();
         resetConnection();
         m_model->closePanel();
     }

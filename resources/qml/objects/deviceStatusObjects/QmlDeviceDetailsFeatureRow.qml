@@ -1,0 +1,67 @@
+import QtQuick
+
+// One row of a device: indicator, text, fault, warning or header (displayType of the row model).
+Item {
+    id: row
+    property string displayType
+    property string displayName
+    property string displayValue
+    property string indicatorColor
+    property string errorDisplayValue
+
+    height: (displayType === "typeError" || displayType === "typeWarning") ? 40 : 30
+
+    Rectangle {
+        anchors.fill: parent
+        visible: row.displayType === "typeHeader"
+        color: "#CDCDCD"
+    }
+    Column {
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.right: valueText.visible ? valueText.left : led.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        Text {
+            width: parent.width
+            text: row.displayName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 14
+            font.bold: row.displayType === "typeError" || row.displayType === "typeHeader"
+        }
+        Text {
+            width: parent.width
+            visible: row.displayType === "typeError" || row.displayType === "typeWarning"
+            text: row.errorDisplayValue
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font.pixelSize: 11
+            color: row.displayType === "typeError" ? "#cf000f" : "#f5c122"
+        }
+    }
+    Text {
+        id: valueText
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, row.width / 2)
+        elide: Text.ElideLeft
+        visible: row.displayType === "typeText" || row.displayType === "typeWarning"
+        text: row.displayValue
+        textFormat: Text.PlainText
+        font.pixelSize: 14
+        horizontalAlignment: Text.AlignRight
+    }
+    QmlIndicatorLed {
+        id: led
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        visible: row.displayType === "typeIndicator" || row.displayType === "typeError"
+        width: visible ? 16 : 0
+        ledColor: row.indicatorColor
+    }
+}

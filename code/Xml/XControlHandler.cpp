@@ -6,6 +6,7 @@
 #include "HBlock.h"
 #include "HChassis.h"
 #include "HNode.h"
+#include "HRCGroup.h"
 #include "MModel.h"
 #include "MProject.h"
 
@@ -299,8 +300,9 @@ HNode* XControlHandler::connectionChassis(const QString& connection)
 namespace {
 
 // Records node and what lies below it in the order the device tree's findNode searches: a chassis is a
-// match for its own category and id before its children, another container only through its children,
-// and any other node for itself.
+// match for its own category and id before its children, a room-combining group for its own category and
+// id, and for its label after its rooms; another container only through its children, and any other node
+// for itself.
 template <typename Index>
 void indexBelow(HNode* parent, Index& index)
 {
@@ -310,16 +312,16 @@ void indexBelow(HNode* parent, Index& index)
         if (!node)
             continue;
         const bool container = qobject_cast<HComposite*>(node) != nullptr;
-        if (!container || qobject_cast<HChassis*>(node)) {
+        const bool roomGroup = qobject_cast<HRCGroup*>(node) != nullptr;
+        if (!container || roomGroup || qobject_cast<HChassis*>(node)) {
             const QPair<QString, int> id(node->getCategory(), node->getNodeID());
             if (!index.byId.contains(id))
                 index.byId.insert(id, node);
         }
-        if (container) {
+        if (container)
             indexBelow(node, index);
-        } else if (!index.byLabel.contains(node->getLabel())) {
+        if ((!container || roomGroup) && !index.byLabel.contains(node->getLabel()))
             index.byLabel.insert(node->getLabel(), node);
-        }
     }
 }
 

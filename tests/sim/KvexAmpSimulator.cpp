@@ -210,7 +210,7 @@ QByteArray KvexAmpSimulator::expectedAuthorization() const
 {
     if (m_ownCredential)
         return "Basic " + (m_user + QLatin1Char(':') + m_password).toUtf8().toBase64();
-    QSettings store(QLatin1String(USettings::kProxyOrganisation), QLatin1String(USettings::kApplication));
+    QSettings store{QLatin1String(USettings::kProxyOrganisation), QLatin1String(USettings::kApplication)};
     const QString user = store.value(QStringLiteral("kvexApiUser"), QStringLiteral("qlimbarte")).toString();
     const QString password = store.value(QStringLiteral("kvexApiPassword"), QStringLiteral("qlimbarte")).toString();
     return "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();

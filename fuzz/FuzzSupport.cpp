@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "IKvexEndpoint.h"
 #include "UDialogs.h"
 
 #include <QDir>
@@ -57,6 +58,8 @@ void initialize(int* argc, char*** argv)
         qInstallMessageHandler(quiet);
     new QGuiApplication(*argc, *argv);
     UDialogs::setHandler([](const UDialogs::Request&) { return QVariant(); });
+    // Reading a design starts its amplifiers' stream and polls: the fuzzers' amplifiers are inert.
+    IKvexEndpoint::setInert(true);
 }
 
 void finishInput()

@@ -18,6 +18,12 @@ int& portOverride()
     return port;
 }
 
+bool& inert()
+{
+    static bool on = false;
+    return on;
+}
+
 int& timeoutOverride()
 {
     static int ms = 0;
@@ -26,7 +32,7 @@ int& timeoutOverride()
 
 QUrl buildUrl(const QString& scheme, const QString& host, const QString& path, bool explicitPort)
 {
-    if (!IKvexEndpoint::isPlainHost(host))
+    if (inert() || !IKvexEndpoint::isPlainHost(host))
         return QUrl();
     QUrl url;
     url.setScheme(scheme);
@@ -90,4 +96,14 @@ void IKvexEndpoint::setTransferTimeoutOverride(int ms)
 int IKvexEndpoint::transferTimeoutMs()
 {
     return timeoutOverride() > 0 ? timeoutOverride() : DefaultTransferTimeoutMs;
+}
+
+void IKvexEndpoint::setInert(bool on)
+{
+    inert() = on;
+}
+
+bool IKvexEndpoint::isInert()
+{
+    return inert();
 }

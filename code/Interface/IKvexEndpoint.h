@@ -39,4 +39,8 @@ public:
     /// How long one HTTP exchange may take before it fails (0 restores the default).
     static void setTransferTimeoutOverride(int ms);
     static int transferTimeoutMs();
+    /// While inert, no address is given out (as for a host that is not plain), so nothing of the amplifier
+    /// line reaches the network: for programs that read designs without any device, such as the fuzzers.
+    static void setInert(bool on);
+    static bool isInert();
 };

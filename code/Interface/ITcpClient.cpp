@@ -84,8 +84,8 @@ ITcpClient::ITcpClient()
     connect(&m_retryTimer, &QTimer::timeout, this, &ITcpClient::retry);
     connect(&m_hostStatusTimer, &QTimer::timeout, this, &ITcpClient::onHostStatusTimerTimesout);
     connect(&m_heldReplyTimer, &QTimer::timeout, this, [this] {
-        if (m_TcpSocket && m_protocol && !m_heldReply.isEmpty())
-            takeReceivedData(true);
+        if (m_TcpSocket)
+            flushHeldReply();
     });
 
     setHostProbe(new UHostProbe);
@@ -545,11 +545,21 @@ void ITcpClient::dataReady()
 {
     if (!m_TcpSocket || !m_protocol)
         return; // the data stay in the socket
-    const QByteArray data = m_TcpSocket->readAll();
-    if (data.isEmpty())
+    receiveBytes(m_TcpSocket->readAll());
+}
+
+void ITcpClient::receiveBytes(const QByteArray& data)
+{
+    if (data.isEmpty() || !m_protocol)
         return;
     m_heldReply.append(data);
     takeReceivedData(false);
+}
+
+void ITcpClient::flushHeldReply()
+{
+    if (m_protocol && !m_heldReply.isEmpty())
+        takeReceivedData(true);
 }
 
 void ITcpClient::takeReceivedData(bool flushAll)

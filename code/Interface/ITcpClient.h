@@ -92,6 +92,12 @@ public:
     /// Replaces the host probe of the watchdog; the client takes ownership.
     void setHostProbe(UHostProbe* probe);
     UHostProbe* getHostProbe() const { return m_hostProbe; }
+    /// Takes bytes as if one read of the socket had returned them: they join the held reply tail and every
+    /// complete reply goes to the worker's queue. The socket's own reads come in here; tests and the fuzz
+    /// target call it directly to drive the reassembly without a socket. Ignored without a protocol.
+    void receiveBytes(const QByteArray& data);
+    /// The quiet-time flush, run now: a held reply tail is passed on without its terminator.
+    void flushHeldReply();
     /// Whether a quiet link is probed with "SUB" (on by default). A client that carries anything but the
     /// processor protocol turns it off: the probe would land inside its byte stream.
     void setHostStatusWatchdogEnabled(bool enabled);

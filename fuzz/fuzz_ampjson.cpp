@@ -2,7 +2,7 @@
 // (protocol and record) and by the live-value poll's repository. No request reaches the network: the REST
 // client's post hook keeps each request, and the input's pieces (split at the byte 0x1E) answer them in
 // order; every piece is also read by the poll repository as a poll reply.
-#include "DeviceStatusInterfaceObject.h"
+#include "FuzzDashboard.h"
 #include "FuzzSupport.h"
 #include "IRestAPIClient.h"
 #include "KvexRestApiRepository.h"
@@ -32,17 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<QByteArray> pieces = QByteArray(reinterpret_cast<const char*>(data), int(size)).split('\x1e');
     {
         PKVEXProtocol protocol;
-        protocol.setAddress(QStringLiteral("192.0.2.1"));
+        protocol.setAddress(VlrFuzz::DeviceAddress);
         QObject chassis;
-        auto* record = new DeviceStatusInterfaceObject(&chassis);
-        record->setDeviceType(QStringLiteral("KVEX"));
-        record->setProtocol(&protocol);
-        record->setDisplayTitle(QStringLiteral("Amplifier"));
-        record->setIpAddress(QStringLiteral("192.0.2.1"));
-        record->fetchDataForInterfaceObject();
+        DeviceStatusInterfaceObject* record = VlrFuzz::startRecord(&chassis, &protocol, QStringLiteral("KVEX"));
 
         KvexRestApiRepository repository;
-        repository.setKvexIpAddress(QStringLiteral("192.0.2.1"));
+        repository.setKvexIpAddress(VlrFuzz::DeviceAddress);
         for (int i = 0; i < pieces.size() && i < MaxPieces; ++i) {
             repository._parseApiResponse(pieces.at(i));
             if (!g_requests.isEmpty())

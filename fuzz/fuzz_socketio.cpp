@@ -2,7 +2,7 @@
 // the live-meter repository and by the dashboard protocol, whose latest "meters" and "slows" readings are
 // then merged into a status record filled by a healthy status chain. Frames are split at '\n'; no socket is
 // made: the REST client's post hook answers the chain, and frames are handed over as the client would.
-#include "DeviceStatusInterfaceObject.h"
+#include "FuzzDashboard.h"
 #include "FuzzSupport.h"
 #include "IRestAPIClient.h"
 #include "KvexConstants.h"
@@ -60,13 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<QByteArray> frames = QByteArray(reinterpret_cast<const char*>(data), int(size)).split('\n');
     {
         PKVEXProtocol protocol;
-        protocol.setAddress(QStringLiteral("192.0.2.1"));
+        protocol.setAddress(VlrFuzz::DeviceAddress);
         KvexModelRepository repository;
         QObject chassis;
-        auto* record = new DeviceStatusInterfaceObject(&chassis);
-        record->setDeviceType(QStringLiteral("KVEX"));
-        record->setProtocol(&protocol);
-        record->fetchDataForInterfaceObject();
+        DeviceStatusInterfaceObject* record = VlrFuzz::startRecord(&chassis, &protocol, QStringLiteral("KVEX"));
         // The chain fills the record's sources and outputs, so the merge has something to merge into.
         for (int i = 0; i < 4 && !g_requests.isEmpty(); ++i) {
             const Request request = g_requests.dequeue();

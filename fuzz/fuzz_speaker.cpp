@@ -2,7 +2,7 @@
 // cycle. An inert transport takes the record's queries; each input datagram (inputs are split at '\n')
 // answers the oldest query, one line per CR, tagged as the UDP worker tags lines (expected prefix, refused,
 // unmatched, or the whole batch), so the record's cycle runs on as far as the answers let it.
-#include "DeviceStatusInterfaceObject.h"
+#include "FuzzDashboard.h"
 #include "FuzzSupport.h"
 #include "IInterface.h"
 #include "PVRA60Protocol.h"
@@ -79,12 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PVRA60Protocol protocol;
         protocol.setInterface(&transport);
         QObject chassis;
-        auto* record = new DeviceStatusInterfaceObject(&chassis);
-        record->setDeviceType(QStringLiteral("VRA60"));
-        record->setProtocol(&protocol);
-        record->setDisplayTitle(QStringLiteral("Array 1"));
-        record->setIpAddress(QStringLiteral("192.0.2.1"));
-        record->fetchDataForInterfaceObject();
+        DeviceStatusInterfaceObject* record = VlrFuzz::startRecord(&chassis, &protocol, QStringLiteral("VRA60"));
         int next = 0;
         while (!transport.queries.isEmpty() && next < datagrams.size() && next < MaxDatagrams) {
             answer(protocol, transport.queries.dequeue(), datagrams.at(next++));

@@ -7,7 +7,21 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
+
+namespace {
+IRestAPIClient::PostHook& postHook()
+{
+    static IRestAPIClient::PostHook hook;
+    return hook;
+}
+} // namespace
+
+void IRestAPIClient::setPostHook(PostHook hook)
+{
+    postHook() = std::move(hook);
+}
 
 IRestAPIClient::IRestAPIClient(QObject* parent)
     : QObject(parent)
@@ -25,6 +39,15 @@ void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, Su
         qWarning() << "Not posting to the amplifier: not a plain host address:" << host;
         QTimer::singleShot(0, this, [this, onError] {
             fail(tr("IDS_NETWORK_ERROR") + QStringLiteral("Invalid amplifier address"), onError);
+        });
+        return;
+    }
+
+    if (postHook()) {
+        QPointer<IRestAPIClient> self(this);
+        postHook()(host, body, [self, onSuccess, onError](const QByteArray& bytes) {
+            if (self)
+                self->finishBody(bytes, onSuccess, onError);
         });
         return;
     }
@@ -57,7 +80,11 @@ void IRestAPIClient::finish(QNetworkReply* reply, const SuccessCallback& onSucce
         fail(tr("IDS_NETWORK_ERROR") + detail, onError);
         return;
     }
-    const QByteArray bytes = reply->readAll();
+    finishBody(reply->readAll(), onSuccess, onError);
+}
+
+void IRestAPIClient::finishBody(const QByteArray& bytes, const SuccessCallback& onSuccess, const ErrorCallback& onError)
+{
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {

@@ -27,12 +27,21 @@ public:
     /// Posts the body (indented JSON) to the amplifier at host and returns at once.
     void postJson(const QString& host, const QJsonDocument& body, SuccessCallback onSuccess, ErrorCallback onError);
 
+    // --- test seam -----------------------------------------------------------------------------------
+    /// Answers a request with a reply body, read as an amplifier's answer is read.
+    using ReplyBody = std::function<void(const QByteArray& body)>;
+    /// While set, no request reaches the network: every post is handed to the hook with the function that
+    /// answers it (fuzzing and tests feed reply bodies without a socket). An empty hook restores the network.
+    using PostHook = std::function<void(const QString& host, const QJsonDocument& body, ReplyBody answer)>;
+    static void setPostHook(PostHook hook);
+
 signals:
     void apiCallSuccess(QJsonDocument jsonResponse);
     void apiCallFailed(QString errorString);
 
 private:
     void finish(QNetworkReply* reply, const SuccessCallback& onSuccess, const ErrorCallback& onError);
+    void finishBody(const QByteArray& bytes, const SuccessCallback& onSuccess, const ErrorCallback& onError);
     void fail(const QString& text, const ErrorCallback& onError);
 
     QNetworkAccessManager* m_network = nullptr; // child

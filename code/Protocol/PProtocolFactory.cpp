@@ -7,20 +7,6 @@
 
 namespace {
 
-// Stand-in for a device protocol class that is not part of the build yet: the
-// base protocol answering the type name of the class it stands for, so the
-// choice by platform can already be made and checked. Each is replaced by the
-// real protocol class.
-class PPendingProtocol : public PProtocol
-{
-public:
-    explicit PPendingProtocol(const QString& name) : m_name(name) {}
-    QString getProtocolName() override { return m_name; }
-
-private:
-    QString m_name;
-};
-
 PProtocol* makeProcessorProtocol()
 {
     return new PVLDProtocol;

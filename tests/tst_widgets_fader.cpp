@@ -172,6 +172,7 @@ private slots:
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"),
                             {{"slider", {{"width", "320"}, {"height", "25"}, {"rotation", "90"}, {"id", "1"}}}});
+        f.control->setVisible(true);
         auto* knob = f.item->findChild<QQuickItem*>(QStringLiteral("knob"));
         QString text = QStringLiteral("12");
         f.control->getTransform()->setReplyData(text);
@@ -406,6 +407,7 @@ private slots:
             scene.makeControl(node, "Band 1", "Slider", FaderWidgets, faderAttributes("-15", "15", "0.5"));
         auto* fader = widgetOf<WSlider>(control, "slider");
         QCOMPARE(fader->getIsToneEqControl(), toneEq);
+        control->setVisible(true);
         // The groove above the knob shows it.
         auto* before = itemOf(fader)->findChild<QQuickItem*>(QStringLiteral("grooveBefore"));
         QVERIFY(before);

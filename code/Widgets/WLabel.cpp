@@ -74,7 +74,7 @@ bool WLabel::setTextType(const QString& text)
     if (!m_pWidget)
         return false;
     // The format first: text set before it would be laid out once as plain text only to be laid out again.
-    setProperty("textFormat", QStringLiteral("RichText"));
+    setProperty("textFormat", int(Qt::RichText));
     setProperty("text", text);
     return true;
 }

@@ -2,7 +2,9 @@ import QtQuick
 import wbutton 1.0
 
 // A push button. The widget writes its texts and images for the on, off and partial states and its checked
-// state; the item shows the ones of the current state and reports presses and releases to the widget.
+// state; the item shows the ones of the current state and reports presses and releases to the widget. Its
+// frame, caption, picture and mouse area are built the first time it is shown (most buttons of a design sit
+// on panels not shown), from the texts and images written until then.
 Item {
     id: root
     visible: false
@@ -82,50 +84,67 @@ Item {
         setupMenu.open()
     }
 
-    Rectangle {
-        id: frame
+    // Set for good the first time the button is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
         anchors.fill: parent
-        color: "transparent"
-        radius: height * 0.125
-        border.color: root.hasBorder ? intrf.linkInActive : "transparent"
-        border.width: root.hasBorder ? 1 : 0
+        active: root.shown
+        sourceComponent: faceComponent
     }
 
-    Text {
-        id: caption
-        objectName: "caption"
-        visible: root.hasText
-        anchors.verticalCenter: parent.verticalCenter
-        x: root.hasImage ? Math.max(0, (root.width - picture.height - contentWidth) / 2)
-                         : (root.width - contentWidth) / 2
-        text: root.text
-        font.family: "Helvetica"
-        font.pixelSize: Math.max(1, root.textSize)
-        color: root.checked ? intrf.accentColor : intrf.textColor
-    }
+    Component {
+        id: faceComponent
 
-    Image {
-        id: picture
-        objectName: "picture"
-        visible: root.hasImage
-        anchors.verticalCenter: parent.verticalCenter
-        height: root.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0)
-        width: height
-        x: root.hasText ? caption.x + caption.contentWidth : (root.width - width) / 2
-        fillMode: Image.PreserveAspectFit
-        source: root.image
-    }
+        Item {
+            Rectangle {
+                id: frame
+                anchors.fill: parent
+                color: "transparent"
+                radius: height * 0.125
+                border.color: root.hasBorder ? intrf.linkInActive : "transparent"
+                border.width: root.hasBorder ? 1 : 0
+            }
 
-    MouseArea {
-        anchors.fill: parent
-        enabled: !intrf.editModeEnable
-        onPressed: {
-            if (root.isSetupButton)
-                root.openSetupMenu()
-            else
-                widget.outputPressed()
+            Text {
+                id: caption
+                objectName: "caption"
+                visible: root.hasText
+                anchors.verticalCenter: parent.verticalCenter
+                x: root.hasImage ? Math.max(0, (root.width - picture.height - contentWidth) / 2)
+                                 : (root.width - contentWidth) / 2
+                text: root.text
+                font.family: "Helvetica"
+                font.pixelSize: Math.max(1, root.textSize)
+                color: root.checked ? intrf.accentColor : intrf.textColor
+            }
+
+            Image {
+                id: picture
+                objectName: "picture"
+                visible: root.hasImage
+                anchors.verticalCenter: parent.verticalCenter
+                height: root.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0)
+                width: height
+                x: root.hasText ? caption.x + caption.contentWidth : (root.width - width) / 2
+                fillMode: Image.PreserveAspectFit
+                source: root.image
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                enabled: !intrf.editModeEnable
+                onPressed: {
+                    if (root.isSetupButton)
+                        root.openSetupMenu()
+                    else
+                        widget.outputPressed()
+                }
+                onReleased: widget.outputReleased()
+            }
         }
-        onReleased: widget.outputReleased()
     }
 
     WButton {

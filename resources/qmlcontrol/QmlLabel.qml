@@ -1,15 +1,22 @@
 import QtQuick
-import QtQuick.Controls
 import wlabel 1.0
 
 // A caption. The widget writes its text as rich text, its alignment, colour, rotation and size factor.
-Label {
+//
+// Laying out rich text is the dearest part of a label, and most labels of a design sit on panels not shown:
+// the text item is built, and the text laid out, the first time the label is shown. Until then the label is
+// its properties alone.
+Item {
     id: root
     visible: false
     width: 75
     height: 20
     z: 0
 
+    property string text
+    property int textFormat: Text.AutoText
+    property int horizontalAlignment: Text.AlignLeft
+    property int verticalAlignment: Text.AlignVCenter
     property real textScale: 1.0
     property color textColor: intrf.textColor
     property bool enableEdit: false
@@ -19,12 +26,6 @@ Label {
     // Set when the label is the caption of a fader.
     property bool sliderLabel: false
 
-    verticalAlignment: Text.AlignVCenter
-    horizontalAlignment: Text.AlignLeft
-    font.family: "Helvetica"
-    font.pixelSize: Math.max(1, textSize)
-    color: textColor
-
     function fitText() {
         textSize = autoSize ? height * 0.5 : height * 0.5 * textScale
     }
@@ -32,6 +33,26 @@ Label {
     onWidthChanged: fitText()
     onTextChanged: fitText()
     onTextScaleChanged: fitText()
+
+    // Set for good the first time the label is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
+        anchors.fill: parent
+        active: root.shown
+        sourceComponent: Text {
+            objectName: "labelText"
+            text: root.text
+            textFormat: root.textFormat
+            verticalAlignment: root.verticalAlignment
+            horizontalAlignment: root.horizontalAlignment
+            font.family: "Helvetica"
+            font.pixelSize: Math.max(1, root.textSize)
+            color: root.textColor
+        }
+    }
 
     WLabel {
         id: widget

@@ -1,7 +1,8 @@
 import QtQuick
 import wtextedit 1.0
 
-// The value text beside a fader; the widget writes "text".
+// The value text beside a fader; the widget writes "text". The text item is built, and the text laid out,
+// the first time it is shown.
 Rectangle {
     id: root
     visible: false
@@ -16,15 +17,22 @@ Rectangle {
 
     onHeightChanged: textSize = height * 0.5
 
-    Text {
-        objectName: "valueText"
+    // Set for good the first time the text is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
         anchors.fill: parent
-        text: root.text
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        font.family: "Helvetica"
-        font.pixelSize: Math.max(1, root.textSize)
-        color: intrf.textColor
+        active: root.shown
+        sourceComponent: Text {
+            objectName: "valueText"
+            text: root.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: "Helvetica"
+            font.pixelSize: Math.max(1, root.textSize)
+            color: intrf.textColor
+        }
     }
 
     WTextEdit {

@@ -42,7 +42,7 @@ namespace {
 
 constexpr int ChildLimitMs = 150000;
 constexpr int FrameLimitMs = 10000;
-// The goals: per control at N = 2,000, and the growth from 2,000 to 10,000.
+// The goals: per control at N = 2,000 and at N = 10,000, and the growth from one to the other.
 constexpr double TimeRatioGoal = 5.0;
 constexpr double MemoryGoalKb = 50.0;
 constexpr int GoalSize = 2000;
@@ -369,17 +369,20 @@ int driver(const QList<int>& sizes)
     }
 
     say(QStringLiteral("goals:"));
-    if (ours.value(GoalSize).ok && floors.value(GoalSize).ok) {
-        const Figures& open = ours[GoalSize];
-        const double ratio = open.msPerControl / qMax(1e-9, floors[GoalSize].msPerControl);
-        Bench::sayGoal(QStringLiteral("time per control at N=2000"),
+    // The same two goals at the goal size and at the large size, each against the floor measured at its size.
+    for (const int n : {GoalSize, LargeSize}) {
+        if (!ours.value(n).ok || !floors.value(n).ok) {
+            say(QStringLiteral("  N=%1 was not measured").arg(n));
+            continue;
+        }
+        const Figures& open = ours[n];
+        const double ratio = open.msPerControl / qMax(1e-9, floors[n].msPerControl);
+        Bench::sayGoal(QStringLiteral("time per control at N=%1").arg(n),
                        QStringLiteral("%1 ms = %2 x the bare item").arg(num(open.msPerControl, 4), num(ratio, 1)),
                        QStringLiteral("<= %1 x the bare item").arg(num(TimeRatioGoal, 0)), ratio <= TimeRatioGoal);
-        Bench::sayGoal(QStringLiteral("memory per control at N=2000"),
+        Bench::sayGoal(QStringLiteral("memory per control at N=%1").arg(n),
                        QStringLiteral("%1 KB").arg(num(open.kbPerControl, 1)),
                        QStringLiteral("<= %1 KB").arg(num(MemoryGoalKb, 0)), open.kbPerControl <= MemoryGoalKb);
-    } else {
-        say(QStringLiteral("  N=2000 was not measured"));
     }
     if (ours.value(GoalSize).ok && ours.value(LargeSize).ok) {
         const double time = ours[LargeSize].msPerControl / qMax(1e-9, ours[GoalSize].msPerControl);

@@ -1,5 +1,5 @@
-// Fuzz target: a control-panel file read into scenes, panels and controls over a small device tree, without
-// the widget factory (no QML is built).
+// Fuzz target: a control-panel file counted and then read into scenes, panels and controls over a small device
+// tree, without the widget factory (no QML is built), as opening a design does.
 #include "CComposite.h"
 #include "FuzzSupport.h"
 #include "HBlock.h"
@@ -7,6 +7,7 @@
 #include "HRoot.h"
 #include "MModel.h"
 #include "WDelegate.h"
+#include "XControlCounter.h"
 
 #include <memory>
 
@@ -44,6 +45,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = VlrFuzz::writeInput(QStringLiteral("input.cpf"), data, size);
+    // A design over the limit is refused before anything is built.
+    if (XControlCounter::count(path) > XControlCounter::kMaxControls) {
+        VlrFuzz::finishInput();
+        return 0;
+    }
     {
         auto root = std::make_unique<HRoot>();
         HChassis* main = addChassis(root.get(), QStringLiteral("Main Rack"), 12);

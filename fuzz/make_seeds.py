@@ -26,6 +26,23 @@ def main():
     write("fuzz_archive", "empty.cpz", demo.archive([]))
     write("fuzz_projectfile", "demo.vlp", demo.PROJECT)
     write("fuzz_projectfile", "minimal.vlp", b'<?xml version="1.0"?><Project version="4.2"><Nodes/></Project>')
+    sets = b"""<Groups><Group id="5"><Property name="label" value="Zone levels"/></Group></Groups>
+<ParameterSets><ParameterSet id="3"><Property name="label" value="Evening"/></ParameterSet></ParameterSets>
+<ParameterSetLists><PanelList id="9"><Property name="label" value="Scenes"/></PanelList></ParameterSetLists>
+<RCGroups><RCGroup id="0"/></RCGroups>
+<Assignment>
+<Group id="5"><Assign targetID="7"/></Group>
+<ParameterSet id="3"><Assign targetID="8"/></ParameterSet>
+<PanelList id="9"><Assign targetID="3"/></PanelList>
+<RCGroup id="0"/>
+</Assignment>
+</Project>
+"""
+    write("fuzz_projectfile", "sets-and-lists.vlp", demo.PROJECT.replace(b"</Project>\n", sets))
+    # A document type is refused before an entity can be declared.
+    doctype = b'<!DOCTYPE Project [<!ENTITY a "aaaaaaaa">]>\n'
+    write("fuzz_projectfile", "doctype.vlp", demo.PROJECT.replace(b"<Project", doctype + b"<Project", 1))
+    write("fuzz_controlpanel", "doctype.cpf", demo.PANELS.replace(b"<ControlPanel", doctype + b"<ControlPanel", 1))
     write("fuzz_controlpanel", "demo.cpf", demo.PANELS)
     write("fuzz_controlpanel", "main-rack.cpf", demo.PANELS.replace(b"Chassis|||1", b"Chassis|||12"))
 

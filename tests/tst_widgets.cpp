@@ -364,6 +364,7 @@ private slots:
         WidgetScene scene;
         WWidget* image = scene.make(QStringLiteral("image"));
         QCOMPARE(image->getProperty("path").toString(), QStringLiteral("../images/default.png"));
+        image->setVisible(true);
         auto* picture = itemOf(image)->findChild<QQuickItem*>(QStringLiteral("picture"));
         QVERIFY(picture);
         QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready

@@ -133,6 +133,7 @@ private slots:
         d.state("ACTIVE");
         QCOMPARE(d.dialer->getIsHoldActive(), false);
         QCOMPARE(d.dialer->getStatusText(), QStringLiteral("00:00"));
+        d.control->setVisible(true);
         QVERIFY(child(d.item, "hold")->property("imageNormal").toString().endsWith("/hold_normal.png"));
         d.dialer->onHold();
         QCOMPARE(protocol.actions, QStringList{"6:"});
@@ -379,6 +380,7 @@ private slots:
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, QStringLiteral("VoIP"),
                               {{"primaryColor", name}, {"secondaryColorRed", "300"}, {"secondaryColorGreen", "10"}});
+        d.control->setVisible(true);
         QCOMPARE(child(d.item, "display")->property("border").value<QObject*>()->property("color").value<QColor>(),
                  QColor(border));
         QCOMPARE(child(d.item, "key1")->property("imageNormal").toString(),

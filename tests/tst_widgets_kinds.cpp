@@ -6,6 +6,7 @@
 #include "WidgetHarness.h"
 
 #include "HQDXLink.h"
+#include "MeterGaugeLocalization.h"
 #include "WCmdButton.h"
 #include "WLevelButtons.h"
 #include "WPanelLink.h"
@@ -76,7 +77,7 @@ private slots:
         QCOMPARE(item->property("imageValid").toBool(), imageValid);
         QCOMPARE(item->property("keepImageInBounds").toBool(), keepImageInBounds);
         QCOMPARE(item->property("imagePath").toString(), imagePath);
-        QCOMPARE(child(item, "caption")->isVisible(), false); // the control is not shown yet
+        QVERIFY(!child(item, "caption")); // the control is not shown yet: nothing is drawn
         control->setVisible(true);
         QCOMPARE(child(item, "caption")->isVisible(), !imageValid);
         QCOMPARE(child(item, "picture")->isVisible(), imageValid);
@@ -165,6 +166,7 @@ private slots:
         QCOMPARE(item->property("imageSize").toDouble(), 0.5);
         const double textSize = item->property("textSize").toDouble();
         QCOMPARE(textSize, 18.0);
+        control->setVisible(true);
         QCOMPARE(child(item, "caption")->property("font").value<QFont>().pixelSize(), int(textSize * factor));
     }
 
@@ -253,6 +255,7 @@ private slots:
         QCOMPARE(itemOf(widgets[1])->property("current").toInt(), 2);
         QCOMPARE(itemOf(widgets[0])->property("isCurrent").toBool(), false);
         QCOMPARE(itemOf(widgets[1])->property("isCurrent").toBool(), true);
+        control->setVisible(true);
         QQuickItem* caption = child(itemOf(widgets[1]), "caption");
         QCOMPARE(caption->property("color").value<QColor>(), scene.intrf->property("accentColor").value<QColor>());
         QCOMPARE(child(itemOf(widgets[0]), "caption")->property("color").value<QColor>(),
@@ -389,6 +392,89 @@ private slots:
         CControl* control = scene.makeControl(n, title, "LevelButtons", {{"levelbutton", {{"text", text}}}},
                                               levelAttributes("-60", "12"));
         QCOMPARE(control->findWidget(QStringLiteral("levelbutton"))->getText(), shown);
+    }
+
+    // --- first show ------------------------------------------------------------------------------------------
+
+    // A control draws nothing until it is first shown; what its widget wrote meanwhile (a reply, a text) is
+    // what it then draws. The written properties are name=value; "intrf:name" expects the skin's colour of
+    // that name; a property of the form "a/b" expects the ratio of the drawn item's a to the item b's a.
+    void valueWrittenBeforeFirstShowIsDrawn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("meter caption") << "meter" << QStringList{"text=Out 1"} << "caption" << "text" << "Out 1";
+        QTest::newRow("meter level") << "meter" << QStringList{"colorStopPoint1=0.4"} << "segment1" << "height/bar"
+                                     << "0.4";
+        QTest::newRow("meter level colour") << "meter" << QStringList{"colorAtPoint1=#00ff00"} << "segment1"
+                                            << "color" << "#00ff00";
+        QTest::newRow("meter peak") << "meter" << QStringList{"isPeakEnabled=true", "peakLevelPoint=0.25"} << "peak"
+                                    << "visible" << "true";
+        QTest::newRow("meter image caption") << "meterimage" << QStringList{"text=Hall"} << "caption" << "text"
+                                             << "Hall";
+        QTest::newRow("meter image level") << "meterimage" << QStringList{"imageOpacity=0.5"} << "picture"
+                                           << "opacity" << "0.5";
+        QTest::newRow("drop list entry") << "droplist" << QStringList{"currentIndex=2", "currentText=Preset 3"}
+                                         << "field" << "text" << "Preset 3";
+        QTest::newRow("drop list alignment") << "droplist" << QStringList{"horizontalAlignment=4"} << "field"
+                                             << "horizontalAlignment" << "AlignHCenter";
+        QTest::newRow("text link current") << "textlink"
+                                           << QStringList{"text=A", "hasText=true", "index=2", "current=2"}
+                                           << "caption" << "color" << "intrf:accentColor";
+        QTest::newRow("text link not current") << "textlink"
+                                               << QStringList{"text=A", "hasText=true", "index=1", "current=2"}
+                                               << "caption" << "color" << "intrf:linkInActive";
+        QTest::newRow("text link text") << "textlink" << QStringList{"text=Scene A", "hasText=true"} << "caption"
+                                        << "text" << "Scene A";
+        QTest::newRow("level buttons value") << "levelbutton" << QStringList{"text=Gain", "valueText=-6.0 dB"}
+                                             << "caption" << "text" << "Gain\n-6.0 dB";
+        QTest::newRow("panel link text") << "panellink" << QStringList{"text=Stage"} << "caption" << "text"
+                                         << "Stage";
+        QTest::newRow("panel link picture") << "panellink" << QStringList{"imageValid=true"} << "picture"
+                                            << "visible" << "true";
+        QTest::newRow("command button text") << "cmdbutton" << QStringList{"text=Go", "hasText=true"} << "caption"
+                                             << "text" << "Go";
+    }
+
+    void valueWrittenBeforeFirstShowIsDrawn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, written);
+        QFETCH(QString, drawn);
+        QFETCH(QString, property);
+        QFETCH(QString, expected);
+        MeterGaugeLocalization measures; // what the application hands every scene's meters
+        WidgetScene scene;
+        scene.engine.rootContext()->setContextProperty(QStringLiteral("MeterGaugeLocalValue"), &measures);
+        scene.show();
+        WWidget* widget = scene.make(kind);
+        QVERIFY(widget);
+        QQuickItem* item = itemOf(widget);
+        item->setSize(QSizeF(80, 300));
+        for (const QString& pair : std::as_const(written)) {
+            const int equals = pair.indexOf(QLatin1Char('='));
+            widget->setProperty(pair.left(equals).toLatin1().constData(), pair.mid(equals + 1));
+        }
+        QVERIFY(!child(item, drawn.toLatin1().constData())); // never shown: nothing drawn yet
+        widget->setVisible(true);
+        QQuickItem* shown = child(item, drawn.toLatin1().constData());
+        QVERIFY(shown);
+        const QStringList ratio = property.split(QLatin1Char('/'));
+        if (ratio.size() == 2) {
+            QQuickItem* whole = child(item, ratio.at(1).toLatin1().constData());
+            QVERIFY(whole && whole->property(ratio.at(0).toLatin1().constData()).toDouble() > 0);
+            QCOMPARE(shown->property(ratio.at(0).toLatin1().constData()).toDouble()
+                         / whole->property(ratio.at(0).toLatin1().constData()).toDouble(),
+                     expected.toDouble());
+        } else if (expected.startsWith(QLatin1String("intrf:"))) {
+            QCOMPARE(shown->property(property.toLatin1().constData()).value<QColor>(),
+                     scene.intrf->property(expected.mid(6).toLatin1().constData()).value<QColor>());
+        } else {
+            QCOMPARE(shown->property(property.toLatin1().constData()).toString(), expected);
+        }
     }
 };
 

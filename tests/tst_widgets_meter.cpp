@@ -203,6 +203,7 @@ private slots:
         QCOMPARE(colourOf(meter, "colorAtPoint1"), Green);
         QCOMPARE(colourOf(meter, "colorAtPoint2"), Grey);
         QVERIFY(qAbs(realOf(meter, "colorStopPoint1") - 40.0 / 60) < 1e-4);
+        meter->setVisible(true);
         QCOMPARE(itemOf(meter)->findChild<QObject*>("units")->property("text").toString(), QString("dBu"));
     }
 
@@ -367,6 +368,7 @@ private slots:
         HNode node;
         meter->setNode(&node);
         keys(meter, { { "minimum", "-36" }, { "maximum", "24" } });
+        meter->setVisible(true);
         QObject* gauge = itemOf(meter)->findChild<QObject*>("gauge");
         QVERIFY(gauge);
         QCOMPARE(gauge->property("minimumValue").toDouble(), -36.0);

@@ -280,6 +280,7 @@ private slots:
         QTRY_VERIFY(polygon->getIsSelected()); // combination 1, "orange" in the state, drawn selected
         QCOMPARE(polygon->getColor(), QStringLiteral("orange"));
         QCOMPARE(float(item->opacity()), 0.8f);
+        item->setVisible(true);
         auto* shape = item->findChild<QObject*>(QStringLiteral("shape"));
         QVERIFY(shape);
         rig.group->setQueryResponse(QStringLiteral("GRC 1,[1,3][2,4]\r"));
@@ -354,6 +355,7 @@ private slots:
         QVERIFY(list);
         QStringList texts;
         QTRY_COMPARE(list->property("count").toInt(), 2);
+        QTRY_COMPARE(itemsNamed(list, QStringLiteral("name")).size(), 2); // laid out on the first frame shown
         for (QQuickItem* text : itemsNamed(list, QStringLiteral("name")))
             texts.append(text->property("text").toString());
         texts.sort();

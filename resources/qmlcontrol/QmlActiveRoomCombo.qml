@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import wactivecombo 1.0
 
-// The rooms a room is combined with: "Combined w/ " and their names, in a strip that scrolls sideways.
+// The rooms a room is combined with: "Combined w/ " and their names, in a strip that scrolls sideways. The
+// strip's scroll view and names are built the first time it is shown.
 Rectangle {
     id: roomCombo
     objectName: "roomCombo"
@@ -24,37 +25,75 @@ Rectangle {
     property bool enableEdit: false
     property bool selEnable: true
     property bool autoSize: true
-    property real textSize: list.height * 0.4
+    property real textSize: 0
+    // Set once the strip's height has changed: from then on the text is fitted to it; until then it
+    // follows the list's height.
+    property bool resized: false
 
-    onHeightChanged: {
-        scroll.ScrollBar.horizontal.policy = ScrollBar.AlwaysOn
-        textSize = Math.min(list.height * 0.8, scroll.height * 0.4)
-        scroll.ScrollBar.horizontal.policy = ScrollBar.AsNeeded
+    onHeightChanged: resized = true
+
+    // Set for good the first time the strip is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
+        anchors.fill: parent
+        active: roomCombo.shown
+        sourceComponent: faceComponent
+        // The names take the size the strip's height gave them while it was hidden.
+        onLoaded: {
+            if (roomCombo.resized)
+                item.fitText()
+            else
+                roomCombo.textSize = Qt.binding(function() { return item.listHeight * 0.4 })
+        }
     }
 
-    ScrollView {
-        id: scroll
-        anchors.fill: parent
-        anchors.topMargin: 5
-        // The side margins hold inside the strip's own rectangle: the strip's parent is the whole scene.
-        anchors.leftMargin: 5 + widget.sideMargins
-        anchors.rightMargin: 5 + widget.sideMargins
-        clip: true
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOn
+    Component {
+        id: faceComponent
 
-        ListView {
-            id: list
-            objectName: "names"
-            orientation: ListView.Horizontal
-            model: widget.roomNames
-            delegate: Text {
-                objectName: "name"
-                // Names come from the design file: never read as markup.
-                textFormat: Text.PlainText
-                font.pixelSize: Math.max(1, roomCombo.textSize)
-                color: roomCombo.textColor
-                text: (index === 0 ? qsTr("Combined w/ ") : "") + modelData
-                      + (index < widget.count - 1 ? widget.separator : "")
+        Item {
+            id: face
+            readonly property real listHeight: list.height
+
+            function fitText() {
+                scroll.ScrollBar.horizontal.policy = ScrollBar.AlwaysOn
+                roomCombo.textSize = Math.min(list.height * 0.8, scroll.height * 0.4)
+                scroll.ScrollBar.horizontal.policy = ScrollBar.AsNeeded
+            }
+
+            // After the strip's own handler: every change of its height fits the names anew.
+            Connections {
+                target: roomCombo
+                function onHeightChanged() { face.fitText() }
+            }
+
+            ScrollView {
+                id: scroll
+                anchors.fill: parent
+                anchors.topMargin: 5
+                // The side margins hold inside the strip's own rectangle: the strip's parent is the whole scene.
+                anchors.leftMargin: 5 + widget.sideMargins
+                anchors.rightMargin: 5 + widget.sideMargins
+                clip: true
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOn
+
+                ListView {
+                    id: list
+                    objectName: "names"
+                    orientation: ListView.Horizontal
+                    model: widget.roomNames
+                    delegate: Text {
+                        objectName: "name"
+                        // Names come from the design file: never read as markup.
+                        textFormat: Text.PlainText
+                        font.pixelSize: Math.max(1, roomCombo.textSize)
+                        color: roomCombo.textColor
+                        text: (index === 0 ? qsTr("Combined w/ ") : "") + modelData
+                              + (index < widget.count - 1 ? widget.separator : "")
+                    }
+                }
             }
         }
     }

@@ -2,7 +2,8 @@ import QtQuick
 import wcmdbutton 1.0
 
 // A command button: a caption, a picture or both, that flashes in the accent colour when pressed and
-// hands its command to the widget.
+// hands its command to the widget. Its frame, picture, caption and mouse area are built the first time it is
+// shown, from the texts and images written until then.
 Item {
     id: root
     visible: false
@@ -29,45 +30,62 @@ Item {
         onTriggered: root.flash = false
     }
 
-    Rectangle {
-        id: frame
-        objectName: "frame"
+    // Set for good the first time the button is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
         anchors.fill: parent
-        color: root.flash ? intrf.accentColor : "transparent"
-        radius: height * 0.125
-        border.width: intrf.pixelScale
-        border.color: root.hasBorder ? intrf.linkInActive : "transparent"
-        enabled: !intrf.editModeEnable
-
-        Image {
-            objectName: "picture"
-            visible: root.hasImage
-            anchors.centerIn: parent
-            height: parent.height * root.imageSize
-            width: height
-            source: root.image
-        }
-
-        MouseArea {
-            anchors.fill: parent
-            onPressed: {
-                flashTimer.restart()
-                root.flash = true
-                widget.outputPressed()
-            }
-        }
+        active: root.shown
+        sourceComponent: faceComponent
     }
 
-    Text {
-        objectName: "caption"
-        visible: root.hasText
-        anchors.fill: parent
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        text: root.text
-        color: intrf.textColor
-        font.family: "Helvetica"
-        font.pixelSize: Math.max(1, root.text.length > 1 ? root.textSize * 0.625 : root.textSize)
+    Component {
+        id: faceComponent
+
+        Item {
+            Rectangle {
+                id: frame
+                objectName: "frame"
+                anchors.fill: parent
+                color: root.flash ? intrf.accentColor : "transparent"
+                radius: height * 0.125
+                border.width: intrf.pixelScale
+                border.color: root.hasBorder ? intrf.linkInActive : "transparent"
+                enabled: !intrf.editModeEnable
+
+                Image {
+                    objectName: "picture"
+                    visible: root.hasImage
+                    anchors.centerIn: parent
+                    height: parent.height * root.imageSize
+                    width: height
+                    source: root.image
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onPressed: {
+                        flashTimer.restart()
+                        root.flash = true
+                        widget.outputPressed()
+                    }
+                }
+            }
+
+            Text {
+                objectName: "caption"
+                visible: root.hasText
+                anchors.fill: parent
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: root.text
+                color: intrf.textColor
+                font.family: "Helvetica"
+                font.pixelSize: Math.max(1, root.text.length > 1 ? root.textSize * 0.625 : root.textSize)
+            }
+        }
     }
 
     WCmdButton {

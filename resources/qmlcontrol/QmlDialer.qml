@@ -4,7 +4,8 @@ import wdialer 1.0
 // The dialer: number display, keypad, call row and the incoming-call dialog, laid out as three columns of
 // square keys in six rows. It shows the widget's state and texts and turns touches into the widget's
 // requests. Its height and width follow each other (the aspect-ratio correction) and never fall below
-// the minimum; the widget applies the size the item asks for.
+// the minimum; the widget applies the size the item asks for. The keypad, display and incoming-call dialog
+// are built the first time the dialer is shown, from the widget's state at that time.
 Item {
     id: root
     visible: false
@@ -95,222 +96,239 @@ Item {
         onHeldFiveSeconds: if (digit === "7") widget.digitHeldFiveSeconds(digit)
     }
 
-    Column {
-        id: pad
-        objectName: "keypad"
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: root.padWidth
-        spacing: root.spacerSize
+    // Set for good the first time the dialer is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
 
-        // Display row: caller or number, then number or status, and the call time in a call.
-        Item {
-            width: root.padWidth
-            height: root.buttonHeight
-            readonly property bool showBackspace: widget.displayText !== "" && root.idle
-
-            Rectangle {
-                id: display
-                objectName: "display"
-                width: parent.showBackspace ? parent.width - root.buttonWidth / 2 : parent.width
-                height: parent.height
-                color: "transparent"
-                border.width: 1
-                border.color: root.primaryColor
-                radius: root.buttonRadiusFactor * root.buttonHeight
-
-                Text {
-                    id: line1
-                    objectName: "line1"
-                    x: 4
-                    width: parent.width - 8
-                    y: parent.height * 0.1
-                    // A caller's name comes from outside the installation: never read as markup.
-                    textFormat: Text.PlainText
-                    text: widget.idString !== "" ? widget.idString : widget.displayText
-                    elide: widget.idString !== "" ? Text.ElideRight : Text.ElideLeft
-                    color: intrf.textColor
-                    font.family: "Helvetica"
-                    font.pixelSize: Math.max(1, root.buttonHeight * 0.3)
-                }
-                Text {
-                    id: line2
-                    objectName: "line2"
-                    x: 4
-                    width: parent.width - 8 - (callTime.visible ? callTime.width : 0)
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: parent.height * 0.1
-                    textFormat: Text.PlainText
-                    text: widget.idString !== "" ? widget.displayText : (callTime.visible ? "" : widget.statusText)
-                    elide: Text.ElideRight
-                    color: intrf.textColor
-                    font.family: "Helvetica"
-                    font.pixelSize: Math.max(1, root.buttonHeight * 0.25)
-                }
-                Text {
-                    id: callTime
-                    objectName: "callTime"
-                    visible: root.callState === WDialer.State_Active
-                    width: root.buttonWidth * 0.8
-                    anchors.right: parent.right
-                    anchors.rightMargin: 4
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: parent.height * 0.1
-                    horizontalAlignment: Text.AlignRight
-                    textFormat: Text.PlainText
-                    text: widget.statusText
-                    color: intrf.textColor
-                    font.family: "Helvetica"
-                    font.pixelSize: Math.max(1, root.buttonHeight * 0.25)
-                }
-            }
-            QmlDialerButton {
-                objectName: "backspace"
-                visible: parent.showBackspace
-                anchors.right: parent.right
-                width: root.buttonWidth / 2
-                height: parent.height
-                imageNormal: root.keyImage("backspace", false)
-                imageWhenPressed: root.keyImage("backspace", true)
-                onClicked: widget.backspace()
-                onHeld: widget.backspaceHeld()
-            }
-        }
-
-        Item {
-            width: root.padWidth
-            height: 4 * root.buttonHeight + 3 * root.spacerSize
-            opacity: root.incoming ? 0.3 : 1.0
-            Grid {
-                columns: 3
-                spacing: root.spacerSize
-                DigitKey { objectName: "key1"; digit: "1"; imageName: "1" }
-                DigitKey { objectName: "key2"; digit: "2"; imageName: "2" }
-                DigitKey { objectName: "key3"; digit: "3"; imageName: "3" }
-                DigitKey { objectName: "key4"; digit: "4"; imageName: "4" }
-                DigitKey { objectName: "key5"; digit: "5"; imageName: "5" }
-                DigitKey { objectName: "key6"; digit: "6"; imageName: "6" }
-                DigitKey { objectName: "key7"; digit: "7"; imageName: "7" }
-                DigitKey { objectName: "key8"; digit: "8"; imageName: "8" }
-                DigitKey { objectName: "key9"; digit: "9"; imageName: "9" }
-                DigitKey { objectName: "keyStar"; digit: "*"; imageName: "asterisk" }
-                DigitKey { objectName: "key0"; digit: "0"; imageName: "0" }
-                DigitKey { objectName: "keyPound"; digit: "#"; imageName: "pound" }
-            }
-        }
-
-        // Call row.
-        Row {
-            spacing: root.spacerSize
-            opacity: root.incoming ? 0.3 : 1.0
-            readonly property bool active: root.callState === WDialer.State_Active
-            Item {
-                objectName: "emptyPlace"
-                width: root.buttonWidth
-                height: root.buttonHeight
-                visible: !root.showAlternateCall && !(root.isVoIP && parent.active)
-            }
-            Key {
-                objectName: "altCall"
-                visible: root.showAlternateCall
-                imageNormal: root.callFolder + "call.png"
-                imageWhenPressed: imageNormal
-                onClicked: widget.callOrEnd(true)
-                onHeld: widget.callOrEnd(true)
-            }
-            Key {
-                objectName: "hold"
-                visible: root.isVoIP && parent.active
-                imageNormal: root.keyImage(widget.isHoldActive ? "resume" : "hold", false)
-                imageWhenPressed: root.keyImage(widget.isHoldActive ? "resume" : "hold", true)
-                onClicked: widget.hold()
-                onHeld: widget.hold()
-            }
-            Key {
-                objectName: "callOrEnd"
-                readonly property bool showsCall: !root.showAlternateCall && root.idle
-                imageNormal: root.callFolder + (showsCall ? "call.png" : "end_call.png")
-                imageWhenPressed: imageNormal
-                onClicked: root.showAlternateCall ? widget.end() : widget.callOrEnd(false)
-                onHeld: root.showAlternateCall ? widget.end() : widget.callOrEnd(false)
-            }
-            Key {
-                objectName: "addOrFlash"
-                visible: parent.active
-                imageNormal: root.keyImage(widget.callType === "PSTN" ? "flash" : "add", false)
-                imageWhenPressed: root.keyImage(widget.callType === "PSTN" ? "flash" : "add", true)
-                onClicked: widget.addCallOrFlash()
-                onHeld: widget.addCallOrFlash()
-            }
-        }
+    Loader {
+        objectName: "face"
+        anchors.fill: parent
+        active: root.shown
+        sourceComponent: faceComponent
     }
 
-    // Incoming call: over everything, catching every touch.
-    Item {
-        id: dialog
-        objectName: "incomingDialog"
-        anchors.fill: parent
-        z: 15
-        visible: root.incoming
-        MouseArea {
-            anchors.fill: parent
-        }
-        Rectangle {
-            width: parent.width
-            height: 2.5 * root.buttonWidth
-            color: widget.secondaryColor
-            border.width: 8
-            border.color: root.primaryColor
+    Component {
+        id: faceComponent
+
+        Item {
             Column {
-                anchors.top: parent.top
-                anchors.topMargin: 10
+                id: pad
+                objectName: "keypad"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width - 20
-                Text {
-                    objectName: "incomingId"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    text: widget.idString
-                    color: root.primaryColor
-                    font.family: "Helvetica"
-                    font.pixelSize: Math.max(1, root.buttonWidth / (text.length > 15 ? 5 : 3))
+                width: root.padWidth
+                spacing: root.spacerSize
+
+                // Display row: caller or number, then number or status, and the call time in a call.
+                Item {
+                    width: root.padWidth
+                    height: root.buttonHeight
+                    readonly property bool showBackspace: widget.displayText !== "" && root.idle
+
+                    Rectangle {
+                        id: display
+                        objectName: "display"
+                        width: parent.showBackspace ? parent.width - root.buttonWidth / 2 : parent.width
+                        height: parent.height
+                        color: "transparent"
+                        border.width: 1
+                        border.color: root.primaryColor
+                        radius: root.buttonRadiusFactor * root.buttonHeight
+
+                        Text {
+                            id: line1
+                            objectName: "line1"
+                            x: 4
+                            width: parent.width - 8
+                            y: parent.height * 0.1
+                            // A caller's name comes from outside the installation: never read as markup.
+                            textFormat: Text.PlainText
+                            text: widget.idString !== "" ? widget.idString : widget.displayText
+                            elide: widget.idString !== "" ? Text.ElideRight : Text.ElideLeft
+                            color: intrf.textColor
+                            font.family: "Helvetica"
+                            font.pixelSize: Math.max(1, root.buttonHeight * 0.3)
+                        }
+                        Text {
+                            id: line2
+                            objectName: "line2"
+                            x: 4
+                            width: parent.width - 8 - (callTime.visible ? callTime.width : 0)
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: parent.height * 0.1
+                            textFormat: Text.PlainText
+                            text: widget.idString !== "" ? widget.displayText : (callTime.visible ? "" : widget.statusText)
+                            elide: Text.ElideRight
+                            color: intrf.textColor
+                            font.family: "Helvetica"
+                            font.pixelSize: Math.max(1, root.buttonHeight * 0.25)
+                        }
+                        Text {
+                            id: callTime
+                            objectName: "callTime"
+                            visible: root.callState === WDialer.State_Active
+                            width: root.buttonWidth * 0.8
+                            anchors.right: parent.right
+                            anchors.rightMargin: 4
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: parent.height * 0.1
+                            horizontalAlignment: Text.AlignRight
+                            textFormat: Text.PlainText
+                            text: widget.statusText
+                            color: intrf.textColor
+                            font.family: "Helvetica"
+                            font.pixelSize: Math.max(1, root.buttonHeight * 0.25)
+                        }
+                    }
+                    QmlDialerButton {
+                        objectName: "backspace"
+                        visible: parent.showBackspace
+                        anchors.right: parent.right
+                        width: root.buttonWidth / 2
+                        height: parent.height
+                        imageNormal: root.keyImage("backspace", false)
+                        imageWhenPressed: root.keyImage("backspace", true)
+                        onClicked: widget.backspace()
+                        onHeld: widget.backspaceHeld()
+                    }
                 }
-                Text {
-                    objectName: "incomingNumber"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    text: widget.displayText
-                    color: root.primaryColor
-                    font.family: "Helvetica"
-                    font.pixelSize: Math.max(1, root.buttonWidth / (text.length > 15 ? 5 : 3))
+
+                Item {
+                    width: root.padWidth
+                    height: 4 * root.buttonHeight + 3 * root.spacerSize
+                    opacity: root.incoming ? 0.3 : 1.0
+                    Grid {
+                        columns: 3
+                        spacing: root.spacerSize
+                        DigitKey { objectName: "key1"; digit: "1"; imageName: "1" }
+                        DigitKey { objectName: "key2"; digit: "2"; imageName: "2" }
+                        DigitKey { objectName: "key3"; digit: "3"; imageName: "3" }
+                        DigitKey { objectName: "key4"; digit: "4"; imageName: "4" }
+                        DigitKey { objectName: "key5"; digit: "5"; imageName: "5" }
+                        DigitKey { objectName: "key6"; digit: "6"; imageName: "6" }
+                        DigitKey { objectName: "key7"; digit: "7"; imageName: "7" }
+                        DigitKey { objectName: "key8"; digit: "8"; imageName: "8" }
+                        DigitKey { objectName: "key9"; digit: "9"; imageName: "9" }
+                        DigitKey { objectName: "keyStar"; digit: "*"; imageName: "asterisk" }
+                        DigitKey { objectName: "key0"; digit: "0"; imageName: "0" }
+                        DigitKey { objectName: "keyPound"; digit: "#"; imageName: "pound" }
+                    }
+                }
+
+                // Call row.
+                Row {
+                    spacing: root.spacerSize
+                    opacity: root.incoming ? 0.3 : 1.0
+                    readonly property bool active: root.callState === WDialer.State_Active
+                    Item {
+                        objectName: "emptyPlace"
+                        width: root.buttonWidth
+                        height: root.buttonHeight
+                        visible: !root.showAlternateCall && !(root.isVoIP && parent.active)
+                    }
+                    Key {
+                        objectName: "altCall"
+                        visible: root.showAlternateCall
+                        imageNormal: root.callFolder + "call.png"
+                        imageWhenPressed: imageNormal
+                        onClicked: widget.callOrEnd(true)
+                        onHeld: widget.callOrEnd(true)
+                    }
+                    Key {
+                        objectName: "hold"
+                        visible: root.isVoIP && parent.active
+                        imageNormal: root.keyImage(widget.isHoldActive ? "resume" : "hold", false)
+                        imageWhenPressed: root.keyImage(widget.isHoldActive ? "resume" : "hold", true)
+                        onClicked: widget.hold()
+                        onHeld: widget.hold()
+                    }
+                    Key {
+                        objectName: "callOrEnd"
+                        readonly property bool showsCall: !root.showAlternateCall && root.idle
+                        imageNormal: root.callFolder + (showsCall ? "call.png" : "end_call.png")
+                        imageWhenPressed: imageNormal
+                        onClicked: root.showAlternateCall ? widget.end() : widget.callOrEnd(false)
+                        onHeld: root.showAlternateCall ? widget.end() : widget.callOrEnd(false)
+                    }
+                    Key {
+                        objectName: "addOrFlash"
+                        visible: parent.active
+                        imageNormal: root.keyImage(widget.callType === "PSTN" ? "flash" : "add", false)
+                        imageWhenPressed: root.keyImage(widget.callType === "PSTN" ? "flash" : "add", true)
+                        onClicked: widget.addCallOrFlash()
+                        onHeld: widget.addCallOrFlash()
+                    }
                 }
             }
-            Row {
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 10
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: root.buttonWidth / 2
-                Key {
-                    objectName: "decline"
-                    visible: root.isVoIP
-                    width: root.buttonWidth * 0.8
-                    height: width
-                    imageNormal: root.callFolder + "decline.png"
-                    imageWhenPressed: imageNormal
-                    onClicked: widget.end()
-                    onHeld: widget.end()
+
+            // Incoming call: over everything, catching every touch.
+            Item {
+                id: dialog
+                objectName: "incomingDialog"
+                anchors.fill: parent
+                z: 15
+                visible: root.incoming
+                MouseArea {
+                    anchors.fill: parent
                 }
-                Key {
-                    objectName: "accept"
-                    width: root.buttonWidth * 0.8
-                    height: width
-                    imageNormal: root.callFolder + "accept.png"
-                    imageWhenPressed: imageNormal
-                    onClicked: root.callState === WDialer.State_ActiveIncoming ? widget.addCallOrFlash() : widget.accept()
-                    onHeld: root.callState === WDialer.State_ActiveIncoming ? widget.addCallOrFlash() : widget.accept()
+                Rectangle {
+                    width: parent.width
+                    height: 2.5 * root.buttonWidth
+                    color: widget.secondaryColor
+                    border.width: 8
+                    border.color: root.primaryColor
+                    Column {
+                        anchors.top: parent.top
+                        anchors.topMargin: 10
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: parent.width - 20
+                        Text {
+                            objectName: "incomingId"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            text: widget.idString
+                            color: root.primaryColor
+                            font.family: "Helvetica"
+                            font.pixelSize: Math.max(1, root.buttonWidth / (text.length > 15 ? 5 : 3))
+                        }
+                        Text {
+                            objectName: "incomingNumber"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            text: widget.displayText
+                            color: root.primaryColor
+                            font.family: "Helvetica"
+                            font.pixelSize: Math.max(1, root.buttonWidth / (text.length > 15 ? 5 : 3))
+                        }
+                    }
+                    Row {
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 10
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: root.buttonWidth / 2
+                        Key {
+                            objectName: "decline"
+                            visible: root.isVoIP
+                            width: root.buttonWidth * 0.8
+                            height: width
+                            imageNormal: root.callFolder + "decline.png"
+                            imageWhenPressed: imageNormal
+                            onClicked: widget.end()
+                            onHeld: widget.end()
+                        }
+                        Key {
+                            objectName: "accept"
+                            width: root.buttonWidth * 0.8
+                            height: width
+                            imageNormal: root.callFolder + "accept.png"
+                            imageWhenPressed: imageNormal
+                            onClicked: root.callState === WDialer.State_ActiveIncoming ? widget.addCallOrFlash() : widget.accept()
+                            onHeld: root.callState === WDialer.State_ActiveIncoming ? widget.addCallOrFlash() : widget.accept()
+                        }
+                    }
                 }
             }
         }

@@ -2,7 +2,8 @@ import QtQuick
 import wdroplist 1.0
 
 // A drop list's field: the current entry and a down arrow. A click opens the pop-up list over the scene
-// and hands it to the widget, which fills it and hears the choice.
+// and hands it to the widget, which fills it and hears the choice. The field, arrow and mouse area are built
+// the first time the list is shown, from the current entry written until then.
 Item {
     id: root
     visible: false
@@ -13,7 +14,7 @@ Item {
     property int currentIndex: -1
     property string currentText
     property bool hasBorder: false
-    property alias horizontalAlignment: field.horizontalAlignment
+    property int horizontalAlignment: Text.AlignLeft
     property int textSize: intrf.textLinkTextSize
     property bool selEnable: true
 
@@ -30,44 +31,61 @@ Item {
             widget.popupList(popup)
     }
 
-    Rectangle {
-        id: frame
+    // Set for good the first time the list is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
         anchors.fill: parent
-        color: "transparent"
-        radius: height / 8
-        border.width: root.hasBorder ? intrf.pixelScale : 0
-        border.color: root.hasBorder ? intrf.linkInActive : "transparent"
-        enabled: !intrf.editModeEnable
+        active: root.shown
+        sourceComponent: faceComponent
+    }
 
-        Text {
-            id: field
-            objectName: "field"
-            anchors.left: parent.left
-            anchors.leftMargin: root.height / 4
-            anchors.right: arrow.left
-            anchors.verticalCenter: parent.verticalCenter
-            horizontalAlignment: Text.AlignLeft
-            text: root.currentText
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: intrf.accentColor
-            font.family: "Helvetica"
-            font.pixelSize: Math.max(1, root.textSize)
-        }
+    Component {
+        id: faceComponent
 
-        Image {
-            id: arrow
-            anchors.right: parent.right
-            anchors.rightMargin: root.height / 4
-            anchors.verticalCenter: parent.verticalCenter
-            height: root.height * 0.375
-            width: height * 1.7
-            source: intrf.downArrow
-        }
+        Item {
+            Rectangle {
+                id: frame
+                anchors.fill: parent
+                color: "transparent"
+                radius: height / 8
+                border.width: root.hasBorder ? intrf.pixelScale : 0
+                border.color: root.hasBorder ? intrf.linkInActive : "transparent"
+                enabled: !intrf.editModeEnable
 
-        MouseArea {
-            anchors.fill: parent
-            onClicked: root.openPopup()
+                Text {
+                    id: field
+                    objectName: "field"
+                    anchors.left: parent.left
+                    anchors.leftMargin: root.height / 4
+                    anchors.right: arrow.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: root.horizontalAlignment
+                    text: root.currentText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: intrf.accentColor
+                    font.family: "Helvetica"
+                    font.pixelSize: Math.max(1, root.textSize)
+                }
+
+                Image {
+                    id: arrow
+                    anchors.right: parent.right
+                    anchors.rightMargin: root.height / 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: root.height * 0.375
+                    width: height * 1.7
+                    source: intrf.downArrow
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: root.openPopup()
+                }
+            }
         }
     }
 

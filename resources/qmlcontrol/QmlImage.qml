@@ -2,7 +2,8 @@ import QtQuick
 import wimage 1.0
 
 // A picture. With a fill mode of 0 or more it is the background of the scene: it fills its parent and sits
-// below the controls; with a negative mode it keeps its own rectangle.
+// below the controls; with a negative mode it keeps its own rectangle. The picture is built, and its file
+// loaded, the first time the item is shown.
 Item {
     id: root
     visible: false
@@ -25,27 +26,44 @@ Item {
     anchors.fill: isBackground ? parent : undefined
     z: isBackground ? 0 : 1
 
-    Image {
-        id: picture
-        objectName: "picture"
+    // Set for good the first time the picture is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
         anchors.fill: parent
-        asynchronous: true
-        source: root.path
-        sourceSize.width: root.maxCachedImageWidth
-        sourceSize.height: root.isTiled ? root.height / 2 : 0
-        opacity: root.imageOpacity
-        fillMode: root.isBackground ? root.backgroundFillMode : Image.PreserveAspectFit
+        active: root.shown
+        sourceComponent: faceComponent
     }
 
-    Column {
-        anchors.centerIn: parent
-        visible: root.showsDimensions
-        spacing: 4
-        Text { text: "width: " + root.width }
-        Text { text: "height: " + root.height }
-        Text { text: "aspect: " + (root.height > 0 ? (root.width / root.height).toFixed(3) : "-") }
-        Text { text: "inverse aspect: " + (root.width > 0 ? (root.height / root.width).toFixed(3) : "-") }
-        Rectangle { width: 100; height: 100; color: "black" }
+    Component {
+        id: faceComponent
+
+        Item {
+            Image {
+                id: picture
+                objectName: "picture"
+                anchors.fill: parent
+                asynchronous: true
+                source: root.path
+                sourceSize.width: root.maxCachedImageWidth
+                sourceSize.height: root.isTiled ? root.height / 2 : 0
+                opacity: root.imageOpacity
+                fillMode: root.isBackground ? root.backgroundFillMode : Image.PreserveAspectFit
+            }
+
+            Column {
+                anchors.centerIn: parent
+                visible: root.showsDimensions
+                spacing: 4
+                Text { text: "width: " + root.width }
+                Text { text: "height: " + root.height }
+                Text { text: "aspect: " + (root.height > 0 ? (root.width / root.height).toFixed(3) : "-") }
+                Text { text: "inverse aspect: " + (root.width > 0 ? (root.height / root.width).toFixed(3) : "-") }
+                Rectangle { width: 100; height: 100; color: "black" }
+            }
+        }
     }
 
     WImage {

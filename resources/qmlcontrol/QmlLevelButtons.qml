@@ -4,7 +4,8 @@ import wlevelbuttons 1.0
 // Level buttons: "+" above, "-" below, the caption and the value text between them. The item works in
 // positions (whole steps) like the fader. A click moves one step and reports the position at once; a held
 // button repeats every 200 ms after the press-and-hold delay until it is released. The item has no handler
-// on "value", so a value written by the widget is never sent back.
+// on "value", so a value written by the widget is never sent back. The frame, the two buttons and the texts
+// are built the first time the item is shown, from the value and texts written until then.
 Item {
     id: root
     visible: false
@@ -34,15 +35,6 @@ Item {
         if (value > minimumValue)
             value = value - 1
         widget.outputValue(value)
-    }
-
-    Rectangle {
-        id: frame
-        anchors.fill: parent
-        color: "transparent"
-        radius: root.isCircularEnabled ? height / 2 : height / 8
-        border.width: root.isCircularEnabled ? 2 : 1
-        border.color: root.hasBorder || root.isCircularEnabled ? intrf.borderColor : "transparent"
     }
 
     component StepButton: Item {
@@ -148,32 +140,58 @@ Item {
         }
     }
 
-    StepButton {
-        id: plus
-        objectName: "plus"
-        up: true
-        y: x
-    }
-    StepButton {
-        id: minus
-        objectName: "minus"
-        up: false
-        y: root.height - height - x
+    // Set for good the first time the buttons are shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
+        anchors.fill: parent
+        active: root.shown
+        sourceComponent: faceComponent
     }
 
-    Text {
-        id: caption
-        objectName: "caption"
-        anchors.top: plus.bottom
-        anchors.bottom: minus.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        text: root.text + "\n" + root.valueText
-        color: intrf.textColor
-        font.family: "Helvetica"
-        font.pixelSize: Math.max(1, height * 0.4)
+    Component {
+        id: faceComponent
+
+        Item {
+            Rectangle {
+                id: frame
+                anchors.fill: parent
+                color: "transparent"
+                radius: root.isCircularEnabled ? height / 2 : height / 8
+                border.width: root.isCircularEnabled ? 2 : 1
+                border.color: root.hasBorder || root.isCircularEnabled ? intrf.borderColor : "transparent"
+            }
+
+            StepButton {
+                id: plus
+                objectName: "plus"
+                up: true
+                y: x
+            }
+            StepButton {
+                id: minus
+                objectName: "minus"
+                up: false
+                y: root.height - height - x
+            }
+
+            Text {
+                id: caption
+                objectName: "caption"
+                anchors.top: plus.bottom
+                anchors.bottom: minus.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: root.text + "\n" + root.valueText
+                color: intrf.textColor
+                font.family: "Helvetica"
+                font.pixelSize: Math.max(1, height * 0.4)
+            }
+        }
     }
 
     WLevelButtons {

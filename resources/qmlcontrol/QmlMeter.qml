@@ -2,7 +2,9 @@ import QtQuick
 import wmeter 1.0
 
 // A level meter: caption, bar with scale, and units. The widget writes the segment stops and colours, the
-// peak and marker lines, and the caption; the range and units come from the widget's own properties.
+// peak and marker lines, and the caption; the range and units come from the widget's own properties. The
+// caption, bar, scale and units are built the first time the meter is shown (most meters of a design sit on
+// panels not shown), from the values written until then.
 Item {
     id: root
     visible: false
@@ -23,49 +25,66 @@ Item {
     property real markerLevelPoint: 0
     property color textColor: intrf.textColor
 
-    Text {
-        id: caption
-        objectName: "caption"
-        width: parent.width
-        height: parent.height * 0.06
-        text: root.text
-        color: root.textColor
-        horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: Math.max(1, height * 0.7)
+    // Set for good the first time the meter is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
+        anchors.fill: parent
+        active: root.shown
+        sourceComponent: faceComponent
     }
 
-    MeterGauge {
-        id: gauge
-        objectName: "gauge"
-        anchors.top: caption.bottom
-        width: parent.width
-        height: parent.height * 0.87
-        minimumValue: widget.minimum
-        maximumValue: widget.maximum
-        textColor: root.textColor
-        stop1: root.colorStopPoint1
-        stop2: root.colorStopPoint2
-        stop3: root.colorStopPoint3
-        color1: root.colorAtPoint1
-        color2: root.colorAtPoint2
-        color3: root.colorAtPoint3
-        peakEnabled: root.isPeakEnabled
-        peakPoint: root.peakLevelPoint
-        markerEnabled: root.isMarkerEnabled
-        markerPoint: root.markerLevelPoint
-    }
+    Component {
+        id: faceComponent
 
-    Text {
-        id: units
-        objectName: "units"
-        anchors.top: gauge.bottom
-        anchors.topMargin: parent.height * 0.01
-        width: parent.width
-        height: parent.height * 0.06
-        text: widget.unitsText
-        color: root.textColor
-        horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: Math.max(1, height * 0.7)
+        Item {
+            Text {
+                id: caption
+                objectName: "caption"
+                width: parent.width
+                height: parent.height * 0.06
+                text: root.text
+                color: root.textColor
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: Math.max(1, height * 0.7)
+            }
+
+            MeterGauge {
+                id: gauge
+                objectName: "gauge"
+                anchors.top: caption.bottom
+                width: parent.width
+                height: parent.height * 0.87
+                minimumValue: widget.minimum
+                maximumValue: widget.maximum
+                textColor: root.textColor
+                stop1: root.colorStopPoint1
+                stop2: root.colorStopPoint2
+                stop3: root.colorStopPoint3
+                color1: root.colorAtPoint1
+                color2: root.colorAtPoint2
+                color3: root.colorAtPoint3
+                peakEnabled: root.isPeakEnabled
+                peakPoint: root.peakLevelPoint
+                markerEnabled: root.isMarkerEnabled
+                markerPoint: root.markerLevelPoint
+            }
+
+            Text {
+                id: units
+                objectName: "units"
+                anchors.top: gauge.bottom
+                anchors.topMargin: parent.height * 0.01
+                width: parent.width
+                height: parent.height * 0.06
+                text: widget.unitsText
+                color: root.textColor
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: Math.max(1, height * 0.7)
+            }
+        }
     }
 
     WMeter {

@@ -1,7 +1,8 @@
 import QtQuick
 import wmeterimage 1.0
 
-// A level shown as a speaker icon whose colour the widget picks; the caption sits above it.
+// A level shown as a speaker icon whose colour the widget picks; the caption sits above it. The caption and
+// the icon are built, and the icon loaded, the first time the meter is shown.
 Item {
     id: root
     visible: false
@@ -14,28 +15,45 @@ Item {
     property string text: ""
     property bool selEnable: true
 
-    Text {
-        id: caption
-        objectName: "caption"
-        anchors.top: parent.top
-        anchors.horizontalCenter: parent.horizontalCenter
-        height: parent.height * 0.1
-        text: root.text
-        color: intrf.textColor
-        font.pixelSize: Math.max(1, root.height * 0.2)
+    // Set for good the first time the meter is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
+        anchors.fill: parent
+        active: root.shown
+        sourceComponent: faceComponent
     }
 
-    Image {
-        id: picture
-        objectName: "picture"
-        anchors.top: caption.bottom
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 10
-        width: parent.width
-        fillMode: Image.PreserveAspectFit
-        asynchronous: true
-        source: root.path
-        opacity: root.imageOpacity
+    Component {
+        id: faceComponent
+
+        Item {
+            Text {
+                id: caption
+                objectName: "caption"
+                anchors.top: parent.top
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: parent.height * 0.1
+                text: root.text
+                color: intrf.textColor
+                font.pixelSize: Math.max(1, root.height * 0.2)
+            }
+
+            Image {
+                id: picture
+                objectName: "picture"
+                anchors.top: caption.bottom
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 10
+                width: parent.width
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                source: root.path
+                opacity: root.imageOpacity
+            }
+        }
     }
 
     WMeterImage {

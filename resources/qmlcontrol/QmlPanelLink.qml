@@ -2,7 +2,8 @@ import QtQuick
 import wpanellink 1.0
 
 // A link to another panel: its caption, or its picture when the template asks for one. A click asks the
-// widget to show the target panel.
+// widget to show the target panel. Its frame, caption, picture and mouse area are built, and the picture
+// loaded, the first time it is shown.
 Item {
     id: root
     visible: false
@@ -36,42 +37,59 @@ Item {
     onHeightChanged: fitText()
     onTextChanged: fitText()
 
-    Rectangle {
-        id: frame
+    // Set for good the first time the link is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
         anchors.fill: parent
-        color: "transparent"
-        radius: height * 0.125
-        border.width: intrf.pixelScale
-        border.color: root.hasBorder ? intrf.linkInActive : "transparent"
-        enabled: !intrf.editModeEnable
+        active: root.shown
+        sourceComponent: faceComponent
+    }
 
-        Image {
-            id: picture
-            objectName: "picture"
-            visible: root.imageValid
-            source: root.imagePath
-            anchors.centerIn: parent
-            width: root.keepImageInBounds ? parent.width : height
-            height: root.keepImageInBounds ? parent.height : parent.height * root.imageSize
-            fillMode: root.keepImageInBounds ? Image.PreserveAspectFit : Image.Stretch
-        }
+    Component {
+        id: faceComponent
 
-        Text {
-            id: caption
-            objectName: "caption"
-            visible: !root.imageValid
-            anchors.fill: parent
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            text: root.text
-            font.pixelSize: Math.max(1, root.textSize)
-            font.family: "Helvetica"
-            color: intrf.textColor
-        }
+        Item {
+            Rectangle {
+                id: frame
+                anchors.fill: parent
+                color: "transparent"
+                radius: height * 0.125
+                border.width: intrf.pixelScale
+                border.color: root.hasBorder ? intrf.linkInActive : "transparent"
+                enabled: !intrf.editModeEnable
 
-        MouseArea {
-            anchors.fill: parent
-            onClicked: widget.selectPanel()
+                Image {
+                    id: picture
+                    objectName: "picture"
+                    visible: root.imageValid
+                    source: root.imagePath
+                    anchors.centerIn: parent
+                    width: root.keepImageInBounds ? parent.width : height
+                    height: root.keepImageInBounds ? parent.height : parent.height * root.imageSize
+                    fillMode: root.keepImageInBounds ? Image.PreserveAspectFit : Image.Stretch
+                }
+
+                Text {
+                    id: caption
+                    objectName: "caption"
+                    visible: !root.imageValid
+                    anchors.fill: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: root.text
+                    font.pixelSize: Math.max(1, root.textSize)
+                    font.family: "Helvetica"
+                    color: intrf.textColor
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: widget.selectPanel()
+                }
+            }
         }
     }
 

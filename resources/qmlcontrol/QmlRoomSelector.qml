@@ -3,7 +3,8 @@ import QtQuick.Shapes
 import wroomselection 1.0
 
 // A room of a room-combining group, drawn as its polygon: crimson while the room is in a combination,
-// light grey otherwise. A press inside moves the room into or out of the group's selected combination.
+// light grey otherwise. A press inside moves the room into or out of the group's selected combination. The
+// shape and the mouse area are built the first time the room is shown, from the corners written until then.
 Item {
     id: root
     visible: false
@@ -35,37 +36,56 @@ Item {
         readCorners()
         widget.saveVertices(polygon)
     }
-    onVisibleChanged: intrf.cancelEdit()
-
-    Shape {
-        id: shape
-        objectName: "shape"
-        anchors.fill: parent
-        anchors.margins: -3
-        ShapePath {
-            strokeWidth: Math.max(1, root.borderWidth)
-            strokeColor: root.borderColor
-            fillColor: widget.isSelected ? "crimson" : "lightgrey"
-            strokeStyle: ShapePath.SolidLine
-            PathPolyline { path: root.corners }
-        }
+    // Set for good the first time the room is shown.
+    property bool shown: false
+    onVisibleChanged: {
+        if (visible)
+            shown = true
+        intrf.cancelEdit()
     }
 
-    MouseArea {
-        id: mouseArea
-        objectName: "mouseArea"
-        // Three units larger on each side: its origin is the shape's.
+    Loader {
+        objectName: "face"
         anchors.fill: parent
-        anchors.margins: -3
-        onPressed: function(mouse) {
-            if (intrf.editModeEnable) {
-                mouse.accepted = widget.editWidget(mouse.x, mouse.y, mouse.button, mouse.modifiers)
-                return
+        active: root.shown
+        sourceComponent: faceComponent
+    }
+
+    Component {
+        id: faceComponent
+
+        Item {
+            Shape {
+                id: shape
+                objectName: "shape"
+                anchors.fill: parent
+                anchors.margins: -3
+                ShapePath {
+                    strokeWidth: Math.max(1, root.borderWidth)
+                    strokeColor: root.borderColor
+                    fillColor: widget.isSelected ? "crimson" : "lightgrey"
+                    strokeStyle: ShapePath.SolidLine
+                    PathPolyline { path: root.corners }
+                }
             }
-            widget.outputPressed(mouse.x, mouse.y)
-            mouse.accepted = true
+
+            MouseArea {
+                id: mouseArea
+                objectName: "mouseArea"
+                // Three units larger on each side: its origin is the shape's.
+                anchors.fill: parent
+                anchors.margins: -3
+                onPressed: function(mouse) {
+                    if (intrf.editModeEnable) {
+                        mouse.accepted = widget.editWidget(mouse.x, mouse.y, mouse.button, mouse.modifiers)
+                        return
+                    }
+                    widget.outputPressed(mouse.x, mouse.y)
+                    mouse.accepted = true
+                }
+                onDoubleClicked: intrf.doubleClickControl()
+            }
         }
-        onDoubleClicked: intrf.doubleClickControl()
     }
 
     WRoomSelection {

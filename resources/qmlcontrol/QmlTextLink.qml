@@ -2,7 +2,8 @@ import QtQuick
 import wtextlink 1.0
 
 // One numbered choice of a row of links. The link whose number the device answered is current and drawn in
-// the accent colour; a click flashes it and sends its number.
+// the accent colour; a click flashes it and sends its number. Its frame, picture, caption and mouse area are
+// built the first time it is shown, from the current number and texts written until then.
 Item {
     id: root
     visible: false
@@ -29,49 +30,66 @@ Item {
     onWidthChanged: textSize = height * 0.5625
     onHeightChanged: textSize = height * 0.5625
 
-    Rectangle {
-        id: frame
-        objectName: "frame"
+    Timer {
+        id: flashTimer
+        interval: 100
+    }
+
+    // Set for good the first time the link is shown.
+    property bool shown: false
+    onVisibleChanged: if (visible) shown = true
+
+    Loader {
+        objectName: "face"
         anchors.fill: parent
-        radius: height / 2
-        color: flashTimer.running ? intrf.accentColor : "transparent"
-        border.width: root.hasBorder ? 2 : 0
-        border.color: !root.hasBorder ? "transparent" : (root.isCurrent ? intrf.accentColor : intrf.linkInActive)
-        enabled: !intrf.editModeEnable
+        active: root.shown
+        sourceComponent: faceComponent
+    }
 
-        Timer {
-            id: flashTimer
-            interval: 100
-        }
+    Component {
+        id: faceComponent
 
-        Image {
-            objectName: "picture"
-            visible: root.hasImage
-            anchors.centerIn: parent
-            height: parent.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0)
-            width: height
-            fillMode: Image.PreserveAspectFit
-            source: root.isCurrent ? root.onImage : root.offImage
-        }
+        Item {
+            Rectangle {
+                id: frame
+                objectName: "frame"
+                anchors.fill: parent
+                radius: height / 2
+                color: flashTimer.running ? intrf.accentColor : "transparent"
+                border.width: root.hasBorder ? 2 : 0
+                border.color: !root.hasBorder ? "transparent" : (root.isCurrent ? intrf.accentColor : intrf.linkInActive)
+                enabled: !intrf.editModeEnable
 
-        Text {
-            objectName: "caption"
-            visible: root.hasText
-            anchors.fill: parent
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            text: root.text
-            textFormat: Text.PlainText
-            font.family: "Helvetica"
-            font.pixelSize: Math.max(1, root.textSize)
-            color: root.isCurrent ? intrf.accentColor : intrf.linkInActive
-        }
+                Image {
+                    objectName: "picture"
+                    visible: root.hasImage
+                    anchors.centerIn: parent
+                    height: parent.height * root.imageSize * (root.hasBorder ? 0.8 : 1.0)
+                    width: height
+                    fillMode: Image.PreserveAspectFit
+                    source: root.isCurrent ? root.onImage : root.offImage
+                }
 
-        MouseArea {
-            anchors.fill: parent
-            onClicked: {
-                flashTimer.restart()
-                widget.outputClicked()
+                Text {
+                    objectName: "caption"
+                    visible: root.hasText
+                    anchors.fill: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: root.text
+                    textFormat: Text.PlainText
+                    font.family: "Helvetica"
+                    font.pixelSize: Math.max(1, root.textSize)
+                    color: root.isCurrent ? intrf.accentColor : intrf.linkInActive
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        flashTimer.restart()
+                        widget.outputClicked()
+                    }
+                }
             }
         }
     }

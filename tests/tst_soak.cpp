@@ -1,18 +1,24 @@
 // A long run online: the application keeps a design online against two loopback processors, a loopback
 // amplifier of the JSON line and a loopback loudspeaker array while each device goes through every fault its
-// simulator can show. The faults of the three devices are interleaved in one fixed order (each device's faults
-// spread evenly over the schedule); a fixed seed picks the processor of each processor fault and how long each
-// fault lasts. After each fault comes a normal phase in which the device must show a new value of its own:
-// a processor its fader, the amplifier and the array their rows on the device-status dashboard, which the user
-// opens from the tool bar for them (a cycle runs while the fault is on), refreshes, and closes again.
+// simulator can show: the processors' nine, the amplifier's HTTP faults, WebSocket close and abort, stalled
+// telemetry, slow replies, a changed credential, a reconnect with socket.io handshake packets, garbled frames
+// and a poll reply with a channel out of range, and the array's silence, NACK, NACK BUSY, garbage and answers
+// from another address. The faults of the three devices are interleaved in one fixed order (each device's
+// faults spread evenly over it); a fixed seed picks the processor of a processor fault, how long each fault
+// lasts (0.2 to 1 s; an amplifier or array fault also until the dashboard cycle it meets has ended), and
+// whether the user closes the dashboard before that cycle ends. After each fault comes a normal phase in which the device must
+// show a new value of its own: a processor on its fader, the amplifier and the array on their rows of the
+// device-status dashboard, which the user opens from the tool bar during their fault (so its cycle meets the
+// fault), refreshes until the values show, and closes again.
 //
 // Afterwards every control and dashboard row must show its device's value, the indicator must be green, each
 // processor link must be one socket with nothing left in its queues, the amplifier must have no request in
-// flight and one WebSocket, and the array's client no query queued or awaiting an answer.
+// flight and one WebSocket, and the array's client no query queued or awaiting its answer.
 //
-// VLR_SOAK_SECONDS sets the length (default 120). One pass of the schedule takes about a minute, so 120 s runs
-// every fault at least once (checked); a shorter run (e.g. 40 s) stops when its time is up with the faults it
-// reached, which always include faults of all three devices (the first four phases), and then makes the same
+// VLR_SOAK_SECONDS sets the length (default 120). One pass of the schedule takes under a minute here, so
+// 120 s runs every fault once or twice; a run of 120 s or more always finishes its first pass (a loaded
+// machine may make it overrun a little). A shorter run (e.g. 40 s) stops when its time is up with the faults
+// it reached, which always include faults of all three devices (the first four phases), and makes the same
 // end checks. The sanitizer build reports any leak at exit.
 
 #include "TestSupport.h"
@@ -162,6 +168,9 @@ struct AmplifierFault
     const char* name;
     std::function<void(KvexAmpSimulator&)> start;
     std::function<void(KvexAmpSimulator&)> end;
+    // The user opens the dashboard only once the application has seen the WebSocket go (its request then
+    // reopens it); otherwise the drop meets a request already waiting for telemetry.
+    bool afterDrop = false;
 };
 
 QList<AmplifierFault> amplifierFaults()
@@ -185,7 +194,8 @@ QList<AmplifierFault> amplifierFaults()
                        [](KvexAmpSimulator& amp) { amp.setHttpFault(Http::None); }});
     }
     const auto nothing = [](KvexAmpSimulator&) {};
-    faults.append({"WebSocket closed", [](KvexAmpSimulator& amp) { amp.disconnectClients(1001, false); }, nothing});
+    faults.append({"WebSocket closed", [](KvexAmpSimulator& amp) { amp.disconnectClients(1001, false); }, nothing,
+                   true});
     faults.append({"WebSocket aborted", [](KvexAmpSimulator& amp) { amp.disconnectClients(1001, true); }, nothing});
     faults.append({"telemetry stalled", [](KvexAmpSimulator& amp) { amp.setStreaming(false); },
                    [](KvexAmpSimulator& amp) { amp.setStreaming(true); }});
@@ -199,7 +209,7 @@ QList<AmplifierFault> amplifierFaults()
                        amp.setSendHandshake(true);
                        amp.disconnectClients(1000, false);
                    },
-                   [](KvexAmpSimulator& amp) { amp.setSendHandshake(false); }});
+                   [](KvexAmpSimulator& amp) { amp.setSendHandshake(false); }, true});
     faults.append({"garbled frames",
                    [](KvexAmpSimulator& amp) {
                        amp.sendRaw(QStringLiteral("42[\"slows\",{\"payload\":"));
@@ -536,7 +546,6 @@ private slots:
 
         const QList<AmplifierFault> ampFaults = amplifierFaults();
         const QList<Step> steps = schedule(kFaults.size(), ampFaults.size(), kArrayFaults.size());
-        QList<int> runs(steps.size(), 0);
 
         // Faults in a fixed order; a fixed seed picks the rack of a processor fault and how long each fault
         // lasts. After each fault the device must come back and show a new value of its own.
@@ -547,10 +556,12 @@ private slots:
         double level = -20.0;
         int temperature = 50;
         int preset = 0;
-        while (clock.elapsed() < deadlineMs) {
-            const int at = phase % steps.size();
-            const Step step = steps.at(at);
-            const int faultMs = 300 + int(random.bounded(1200));
+        // A run of two minutes or more finishes the first pass of the schedule even when a loaded machine
+        // makes it overrun, so that every fault runs at least once.
+        const bool wholePass = seconds >= 120;
+        while (clock.elapsed() < deadlineMs || (wholePass && phase < steps.size())) {
+            const Step step = steps.at(phase % steps.size());
+            const int faultMs = 200 + int(random.bounded(800));
             QElapsedTimer phaseClock;
             phaseClock.start();
             if (step.device == Device::Processor) {
@@ -577,20 +588,32 @@ private slots:
                       isAmplifier ? ampFaults.at(step.fault).name : kArrayFaults.at(step.fault).name, faultMs);
                 if (isAmplifier) {
                     ampFaults.at(step.fault).start(amp);
+                    if (ampFaults.at(step.fault).afterDrop)
+                        QTRY_VERIFY_WITH_TIMEOUT(!amplifier->getKvexWebSocketClient()->getIsRunning(), 10000);
                     // Its poll comes now rather than within the next five seconds, so that it meets the fault.
                     amplifier->getKvexRestRepository()->onPollLoopTimeout();
                 } else {
                     const ArrayFault& fault = kArrayFaults.at(step.fault);
                     array.setFault(fault.fault, QString(), fault.count);
                 }
-                // The user opens the dashboard while the device is in trouble; its cycle meets the fault.
+                // The user opens the dashboard while the device is in trouble; its cycle meets the fault. Now and
+                // then the user does not wait for it and closes the dashboard while the cycle still runs.
+                const bool givesUp = random.bounded(3) == 0;
                 QVERIFY2(openDashboard(), "the dashboard opens");
-                QVERIFY2(waitForCycleEnd(kRecoveryMs), "the dashboard's cycle ends during the fault");
-                wait(int(qMax<qint64>(0, faultMs - phaseClock.elapsed())));
+                if (givesUp) {
+                    qInfo("closing the dashboard during its cycle");
+                    wait(faultMs);
+                    QVERIFY2(closeDashboard(), "the dashboard closes during its cycle");
+                } else {
+                    QVERIFY2(waitForCycleEnd(kRecoveryMs), "the dashboard's cycle ends during the fault");
+                    wait(int(qMax<qint64>(0, faultMs - phaseClock.elapsed())));
+                }
                 if (isAmplifier)
                     ampFaults.at(step.fault).end(amp);
                 else
                     array.clearFaults();
+                if (givesUp)
+                    QVERIFY2(openDashboard(), "the dashboard opens again");
 
                 // Normal phase: the device's new values reach its card.
                 temperature = temperature >= 75 ? 50 : temperature + 1;
@@ -621,12 +644,10 @@ private slots:
                 QVERIFY2(closeDashboard(), "the dashboard closes");
             }
             qInfo("phase %d took %lld ms", phase, phaseClock.elapsed());
-            ++runs[at];
             ++phase;
+            if (phase == steps.size())
+                qInfo("every fault ran once in %lld ms", clock.elapsed());
         }
-        // Two minutes run every fault of every device; a shorter run reaches all three devices.
-        if (seconds >= 120)
-            QVERIFY2(!runs.contains(0), "every fault ran at least once");
         QVERIFY2(phase >= 4, "faults of every device ran");
 
         // The end: every control and dashboard row shows its device's value, the indicator is green, each

@@ -440,7 +440,8 @@ class TestSoak : public QObject
             if (shows())
                 return true;
             // What its "Refresh now" button does (the narrow window of this design cuts the button off).
-            dashboard()->refreshDataNow();
+            if (DQmlDeviceStatusDialog* controller = dashboard())
+                controller->refreshDataNow();
             wait(100);
         }
         return false;

@@ -6,20 +6,20 @@
 // from another address. The faults of the three devices are interleaved in one fixed order (each device's
 // faults spread evenly over it); a fixed seed picks the processor of a processor fault, how long each fault
 // lasts (0.2 to 1 s; an amplifier or array fault also until the dashboard cycle it meets has ended), and
-// whether the user closes the dashboard before that cycle ends. After each fault comes a normal phase in which the device must
-// show a new value of its own: a processor on its fader, the amplifier and the array on their rows of the
-// device-status dashboard, which the user opens from the tool bar during their fault (so its cycle meets the
-// fault), refreshes until the values show, and closes again.
+// whether the user closes the dashboard before that cycle ends. After each fault comes a normal phase in
+// which the device must show a new value of its own: a processor on its fader, the amplifier and the array on
+// their rows of the device-status dashboard, which the user opens from the tool bar during their fault (so
+// its cycle meets the fault), refreshes until the values show, and closes again.
 //
 // Afterwards every control and dashboard row must show its device's value, the indicator must be green, each
 // processor link must be one socket with nothing left in its queues, the amplifier must have no request in
 // flight and one WebSocket, and the array's client no query queued or awaiting its answer.
 //
-// VLR_SOAK_SECONDS sets the length (default 120). One pass of the schedule takes under a minute here, so
-// 120 s runs every fault once or twice; a run of 120 s or more always finishes its first pass (a loaded
-// machine may make it overrun a little). A shorter run (e.g. 40 s) stops when its time is up with the faults
-// it reached, which always include faults of all three devices (the first four phases), and makes the same
-// end checks. The sanitizer build reports any leak at exit.
+// VLR_SOAK_SECONDS sets the length (default 120). One pass of the schedule (32 faults) takes 40 to 55 s in the
+// sanitizer build, so 120 s runs every fault once or twice; a run of 120 s or more always finishes its first
+// pass (a loaded machine may make it overrun a little). A shorter run stops when its time is up with the
+// faults it reached (40 s reach about 30 of them, always faults of all three devices: the first four phases
+// hold one of each) and makes the same end checks. The sanitizer build reports any leak at exit.
 
 #include "TestSupport.h"
 #include "WidgetHarness.h"
@@ -57,6 +57,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace DesignWriter;
 using namespace WidgetTest;
@@ -423,8 +424,9 @@ class TestSoak : public QObject
                 device.data(DeviceStatusDeviceListModel::ChildModelRole).value<QObject*>());
             for (int i = 0; rows && i < rows->rowCount(); ++i) {
                 const QModelIndex row = rows->index(i, 0);
-                lines << QStringLiteral("  ") + row.data(DeviceStatusDeviceFeatureListModel::DisplayNameRole).toString() +
-                             QStringLiteral(" = ") + row.data(DeviceStatusDeviceFeatureListModel::DisplayValueRole).toString();
+                const QString name = row.data(DeviceStatusDeviceFeatureListModel::DisplayNameRole).toString();
+                const QString value = row.data(DeviceStatusDeviceFeatureListModel::DisplayValueRole).toString();
+                lines << QStringLiteral("  ") + name + QStringLiteral(" = ") + value;
             }
         }
         return lines.join(QLatin1Char('\n'));
@@ -680,24 +682,23 @@ private slots:
         array.presetDescription = QStringLiteral("Evening");
         array.temperatures[0][0] = QStringLiteral("61");
         QVERIFY(openDashboard());
-        QVERIFY2(refreshUntilShown(
-                     [this] {
-                         return shownValue(DeviceStatusInterfaceObject::KvexAmplifier,
-                                           QStringLiteral("Amp Temp. CH 1 and CH 2")) == QLatin1String("66C / 150.8F") &&
-                                shownValue(DeviceStatusInterfaceObject::KvexAmplifier,
-                                           QStringLiteral("Backup Strategy")) == QLatin1String("PilotTone") &&
-                                shownValue(DeviceStatusInterfaceObject::LoudspeakerArray,
-                                           QStringLiteral("Currently Active Preset")) == QLatin1String("Evening") &&
-                                shownValue(DeviceStatusInterfaceObject::LoudspeakerArray,
-                                           QStringLiteral("Module 1 Temperature")) == QLatin1String("61C / 141.8F");
-                     },
-                     kRecoveryMs),
+        // What each card must show in the end: the values set just now.
+        using Device = DeviceStatusInterfaceObject;
+        const QList<std::tuple<int, QString, QString>> expected = {
+            {Device::KvexAmplifier, QStringLiteral("Amp Temp. CH 1 and CH 2"), QStringLiteral("66C / 150.8F")},
+            {Device::KvexAmplifier, QStringLiteral("Backup Strategy"), QStringLiteral("PilotTone")},
+            {Device::LoudspeakerArray, QStringLiteral("Currently Active Preset"), QStringLiteral("Evening")},
+            {Device::LoudspeakerArray, QStringLiteral("Module 1 Temperature"), QStringLiteral("61C / 141.8F")}};
+        const auto showsAll = [this, &expected] {
+            for (const auto& [type, row, value] : expected) {
+                if (shownValue(type, row) != value)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(refreshUntilShown(showsAll, kRecoveryMs),
                  qPrintable(QStringLiteral("the dashboard shows the amplifier's and the array's values:\n") +
                             shownCards()));
-        QCOMPARE(shownValue(DeviceStatusInterfaceObject::KvexAmplifier, QStringLiteral("Amp Temp. CH 1 and CH 2")),
-                 QStringLiteral("66C / 150.8F"));
-        QCOMPARE(shownValue(DeviceStatusInterfaceObject::LoudspeakerArray, QStringLiteral("Module 1 Temperature")),
-                 QStringLiteral("61C / 141.8F"));
         // The amplifier's poll reads the new gain within its five-second period.
         KvexRestApiRepository* poll = amplifier->getKvexRestRepository();
         QTRY_VERIFY_WITH_TIMEOUT(!poll->getModel().outputGains.isEmpty() && poll->getModel().outputGains.at(0) == 0.25,

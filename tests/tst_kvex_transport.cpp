@@ -225,7 +225,9 @@ private slots:
         QSignalSpy succeeded(&client, &IRestAPIClient::apiCallSuccess);
         Outcome outcome;
         post(client, "127.0.0.1", statusRead("BackupStategyMode"), outcome);
+        QCOMPARE(client.pendingRequestCount(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(outcome.successes + outcome.failures, 1, 15000);
+        QCOMPARE(client.pendingRequestCount(), 0);
         // Exactly one outcome, also after the reply object has gone.
         QTest::qWait(50);
         QCOMPARE(outcome.successes + outcome.failures, 1);
@@ -271,7 +273,9 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a plain host"));
         post(client, "127.0.0.1:" + QString::number(amp.port()) + "/am#", statusRead("BackupStategyMode"), outcome);
         QCOMPARE(outcome.failures, 0); // never inside the call
+        QCOMPARE(client.pendingRequestCount(), 1);
         QTRY_COMPARE(outcome.failures, 1);
+        QCOMPARE(client.pendingRequestCount(), 0);
         QVERIFY(outcome.error.startsWith("IDS_NETWORK_ERROR"));
         QCOMPARE(amp.requestCount(), 0);
     }

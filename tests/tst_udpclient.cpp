@@ -114,7 +114,11 @@ private slots:
         Link link;
         link.sim.setFault(Vra60Simulator::Fault::Silent);
         link.query("ARRAY\r", "ARRAY");
+        QCOMPARE(link.client.queuedMessageCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(link.client.isAwaitingReply(), Patience);
+        QCOMPARE(link.client.queuedMessageCount(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 1, Patience);
+        QVERIFY(!link.client.isAwaitingReply());
         QCOMPARE(link.protocol.lines.first(), QByteArray("Timeout occoured"));
         QCOMPARE(link.protocol.tags.first(), QString("IDS_NETWORK_ERRORARRAY"));
         QCOMPARE(link.sim.datagrams.size(), 4);

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 namespace {
 IRestAPIClient::PostHook& postHook()
 {
@@ -37,7 +40,9 @@ void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, Su
         // Nothing is sent to an address that could carry a port, path or user of its own; the caller still
         // gets its one outcome, later, like any other failure.
         qWarning() << "Not posting to the amplifier: not a plain host address:" << host;
+        ++m_pending;
         QTimer::singleShot(0, this, [this, onError] {
+            --m_pending;
             fail(tr("IDS_NETWORK_ERROR") + QStringLiteral("Invalid amplifier address"), onError);
         });
         return;
@@ -45,9 +50,15 @@ void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, Su
 
     if (postHook()) {
         QPointer<IRestAPIClient> self(this);
-        postHook()(host, body, [self, onSuccess, onError](const QByteArray& bytes) {
-            if (self)
-                self->finishBody(bytes, onSuccess, onError);
+        ++m_pending;
+        // A hook may answer more than once; the post stops counting as pending at its first answer.
+        auto answered = std::make_shared<bool>(false);
+        postHook()(host, body, [self, onSuccess, onError, answered](const QByteArray& bytes) {
+            if (!self)
+                return;
+            if (!std::exchange(*answered, true))
+                --self->m_pending;
+            self->finishBody(bytes, onSuccess, onError);
         });
         return;
     }
@@ -59,6 +70,7 @@ void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, Su
     request.setTransferTimeout(IKvexEndpoint::transferTimeoutMs());
 
     QNetworkReply* reply = m_network->post(request, body.toJson(QJsonDocument::Indented));
+    ++m_pending;
     // Qt reports a network error before finished(); the outcome is decided once, on finished().
     connect(reply, &QNetworkReply::errorOccurred, this, [reply](QNetworkReply::NetworkError) {
         qDebug().noquote() << "Network Reply Error." << reply->errorString();
@@ -72,6 +84,7 @@ void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, Su
 void IRestAPIClient::finish(QNetworkReply* reply, const SuccessCallback& onSuccess, const ErrorCallback& onError)
 {
     reply->deleteLater();
+    --m_pending;
     if (reply->error() != QNetworkReply::NoError) {
         QString detail = reply->errorString();
         if (reply->error() == QNetworkReply::OperationCanceledError)

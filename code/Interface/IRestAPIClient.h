@@ -26,6 +26,8 @@ public:
 
     /// Posts the body (indented JSON) to the amplifier at host and returns at once.
     void postJson(const QString& host, const QJsonDocument& body, SuccessCallback onSuccess, ErrorCallback onError);
+    /// Posts whose outcome has not been delivered yet.
+    int pendingRequestCount() const { return m_pending; }
 
     // --- test seam -----------------------------------------------------------------------------------
     /// Answers a request with a reply body, read as an amplifier's answer is read.
@@ -45,4 +47,5 @@ private:
     void fail(const QString& text, const ErrorCallback& onError);
 
     QNetworkAccessManager* m_network = nullptr; // child
+    int m_pending = 0;
 };

@@ -182,6 +182,11 @@ quint16 IUDPClient::localPort() const
     return m_pUDPSocket ? m_pUDPSocket->localPort() : 0;
 }
 
+bool IUDPClient::isAwaitingReply() const
+{
+    return m_worker && m_worker->getMessageState() != IUDPClientThread::MessageIdle;
+}
+
 void IUDPClient::onSendMessage(const QByteArray& bytes, uint& bytesWritten)
 {
     bytesWritten = 0;

@@ -54,6 +54,12 @@ public:
     void announceInterfaceChanged(bool online);
     /// The local port the socket is bound to; 0 without a socket.
     quint16 localPort() const;
+    /// Messages waiting for the worker to send them.
+    int queuedMessageCount() const { return m_messages ? int(m_messages->size()) : 0; }
+    /// Datagrams received and not yet read by the worker.
+    int queuedReplyCount() const { return m_replies ? int(m_replies->size()) : 0; }
+    /// A message went out and the worker still waits for its answer (or is about to send it again).
+    bool isAwaitingReply() const;
 
 signals:
     void startMessageProcessing();

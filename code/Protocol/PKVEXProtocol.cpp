@@ -68,6 +68,11 @@ bool PKVEXProtocol::send(TTransform* transform)
     return sendRequestForBackupStrategyModeForSource(request);
 }
 
+int PKVEXProtocol::requestsInFlight() const
+{
+    return m_restClient->pendingRequestCount();
+}
+
 void PKVEXProtocol::connectWithWebsocketInstance(IWebSocketClient* client)
 {
     if (m_webSocket)

@@ -62,6 +62,8 @@ public:
     KvexDetailedModel getLastUpdatedModel() const { return m_model; }
     /// Whether a status request is running (chain or merge).
     bool isRequestPending() const { return !m_pending.isNull(); }
+    /// HTTP requests of status chains still waiting for their outcome (also those of an ended request).
+    int requestsInFlight() const;
 
     // --- requests (built from the amplifier-line constants) ------------------------------------------
     static QJsonDocument createJsonReadRequest(const QJsonArray& values, APIType type, const QString& requestId);

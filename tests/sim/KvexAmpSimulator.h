@@ -74,6 +74,8 @@ public:
     /// Expects this credential instead of the one in the settings (to play an amplifier whose password
     /// differs from the one the application has).
     void setCredential(const QString& user, const QString& password);
+    /// Expects the credential in the settings again (undoes setCredential).
+    void useSettingsCredential() { m_ownCredential = false; }
     /// Each answer is sent this long after its request arrived.
     void setReplyDelay(int ms) { m_replyDelayMs = ms; }
     QList<Request> requests() const { return m_requests; }

@@ -56,13 +56,18 @@ import json, re, subprocess, sys
 readers = re.compile(sys.argv[1])
 outgoing = re.compile(sys.argv[2])
 data = json.load(sys.stdin)
-never = {}
+# Each target carries its own copy of a function: it counts as reached when any copy ran.
+counts = {}
 for export in data["data"]:
     for function in export["functions"]:
         files = [f for f in function["filenames"] if readers.search(f)]
-        if not files or function["count"] != 0:
-            continue
-        never.setdefault(files[0], set()).add(function["name"])
+        if files:
+            key = (files[0], function["name"])
+            counts[key] = max(counts.get(key, 0), function["count"])
+never = {}
+for (path, name), count in counts.items():
+    if count == 0:
+        never.setdefault(path, set()).add(name)
 names = sorted({n for ns in never.values() for n in ns})
 demangled = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True).stdout.split("\n")
 plain = dict(zip(names, demangled))

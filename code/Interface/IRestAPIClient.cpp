@@ -35,8 +35,11 @@ IRestAPIClient::IRestAPIClient(QObject* parent)
 void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, SuccessCallback onSuccess,
                               ErrorCallback onError)
 {
-    const QUrl url = IKvexEndpoint::restUrl(host);
-    if (!url.isValid()) {
+    // A hook answers in place of the network, also while the endpoints are made inert (which only keeps
+    // sockets from being opened); the rule on addresses holds for it all the same.
+    const bool hooked = postHook() && IKvexEndpoint::isPlainHost(host);
+    const QUrl url = hooked ? QUrl() : IKvexEndpoint::restUrl(host);
+    if (!hooked && !url.isValid()) {
         // Nothing is sent to an address that could carry a port, path or user of its own; the caller still
         // gets its one outcome, later, like any other failure.
         qWarning() << "Not posting to the amplifier: not a plain host address:" << host;
@@ -48,7 +51,7 @@ void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, Su
         return;
     }
 
-    if (postHook()) {
+    if (hooked) {
         QPointer<IRestAPIClient> self(this);
         ++m_pending;
         // A hook may answer more than once; the post stops counting as pending at its first answer.

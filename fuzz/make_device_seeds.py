@@ -87,7 +87,8 @@ def ampjson():
     write("fuzz_ampjson", "poll_reply", compact({"clientId": "j4-eygyr", "payload": {"action": {"values": [
         {"id": live + "OutputProcess/Channels/Channel-1/Mute/Value", "data": {"boolValue": True}},
         {"id": live + "OutputProcess/Channels/Channel-2/Gain/Value", "data": {"floatValue": 0.5}},
-        {"id": live + "InputMatrix/InputMatrix-3/Mute/Value", "data": {"boolValue": False}}]}}}))
+        {"id": live + "InputMatrix/InputMatrix-3/Mute/Value", "data": {"boolValue": False}},
+        {"id": live + "InputMatrix/InMute-1/Value", "data": {"boolValue": True}}]}}}))
 
 
 # --- fuzz_socketio: text frames split at "\n" -------------------------------------------------------------

@@ -8,11 +8,12 @@
 #include "WidgetHarness.h"
 
 #include "CComposite.h"
+#include "DesignWindow.h"
 #include "DesignWriter.h"
+#include "DialogRecorder.h"
 #include "MainWindow.h"
 #include "ProcessorSimulator.h"
 #include "UArchive.h"
-#include "UDialogs.h"
 #include "WButton.h"
 #include "WSlider.h"
 
@@ -95,19 +96,7 @@ class TestPanelFirstShow : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_dialogs.clear();
-        UDialogs::setHandler([this](const UDialogs::Request& request) {
-            m_dialogs.append(request.title + QStringLiteral(": ") + request.text);
-            return QVariant();
-        });
-    }
-    void cleanup()
-    {
-        UDialogs::clearHandler();
-        UArchive::instance()->clear();
-    }
+    void cleanup() { UArchive::instance()->clear(); }
 
     void valuesReachAPanelNeverShown()
     {
@@ -120,16 +109,11 @@ private slots:
         QVERIFY(writeFile(path, archive({member("/Lobby.vlp", projectFile(Project)),
                                          member("/Lobby.cpf", panels(sim.port()))})));
 
+        DialogRecorder dialogs;
         MainWindow window;
-        window.setApplication(qApp);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QQuickWindow* scene = window.getFrame();
-        QVERIFY(QTest::qWaitForWindowExposed(scene));
+        QVERIFY(DesignWindow::showAndOpen(window, path));
         MModel* model = window.getModel();
-        model->openPanel(path);
-        model->selectScene(0);
-        QCOMPARE(m_dialogs, QStringList());
+        QVERIFY(dialogs.requests.isEmpty());
         QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Page 1"));
 
         CComposite* scenes = model->getScenes();
@@ -186,12 +170,9 @@ private slots:
         sim.setValue(LevelKey, QStringLiteral("-30.0"));
         QTRY_COMPARE_WITH_TIMEOUT(shownValue->property("text").toString(), QStringLiteral("-30.0"), 5000);
         QTRY_COMPARE(qRound(knob->y()), qRound(knobYFor(fader, -60)));
-        QCOMPARE(m_dialogs, QStringList());
+        QVERIFY(dialogs.requests.isEmpty());
         window.toggleConnection();
     }
-
-private:
-    QStringList m_dialogs;
 };
 
 VLR_TEST_MAIN(TestPanelFirstShow)

@@ -32,14 +32,7 @@ Rectangle {
 
     onHeightChanged: resized = true
 
-    // Set for good the first time the strip is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: roomCombo.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
         // The names take the size the strip's height gave them while it was hidden.
         onLoaded: {

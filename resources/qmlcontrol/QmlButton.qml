@@ -84,14 +84,7 @@ Item {
         setupMenu.open()
     }
 
-    // Set for good the first time the button is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

@@ -30,14 +30,7 @@ Item {
         onTriggered: root.flash = false
     }
 
-    // Set for good the first time the button is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

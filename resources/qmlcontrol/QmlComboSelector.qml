@@ -22,14 +22,7 @@ Rectangle {
 
     onHeightChanged: if (height < 35) height = 35
 
-    // Set for good the first time the row is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

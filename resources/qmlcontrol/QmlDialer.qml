@@ -96,14 +96,7 @@ Item {
         onHeldFiveSeconds: if (digit === "7") widget.digitHeldFiveSeconds(digit)
     }
 
-    // Set for good the first time the dialer is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

@@ -31,14 +31,7 @@ Item {
             widget.popupList(popup)
     }
 
-    // Set for good the first time the list is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

@@ -29,10 +29,6 @@ Item {
     property real dragOffset: 0
     property real pressOffset: 0
 
-    // Set for good the first time the fader is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
     onValueChanged: {
         if (dragging) {
             widget.setIsSendNeeded(true)
@@ -43,10 +39,7 @@ Item {
         }
     }
 
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

@@ -26,14 +26,7 @@ Item {
     anchors.fill: isBackground ? parent : undefined
     z: isBackground ? 0 : 1
 
-    // Set for good the first time the picture is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

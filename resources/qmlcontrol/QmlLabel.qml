@@ -34,14 +34,7 @@ Item {
     onTextChanged: fitText()
     onTextScaleChanged: fitText()
 
-    // Set for good the first time the label is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: Text {
             objectName: "labelText"
             text: root.text

@@ -25,14 +25,7 @@ Item {
     property real markerLevelPoint: 0
     property color textColor: intrf.textColor
 
-    // Set for good the first time the meter is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

@@ -15,14 +15,7 @@ Item {
     property string text: ""
     property bool selEnable: true
 
-    // Set for good the first time the meter is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

@@ -37,14 +37,7 @@ Item {
     onHeightChanged: fitText()
     onTextChanged: fitText()
 
-    // Set for good the first time the link is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

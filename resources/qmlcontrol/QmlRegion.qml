@@ -36,18 +36,9 @@ Item {
         readCorners()
         widget.saveVertices(polygon)
     }
-    // Set for good the first time the region is shown.
-    property bool shown: false
-    onVisibleChanged: {
-        if (visible)
-            shown = true
-        intrf.cancelEdit()
-    }
+    onVisibleChanged: intrf.cancelEdit()
 
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

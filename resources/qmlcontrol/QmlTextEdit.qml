@@ -17,13 +17,7 @@ Rectangle {
 
     onHeightChanged: textSize = height * 0.5
 
-    // Set for good the first time the text is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: Text {
             objectName: "valueText"
             text: root.text

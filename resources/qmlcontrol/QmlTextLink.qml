@@ -35,14 +35,7 @@ Item {
         interval: 100
     }
 
-    // Set for good the first time the link is shown.
-    property bool shown: false
-    onVisibleChanged: if (visible) shown = true
-
-    Loader {
-        objectName: "face"
-        anchors.fill: parent
-        active: root.shown
+    DrawnOnFirstShow {
         sourceComponent: faceComponent
     }
 

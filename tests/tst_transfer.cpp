@@ -176,6 +176,26 @@ public:
     bool isRunning() const override { return false; }
 };
 
+// A transport that takes every write whole and keeps each one apart, as the sender handed it over: what
+// the pieces were, before TCP joins or splits them.
+class RecordingTransport : public IInterface
+{
+public:
+    struct Write
+    {
+        QByteArray bytes;
+        WaitType type;
+    };
+    QList<Write> writes;
+
+    int writeData(const char* data, uint length, WaitType type, const char*, int) override
+    {
+        writes.append({QByteArray(data, int(length)), type});
+        return int(length);
+    }
+    bool waitOnWrite(int) override { return true; }
+};
+
 // How the test's peer ends its part of a transfer.
 enum class PeerEnd { Close, Stay, Cancel, NoPeer };
 
@@ -434,23 +454,45 @@ private slots:
         QCOMPARE(model->getMobileAddress(), QHostAddress("127.0.0.1"));
     }
 
+    // The file leaves in pieces of 4096 bytes (the last one shorter), each written at once; over TCP the
+    // listener gets the same bytes, however the connection joined or split them.
     void sendPieces_data()
     {
         QTest::addColumn<int>("size");
-        QTest::newRow("empty") << 0;
-        QTest::newRow("one byte") << 1;
-        QTest::newRow("one piece") << 4096;
-        QTest::newRow("two pieces") << 8192;
-        QTest::newRow("a piece and a bit") << 4097;
-        QTest::newRow("many pieces") << 300000;
+        QTest::addColumn<QList<int>>("pieces");
+        QTest::newRow("empty") << 0 << QList<int>{};
+        QTest::newRow("one byte") << 1 << QList<int>{1};
+        QTest::newRow("a byte short of a piece") << 4095 << QList<int>{4095};
+        QTest::newRow("one piece") << 4096 << QList<int>{4096};
+        QTest::newRow("two pieces") << 8192 << QList<int>{4096, 4096};
+        QTest::newRow("a piece and a bit") << 4097 << QList<int>{4096, 1};
+        QList<int> many(73, 4096);
+        many.append(300000 - 73 * 4096);
+        QTest::newRow("many pieces") << 300000 << many;
     }
     void sendPieces()
     {
         QFETCH(int, size);
+        QFETCH(QList<int>, pieces);
         QByteArray bytes(size, '\0');
         for (int i = 0; i < size; ++i)
             bytes[i] = char(i * 31 + (i >> 8));
         const QString path = writeDesign("piece.bin", bytes);
+
+        RecordingTransport recorder;
+        PFileProtocol recorded;
+        recorded.setInterface(&recorder);
+        QVERIFY(recorded.send(path));
+        QList<int> sizes;
+        QByteArray joined;
+        for (const auto& write : recorder.writes) {
+            sizes << int(write.bytes.size());
+            joined += write.bytes;
+            QCOMPARE(write.type, SendImmediate);
+        }
+        QCOMPARE(sizes, pieces);
+        QCOMPARE(sha(joined), sha(bytes));
+
         TransferListener listener;
         QVERIFY(listener.listen());
         ITcpClient client;
@@ -807,6 +849,39 @@ private slots:
         QCOMPARE(readAll(stored()), QByteArray("EARLIER"));
         QVERIFY(!QFileInfo::exists(stored() + "t"));
         QVERIFY(!receiveBox());
+    }
+
+    // The limits a receive runs with unless the settings file or a test says otherwise: a design of at
+    // most 64 MiB (the settings file may give another positive size), and 30 s without a byte before the
+    // peer counts as gone.
+    void receiveLimitDefaults_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<qint64>("cap");
+        QTest::newRow("unset") << QVariant() << qint64(67108864);
+        QTest::newRow("set") << QVariant(4000) << qint64(4000);
+        QTest::newRow("one byte") << QVariant(1) << qint64(1);
+        QTest::newRow("zero") << QVariant(0) << qint64(67108864);
+        QTest::newRow("negative") << QVariant(-5) << qint64(67108864);
+        QTest::newRow("not a number") << QVariant("lots") << qint64(67108864);
+    }
+    void receiveLimitDefaults()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(qint64, cap);
+        if (setting.isValid())
+            USettings::settingsFile()->setValue("Transfer/MaxDesignBytes", setting);
+        QCOMPARE(PFileProtocol::maxDesignBytes(), cap);
+    }
+
+    void idleLimitDefault()
+    {
+        ITcpServer::setIdleTimeout(0);
+        QCOMPARE(ITcpServer::idleTimeout(), 30000);
+        ITcpServer::setIdleTimeout(400);
+        QCOMPARE(ITcpServer::idleTimeout(), 400);
+        ITcpServer::setIdleTimeout(-1);
+        QCOMPARE(ITcpServer::idleTimeout(), 30000);
     }
 
     void readDataWithoutFileDropsTheBytes()

@@ -176,12 +176,33 @@ public:
     bool isRunning() const override { return false; }
 };
 
+// A transport that takes every write whole and keeps each one apart, as the sender handed it over: what
+// the pieces were, before TCP joins or splits them.
+class RecordingTransport : public IInterface
+{
+public:
+    struct Write
+    {
+        QByteArray bytes;
+        WaitType type;
+    };
+    QList<Write> writes;
+
+    int writeData(const char* data, uint length, WaitType type, const char*, int) override
+    {
+        writes.append({QByteArray(data, int(length)), type});
+        return int(length);
+    }
+    bool waitOnWrite(int) override { return true; }
+};
+
 // How the test's peer ends its part of a transfer.
 enum class PeerEnd { Close, Stay, Cancel, NoPeer };
 
 } // namespace
 
 Q_DECLARE_METATYPE(PeerEnd)
+Q_DECLARE_METATYPE(UDialogs::Answer)
 
 class TstTransfer : public QObject
 {
@@ -217,6 +238,52 @@ class TstTransfer : public QObject
     static QString designsFolder() { return QDir::homePath(); }
     static QString stored() { return designsFolder() + "/download.cpn"; }
 
+    // The test's peer, once the receive waits: connects to the transfer port, sends the bytes and ends as
+    // told (a cancel is pressed once all of them arrived, as a user would press it mid-transfer).
+    void startPeer(QTcpSocket& peer, const QByteArray& bytes, PeerEnd end)
+    {
+        if (end == PeerEnd::NoPeer)
+            return;
+        QTimer::singleShot(0, [&peer, bytes, end] {
+            peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
+            QVERIFY(peer.waitForConnected(Patience));
+            peer.write(bytes);
+            peer.flush();
+            if (end == PeerEnd::Close)
+                peer.disconnectFromHost();
+            if (end == PeerEnd::Cancel) {
+                poll([size = bytes.size()] {
+                    QMessageBox* box = receiveBox();
+                    if (!box || QFileInfo(stored() + "t").size() < size)
+                        return false;
+                    QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+                    return true;
+                });
+            }
+        });
+    }
+
+    // Answers the next real yes/no box with the Return key, as typed into it, and keeps its text.
+    static std::shared_ptr<QStringList> pressReturnOnQuestion()
+    {
+        auto asked = std::make_shared<QStringList>();
+        poll([asked] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible() || box->icon() != QMessageBox::Question)
+                    continue;
+                asked->append(box->text());
+                box->activateWindow();
+                if (!QTest::qWaitForWindowActive(box))
+                    qWarning() << "the question did not become active";
+                pressKey(box, Qt::Key_Return);
+                return true;
+            }
+            return false;
+        });
+        return asked;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -244,6 +311,7 @@ private slots:
         UArchive::instance()->clear();
         ITcpServer::setIdleTimeout(0);
         USettings::settingsFile()->remove("Transfer/MaxDesignBytes");
+        PFileProtocol::setTemporaryFileOpener(nullptr);
         QFile::remove(stored());
         QFile::remove(stored() + "t");
         QDir(stored() + "t").removeRecursively();
@@ -386,23 +454,45 @@ private slots:
         QCOMPARE(model->getMobileAddress(), QHostAddress("127.0.0.1"));
     }
 
+    // The file leaves in pieces of 4096 bytes (the last one shorter), each written at once; over TCP the
+    // listener gets the same bytes, however the connection joined or split them.
     void sendPieces_data()
     {
         QTest::addColumn<int>("size");
-        QTest::newRow("empty") << 0;
-        QTest::newRow("one byte") << 1;
-        QTest::newRow("one piece") << 4096;
-        QTest::newRow("two pieces") << 8192;
-        QTest::newRow("a piece and a bit") << 4097;
-        QTest::newRow("many pieces") << 300000;
+        QTest::addColumn<QList<int>>("pieces");
+        QTest::newRow("empty") << 0 << QList<int>{};
+        QTest::newRow("one byte") << 1 << QList<int>{1};
+        QTest::newRow("a byte short of a piece") << 4095 << QList<int>{4095};
+        QTest::newRow("one piece") << 4096 << QList<int>{4096};
+        QTest::newRow("two pieces") << 8192 << QList<int>{4096, 4096};
+        QTest::newRow("a piece and a bit") << 4097 << QList<int>{4096, 1};
+        QList<int> many(73, 4096);
+        many.append(300000 - 73 * 4096);
+        QTest::newRow("many pieces") << 300000 << many;
     }
     void sendPieces()
     {
         QFETCH(int, size);
+        QFETCH(QList<int>, pieces);
         QByteArray bytes(size, '\0');
         for (int i = 0; i < size; ++i)
             bytes[i] = char(i * 31 + (i >> 8));
         const QString path = writeDesign("piece.bin", bytes);
+
+        RecordingTransport recorder;
+        PFileProtocol recorded;
+        recorded.setInterface(&recorder);
+        QVERIFY(recorded.send(path));
+        QList<int> sizes;
+        QByteArray joined;
+        for (const auto& write : recorder.writes) {
+            sizes << int(write.bytes.size());
+            joined += write.bytes;
+            QCOMPARE(write.type, SendImmediate);
+        }
+        QCOMPARE(sizes, pieces);
+        QCOMPARE(sha(joined), sha(bytes));
+
         TransferListener listener;
         QVERIFY(listener.listen());
         ITcpClient client;
@@ -486,12 +576,18 @@ private slots:
     void receivedDesignIsOpened_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("archive") << design("Arrived", 9000);
-        QTest::newRow("control-panel file") << panelFile("Arrived");
+        QTest::addColumn<int>("cap"); // the size cap in the settings file; 0 for none
+        const QByteArray archived = design("Arrived", 9000);
+        QTest::newRow("archive") << archived << 0;
+        QTest::newRow("control-panel file") << panelFile("Arrived") << 0;
+        QTest::newRow("archive of exactly the size cap") << archived << int(archived.size());
     }
     void receivedDesignIsOpened()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(int, cap);
+        if (cap > 0)
+            USettings::settingsFile()->setValue("Transfer/MaxDesignBytes", cap);
         writeFile(stored(), "EARLIER");
         MainWindow window;
         window.setApplication(qApp);
@@ -501,12 +597,7 @@ private slots:
         QSignalSpy indicator(model, SIGNAL(changedStatusIndicator()));
 
         QTcpSocket peer;
-        QTimer::singleShot(0, [&] {
-            peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
-            QVERIFY(peer.waitForConnected(Patience));
-            peer.write(bytes);
-            peer.disconnectFromHost();
-        });
+        startPeer(peer, bytes, PeerEnd::Close);
         QVERIFY(window.getFrame()->getInterface()->postCommand("system", "Receive..."));
 
         QCOMPARE(sha(readAll(stored())), sha(bytes));
@@ -515,6 +606,7 @@ private slots:
         QCOMPARE(questions.size(), 1);
         QVERIFY2(questions[0].text.contains("127.0.0.1"), qPrintable(questions[0].text));
         QVERIFY(questions[0].text.contains(QString::number(bytes.size())));
+        QCOMPARE(questions[0].defaultAnswer, UDialogs::Answer::No);
         QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
         // The received design is open, on its first scene, online, and the window says so.
         QCOMPARE(model->getPanelPath(), stored());
@@ -536,10 +628,13 @@ private slots:
         QTest::newRow("cut archive") << whole.left(whole.size() / 2) << PeerEnd::Close << "not a complete";
         QTest::newRow("cut control-panel file") << panelFile("Arrived").left(150) << PeerEnd::Close << "not a complete";
         QTest::newRow("garbage") << QByteArray(3000, '\x7f') << PeerEnd::Close << "not a complete";
+        QTest::newRow("XML of something else") << QByteArray("<x/>") << PeerEnd::Close << "not a complete";
         QTest::newRow("nothing") << QByteArray() << PeerEnd::Close << "";
         QTest::newRow("cancelled") << whole.left(5000) << PeerEnd::Cancel << "";
         QTest::newRow("idle") << whole.left(5000) << PeerEnd::Stay << "Nothing arrived";
         QTest::newRow("oversized") << whole << PeerEnd::Stay << "larger than 4000 bytes";
+        QTest::newRow("one byte over the size cap")
+            << whole << PeerEnd::Close << QString("larger than %1 bytes").arg(whole.size() - 1);
         QTest::newRow("declined") << whole << PeerEnd::Close << "";
         QTest::newRow("refused") << QByteArray() << PeerEnd::NoPeer << "";
         QTest::newRow("failed temporary write") << whole << PeerEnd::Close << "Writing";
@@ -554,12 +649,19 @@ private slots:
         writeFile(stored(), "EARLIER");
         if (tag == "oversized")
             USettings::settingsFile()->setValue("Transfer/MaxDesignBytes", 4000);
+        if (tag == "one byte over the size cap")
+            USettings::settingsFile()->setValue("Transfer/MaxDesignBytes", bytes.size() - 1);
         if (tag == "idle")
             ITcpServer::setIdleTimeout(400);
         if (tag == "declined")
             m_questionAnswer = false;
-        if (tag == "failed temporary write")
-            QVERIFY(QFile::link("/dev/full", stored() + "t"));
+        if (tag == "failed temporary write") {
+            // A disk that is full: the temporary file opens, and every write to it fails.
+            PFileProtocol::setTemporaryFileOpener([](QFile* file) {
+                file->setFileName("/dev/full");
+                return file->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+            });
+        }
         if (tag == "temporary file not openable")
             QVERIFY(QDir().mkpath(stored() + "t"));
         TransferListener occupant; // holds the transfer port, so receive mode cannot listen
@@ -577,26 +679,7 @@ private slots:
         QSignalSpy indicator(model, SIGNAL(changedStatusIndicator()));
 
         QTcpSocket peer;
-        if (end != PeerEnd::NoPeer) {
-            QTimer::singleShot(0, [&] {
-                peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
-                QVERIFY(peer.waitForConnected(Patience));
-                peer.write(bytes);
-                peer.flush();
-                if (end == PeerEnd::Close)
-                    peer.disconnectFromHost();
-                if (end == PeerEnd::Cancel) {
-                    // Cancel once what was sent has arrived, as a user would press it mid-transfer.
-                    poll([this, size = bytes.size()] {
-                        QMessageBox* box = receiveBox();
-                        if (!box || QFileInfo(stored() + "t").size() < size)
-                            return false;
-                        QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
-                        return true;
-                    });
-                }
-            });
-        }
+        startPeer(peer, bytes, end);
         QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
 
         QCOMPARE(readAll(stored()), QByteArray("EARLIER"));
@@ -639,6 +722,166 @@ private slots:
         QVERIFY(!second.waitForConnected(Patience));
         QCOMPARE(second.error(), QAbstractSocket::ConnectionRefusedError);
         QVERIFY(server.close());
+    }
+
+    // A link planted at the temporary name or at the stored design's name, pointing out of the designs
+    // folder, is never written through: its target keeps its bytes (or stays absent) whatever the receive
+    // does, and a design that is taken replaces the link itself.
+    void plantedLinks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dangling"); // the link points where nothing is
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<PeerEnd>("end");
+        QTest::addColumn<bool>("taken");
+        const QByteArray whole = design("Arrived", 9000);
+        for (const char* name : {"download.cpnt", "download.cpn"}) {
+            for (const bool dangling : {false, true}) {
+                const char* target = dangling ? "to nothing" : "to a file";
+                QTest::addRow("%s %s, cancelled", name, target) << name << dangling << whole.left(5000) << PeerEnd::Cancel << false;
+                QTest::addRow("%s %s, garbage", name, target) << name << dangling << QByteArray(3000, '\x7f') << PeerEnd::Close << false;
+                QTest::addRow("%s %s, a design", name, target) << name << dangling << whole << PeerEnd::Close << true;
+            }
+        }
+    }
+    void plantedLinks()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, dangling);
+        QFETCH(QByteArray, bytes);
+        QFETCH(PeerEnd, end);
+        QFETCH(bool, taken);
+        const QString target = m_dir.filePath("outside.cpn");
+        QFile::remove(target);
+        if (!dangling)
+            QVERIFY(writeFile(target, "OUTSIDE"));
+        QVERIFY(QFile::link(target, designsFolder() + "/" + name));
+
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QTcpSocket peer;
+        startPeer(peer, bytes, end);
+        QCOMPARE(window.getFrame()->getInterface()->postCommand("system", "Receive..."), taken);
+
+        if (dangling)
+            QVERIFY2(!QFileInfo::exists(target), "a file was made through the link");
+        else
+            QCOMPARE(readAll(target), QByteArray("OUTSIDE"));
+        const QFileInfo temporary(stored() + "t");
+        QVERIFY2(!temporary.exists() && !temporary.isSymLink(), "temporary file left");
+        const QFileInfo kept(stored());
+        if (taken) {
+            QVERIFY(!kept.isSymLink());
+            QCOMPARE(sha(readAll(stored())), sha(bytes));
+        } else if (name == "download.cpn") {
+            QVERIFY(kept.isSymLink());
+            QCOMPARE(kept.symLinkTarget(), target);
+        }
+        QFile::remove(target);
+    }
+
+    // A file is taken as a design only when it is one: an archive whose table fits, or a control-panel
+    // file, whose root element holds the scenes (under whatever name).
+    void designContent_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("taken");
+        const QByteArray archived = design("Arrived", 9000);
+        QTest::newRow("archive") << archived << true;
+        QTest::newRow("cut archive") << archived.left(archived.size() / 2) << false;
+        QTest::newRow("control-panel file") << panelFile("Arrived") << true;
+        QTest::newRow("control-panel file under another root name")
+            << QByteArray("<Design><Scenes><Scene name=\"A\"/></Scenes></Design>") << true;
+        QTest::newRow("cut control-panel file") << panelFile("Arrived").left(150) << false;
+        QTest::newRow("control-panel file cut inside its scenes")
+            << panelFile("Arrived").left(panelFile("Arrived").indexOf("<Controls>")) << false;
+        QTest::newRow("an empty element") << QByteArray("<x/>") << false;
+        QTest::newRow("an empty root with a declaration") << QByteArray("<?xml version=\"1.0\"?>\n<ControlPanel/>\n") << false;
+        QTest::newRow("a control template")
+            << QByteArray("<VLD><Parameters/><Controls><Control name=\"A\" type=\"Label\"/></Controls></VLD>") << false;
+        QTest::newRow("scenes as the root") << QByteArray("<Scenes><Scene name=\"A\"/></Scenes>") << false;
+        QTest::newRow("scenes below another section") << QByteArray("<x><Canvas><Scenes/></Canvas></x>") << false;
+        QTest::newRow("garbage") << QByteArray(3000, '\x7f') << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+    void designContent()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, taken);
+        QCOMPARE(PFileProtocol::isDesignContent(writeDesign("arrived.bin", bytes)), taken);
+    }
+
+    // Return answers a question with its default, whichever that is.
+    void questionReturnAnswersTheDefault_data()
+    {
+        QTest::addColumn<UDialogs::Answer>("defaultAnswer");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes by default") << UDialogs::Answer::Yes << true;
+        QTest::newRow("no by default") << UDialogs::Answer::No << false;
+    }
+    void questionReturnAnswersTheDefault()
+    {
+        QFETCH(UDialogs::Answer, defaultAnswer);
+        QFETCH(bool, answer);
+        UDialogs::clearHandler(); // the real message box
+        const auto asked = pressReturnOnQuestion();
+        QCOMPARE(UDialogs::question(nullptr, "Question", "Go on?", defaultAnswer), answer);
+        QCOMPARE(*asked, QStringList{"Go on?"});
+    }
+
+    // The confirmation names the sender, and a Return typed into it declines: a design from whoever
+    // reached the port first is never taken by a key press meant for something else.
+    void strayReturnDeclinesAReceivedDesign()
+    {
+        writeFile(stored(), "EARLIER");
+        UDialogs::clearHandler(); // the real question box
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        const auto asked = pressReturnOnQuestion();
+        QTcpSocket peer;
+        const QByteArray bytes = design("Arrived", 9000);
+        startPeer(peer, bytes, PeerEnd::Close);
+        QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+        QCOMPARE(asked->size(), 1);
+        QVERIFY2(asked->at(0).contains("127.0.0.1"), qPrintable(asked->at(0)));
+        QCOMPARE(readAll(stored()), QByteArray("EARLIER"));
+        QVERIFY(!QFileInfo::exists(stored() + "t"));
+        QVERIFY(!receiveBox());
+    }
+
+    // The limits a receive runs with unless the settings file or a test says otherwise: a design of at
+    // most 64 MiB (the settings file may give another positive size), and 30 s without a byte before the
+    // peer counts as gone.
+    void receiveLimitDefaults_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<qint64>("cap");
+        QTest::newRow("unset") << QVariant() << qint64(67108864);
+        QTest::newRow("set") << QVariant(4000) << qint64(4000);
+        QTest::newRow("one byte") << QVariant(1) << qint64(1);
+        QTest::newRow("zero") << QVariant(0) << qint64(67108864);
+        QTest::newRow("negative") << QVariant(-5) << qint64(67108864);
+        QTest::newRow("not a number") << QVariant("lots") << qint64(67108864);
+    }
+    void receiveLimitDefaults()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(qint64, cap);
+        if (setting.isValid())
+            USettings::settingsFile()->setValue("Transfer/MaxDesignBytes", setting);
+        QCOMPARE(PFileProtocol::maxDesignBytes(), cap);
+    }
+
+    void idleLimitDefault()
+    {
+        ITcpServer::setIdleTimeout(0);
+        QCOMPARE(ITcpServer::idleTimeout(), 30000);
+        ITcpServer::setIdleTimeout(400);
+        QCOMPARE(ITcpServer::idleTimeout(), 400);
+        ITcpServer::setIdleTimeout(-1);
+        QCOMPARE(ITcpServer::idleTimeout(), 30000);
     }
 
     void readDataWithoutFileDropsTheBytes()

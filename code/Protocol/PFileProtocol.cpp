@@ -7,6 +7,7 @@
 #include "UArchiveHeader.h"
 #include "UDialogs.h"
 #include "USettings.h"
+#include "XControlHandler.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -36,6 +37,22 @@ QHostAddress& listenOverride()
 
 QString failurePrefix() { return PFileProtocol::tr("Receive Mode Failure: "); }
 
+// The temporary file is always a new file of its own: whatever stands at its name (a stale file, or a link
+// someone planted in the designs folder) is removed without being followed, and the creation fails rather
+// than open anything that appears there in between. Unbuffered, so that a full disk shows at the write that
+// meets it.
+bool openNewFile(QFile* file)
+{
+    QFile::remove(file->fileName());
+    return file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+}
+
+PFileProtocol::TemporaryFileOpener& temporaryFileOpener()
+{
+    static PFileProtocol::TemporaryFileOpener opener;
+    return opener;
+}
+
 } // namespace
 
 PFileProtocol::PFileProtocol() = default;
@@ -59,6 +76,8 @@ QHostAddress PFileProtocol::listenAddress()
 }
 
 void PFileProtocol::setListenAddress(const QHostAddress& address) { listenOverride() = address; }
+
+void PFileProtocol::setTemporaryFileOpener(TemporaryFileOpener opener) { temporaryFileOpener() = std::move(opener); }
 
 qint64 PFileProtocol::maxDesignBytes()
 {
@@ -127,8 +146,8 @@ bool PFileProtocol::receive(const QString& path)
     const QString temporary = path + "t";
     delete m_file;
     m_file = new QFile(temporary);
-    // Unbuffered, so that a full disk shows at the write that meets it.
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    const bool opened = temporaryFileOpener() ? temporaryFileOpener()(m_file) : openNewFile(m_file);
+    if (!opened) {
         showErrorPopup(failurePrefix() + tr("Cannot open file at ") + "`" + QFileInfo(temporary).absolutePath() + "`"
                        + tr(" because ") + m_file->errorString());
         delete m_file;
@@ -227,12 +246,14 @@ QString PFileProtocol::peerText() const
 
 bool PFileProtocol::confirmReceived() const
 {
-    // The sender is anyone who reached the port first: the user decides whether this design replaces theirs.
+    // The sender is anyone who reached the port first: the user decides whether this design replaces theirs,
+    // and a Return typed for something else declines.
     return UDialogs::question(nullptr, tr("Receive Control Panel..."),
                               tr("A control panel of %1 bytes arrived from %2.\n\nOpen it in place of the design "
                                  "received before?")
                                   .arg(m_received)
-                                  .arg(peerText()));
+                                  .arg(peerText()),
+                              UDialogs::Answer::No);
 }
 
 bool PFileProtocol::swapFile(const QString& target, const QString& temporary)
@@ -271,11 +292,21 @@ bool PFileProtocol::isDesignContent(const QString& path)
         UArchiveHeader header;
         return header.readHeader(&file);
     }
+    // A control-panel file: well-formed XML whose root element holds the scenes. The reader does not look at
+    // the root's name, so neither does this check; any other XML (a template, an unrelated document) is not
+    // a design.
     QXmlStreamReader xml(&file);
-    bool hasRoot = false;
+    int depth = 0;
+    bool hasScenes = false;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement)
-            hasRoot = true;
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2 && xml.name() == QLatin1String(XControlHandler::ElementScenes))
+                hasScenes = true;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
     }
-    return hasRoot && !xml.hasError();
+    return hasScenes && !xml.hasError();
 }

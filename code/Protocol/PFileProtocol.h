@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QFile;
 class QWidget;
 
@@ -45,7 +47,7 @@ public:
     qint64 getReceivedSize() const { return m_received; }
 
     /// True for a file that can be a design: an archive whose whole table of contents fits the file, or
-    /// a well-formed XML document (a control-panel file).
+    /// a control-panel file (well-formed XML whose root element holds the scenes).
     static bool isDesignContent(const QString& path);
 
     // --- transfer settings and seams ------------------------------------------------------------------
@@ -61,6 +63,11 @@ public:
     /// Largest design accepted: the settings file's "Transfer/MaxDesignBytes", 64 MiB when unset.
     static constexpr qint64 DefaultMaxDesignBytes = 64 * 1024 * 1024;
     static qint64 maxDesignBytes();
+    /// Opens the temporary file for writing; false when it cannot be opened (the file says why).
+    using TemporaryFileOpener = std::function<bool(QFile* file)>;
+    /// Seam: tests open the temporary file on a device of their own; null restores the default, which
+    /// creates it new, never through a link.
+    static void setTemporaryFileOpener(TemporaryFileOpener opener);
 
 signals:
     /// A receive broke off (too large, not writable, cut, silent); the wait for the peer can end.

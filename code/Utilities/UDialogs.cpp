@@ -57,11 +57,16 @@ void UDialogs::about(QWidget* parent, const QString& title, const QString& text)
     });
 }
 
-bool UDialogs::question(QWidget* parent, const QString& title, const QString& text)
+bool UDialogs::question(QWidget* parent, const QString& title, const QString& text, Answer defaultAnswer)
 {
-    return dispatch({Kind::Question, title, text, {}, {}}, [&] {
-               return QVariant(QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No)
-                               == QMessageBox::Yes);
+    Request request{Kind::Question, title, text, {}, {}};
+    request.defaultAnswer = defaultAnswer;
+    return dispatch(request, [&] {
+               QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+               box.setTextFormat(Qt::PlainText);
+               // Return presses the default button; left unset, the box would make it Yes.
+               box.setDefaultButton(defaultAnswer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
+               return QVariant(box.exec() == QMessageBox::Yes);
            }).toBool();
 }
 

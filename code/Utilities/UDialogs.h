@@ -13,6 +13,8 @@ class UDialogs
 {
 public:
     enum class Kind { Warning, Information, About, Question, OpenFile };
+    /// The answer a question gives when the user just presses Return.
+    enum class Answer { Yes, No };
 
     struct Request
     {
@@ -21,6 +23,7 @@ public:
         QString text;
         QString directory; // open-file dialog only
         QString filter;    // open-file dialog only
+        Answer defaultAnswer = Answer::Yes; // question only
     };
 
     // The handler's answer: a bool for Question, the chosen path (or "") for OpenFile, ignored otherwise.
@@ -33,7 +36,9 @@ public:
     static void warning(QWidget* parent, const QString& title, const QString& text);
     static void information(QWidget* parent, const QString& title, const QString& text);
     static void about(QWidget* parent, const QString& title, const QString& text);
-    static bool question(QWidget* parent, const QString& title, const QString& text);
+    /// Yes or No, asked in a box whose default button (the one Return presses) is defaultAnswer.
+    static bool question(QWidget* parent, const QString& title, const QString& text,
+                         Answer defaultAnswer = Answer::Yes);
     static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                    const QString& filter);
 

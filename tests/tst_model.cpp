@@ -327,6 +327,49 @@ private slots:
         QVERIFY(warned);
     }
 
+    // The most controls a design may hold opens; one more is refused with a warning before anything is
+    // built. The controls are bare (no widget, no device), so that building them stays quick.
+    void controlLimit_data()
+    {
+        QTest::addColumn<int>("controls");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("at the limit") << 20000 << true;
+        QTest::newRow("one over") << 20001 << false;
+    }
+
+    void controlLimit()
+    {
+        QFETCH(int, controls);
+        QFETCH(bool, opens);
+        const QByteArray bare = "<Control name=\"T\" type=\"Label\"/>";
+        const QByteArray cpf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel>"
+                               "<Scenes><Scene name=\"Main\"><Panels><Panel name=\"Page 1\"><Controls>"
+                               + bare.repeated(controls) + "</Controls></Panel></Panels></Scene></Scenes></ControlPanel>\n";
+        const QString path = m_dir.filePath(QString("Many%1.cpz").arg(controls));
+        QVERIFY(writeFile(path, archive({member("/Many.cpf", cpf)})));
+        MainWindow window;
+        open(window, path);
+        QList<UDialogs::Request> warnings;
+        for (const auto& r : std::as_const(m_requests)) {
+            if (r.kind == UDialogs::Kind::Warning)
+                warnings.append(r);
+        }
+        CComposite* scenes = window.getModel()->getScenes();
+        if (opens) {
+            QVERIFY(warnings.isEmpty());
+            QCOMPARE(scenes->getCount(), 1);
+            auto* scene = qobject_cast<CComposite*>(scenes->getControl(0));
+            QVERIFY(scene && scene->getCount() == 1);
+            auto* panel = qobject_cast<CComposite*>(scene->getControl(0));
+            QVERIFY(panel);
+            QCOMPARE(panel->getCount(), controls);
+        } else {
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings[0].text.contains("more than 20000 controls"), qPrintable(warnings[0].text));
+            QCOMPARE(scenes->getCount(), 0);
+        }
+    }
+
     // The model's services for the application's state, its timers, QML items and the active controls.
     void applicationStateAndServices()
     {

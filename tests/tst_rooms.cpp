@@ -12,6 +12,7 @@
 #include "RCCombo.h"
 #include "RCGroup.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 namespace {
@@ -298,9 +299,17 @@ private slots:
 
         // One query per 997 ms, whichever room asks.
         QVERIFY(!room3->isQueryActive());
+        QElapsedTimer sinceQuery;
+        sinceQuery.start();
         QCOMPARE(room3->getQueryMessage(), QStringLiteral("GRC 4\r"));
         QVERIFY(group->getNode(0)->isQueryActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!room3->isQueryActive(), 3000);
+        QCOMPARE(group->queryActiveIntervalMs(), 997);
+        // Neither early (a coarse timer may end up to 5 %, 50 ms, before) nor late.
+        while (room3->isQueryActive() && sinceQuery.elapsed() < 997 + 1000)
+            QTest::qWait(5);
+        const qint64 endedAfter = sinceQuery.elapsed();
+        QVERIFY2(!room3->isQueryActive(), "still holding 2 s after the query");
+        QVERIFY2(endedAfter >= 997 - 150, qPrintable(QStringLiteral("ended after %1 ms").arg(endedAfter)));
 
         // A reply reaches every room node's widgets; colours and names follow it.
         QSignalSpy ready(room3, &HNode::queryResponseReady);

@@ -205,17 +205,26 @@ private slots:
         QCOMPARE(sim.value(QStringLiteral("GRC 1")), QStringLiteral("[1,2,3]"));
         sim.setResponder(nullptr);
 
-        // With the indicator red, a press does nothing at all.
+        // With the indicator red, a press does nothing at all. A click is worked out a pass of the event loop
+        // after the press, so the room is looked at only after some passes.
         sim.refuse();
         QTRY_VERIFY_WITH_TIMEOUT(model->getInterfaceProperty("connectInd").toString().contains("red"), 5000);
         auto* lobbyNode = qobject_cast<HRCRoom*>(lobby->getNode());
         QVERIFY(lobbyNode);
         QSignalSpy clicked(lobbyNode, &HRCRoom::roomControlClicked);
-        const QList<QByteArray> before = sim.received();
+        const qsizetype before = sim.received().size();
         QTest::mouseClick(scene, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(lobbyItem));
+        wait(300);
         QCOMPARE(clicked.count(), 0);
         QCOMPARE(state->getRoomColor(1, 3), QStringLiteral("crimson"));
-        QCOMPARE(sim.received(), before);
+        QVERIFY(lobby->getIsSelected() && lobbyElsewhere->getIsSelected());
+        // Nor does it reach the processor later: back, and polled twice since, it has had no command.
+        QVERIFY(sim.resume());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.received().mid(before).count(Poll) >= 2, 15000);
+        for (const QByteArray& command : sim.received().mid(before))
+            QVERIFY2(!command.startsWith("SRC "), command.constData());
+        QCOMPARE(sim.value(QStringLiteral("GRC 1")), QStringLiteral("[1,2,3]"));
+        QVERIFY(lobby->getIsSelected());
         QVERIFY(m_dialogs->requests.isEmpty());
     }
 };

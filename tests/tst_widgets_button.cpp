@@ -209,16 +209,21 @@ private slots:
         QCOMPARE(b.item->property("checked").toBool(), false);
 
         press(scene, b);
+        QElapsedTimer sinceRelease;
+        sinceRelease.start();
         release(scene, b);
         // The hold-off lasts 5 s from the release.
-        const int holdOff = b.button->holdOffRemainingMs();
-        // (a coarse timer may be set up to 5 % later)
-        QVERIFY2(holdOff > 4000 && holdOff <= 5250, qPrintable(QString::number(holdOff)));
+        QCOMPARE(b.button->holdOffIntervalMs(), 5000);
         QCOMPARE(protocol.texts(), QStringList{"O"});
         reply(b, QStringLiteral("F"));
         QCOMPARE(b.item->property("checked").toBool(), true);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!b.button->isHoldOffRunning(), 5000 + 2000);
+        // It ends neither early (a coarse timer may end up to 5 %, 250 ms, before) nor late.
+        while (b.button->isHoldOffRunning() && sinceRelease.elapsed() < 5000 + 2000)
+            wait(10);
+        const qint64 endedAfter = sinceRelease.elapsed();
+        QVERIFY2(!b.button->isHoldOffRunning(), "still running 7 s after the release");
+        QVERIFY2(endedAfter >= 5000 - 300, qPrintable(QStringLiteral("ended after %1 ms").arg(endedAfter)));
         reply(b, QStringLiteral("F"));
         QCOMPARE(b.item->property("checked").toBool(), false);
         // An answer that is not in the set reads as the first entry.

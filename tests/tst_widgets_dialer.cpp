@@ -7,6 +7,7 @@
 
 #include "WDialer.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 using namespace WidgetTest;
@@ -62,12 +63,12 @@ private:
     };
 
     Dialer makeDialer(WidgetScene& scene, PProtocol* protocol, const QString& callType = QStringLiteral("VoIP"),
-                      const Keys& keys = {})
+                      const Keys& keys = {}, MModel* model = nullptr)
     {
         Dialer d;
         HNode* node = makeNode({"label=Phone 1"}, protocol);
         d.control = scene.makeControl(node, "Dialer", "Dialer", {{"dialer", Keys{{"x", "0"}, {"y", "0"}} + keys}},
-                                      dialerAttributes(callType));
+                                      dialerAttributes(callType), model);
         d.dialer = widgetOf<WDialer>(d.control, "dialer");
         d.item = itemOf(d.dialer);
         return d;
@@ -184,6 +185,87 @@ private slots:
         wait(2500);
         QCOMPARE(d.dialer->getDisplayText(), QStringLiteral("555-1234"));
         QCOMPARE(d.dialer->getNumber(), QStringLiteral("5551234"));
+    }
+
+    // The next call starts before "Call Ended" is over: the last call's number is gone by then, so that a
+    // call press recalls it rather than dials it, a typed digit starts a new number, and a caller without a
+    // number is not shown with the old one.
+    void lastNumberGoesWithTheNextCall_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("callerId"); // a caller-id reply after the state, if any
+        QTest::addColumn<QString>("request");  // "call", a digit, or nothing
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("dial tone, call pressed") << "DIALTONE" << "" << "call" << "42" << QStringList{};
+        QTest::newRow("dial tone, digit typed") << "DIALTONE" << "" << "7" << "7" << QStringList{"1:7"};
+        QTest::newRow("incoming without a number") << "INCOMING" << "1&&Ann" << "" << "" << QStringList{};
+    }
+
+    void lastNumberGoesWithTheNextCall()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, callerId);
+        QFETCH(QString, request);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, sent);
+        WidgetScene scene;
+        ActionRecorder protocol;
+        Dialer d = makeDialer(scene, &protocol, QStringLiteral("PSTN"));
+        d.state("IDLE");
+        d.dialer->onDigit("4");
+        d.dialer->onDigit("2");
+        d.dialer->onCallOrEnd(false);
+        d.state("ACTIVE");
+        d.state("IDLE");
+        QCOMPARE(d.dialer->getStatusText(), QStringLiteral("Call Ended"));
+        QCOMPARE(protocol.actions, QStringList{"2:\"42\""});
+        protocol.actions.clear();
+
+        d.state(state);
+        QCOMPARE(d.dialer->getDisplayText(), QString());
+        if (!callerId.isEmpty()) {
+            d.reply(WDialer::QueryCallerId, callerId);
+            QCOMPARE(d.dialer->getIdString(), QStringLiteral("Ann"));
+        }
+        if (request == QLatin1String("call"))
+            d.dialer->onCallOrEnd(false);
+        else if (!request.isEmpty())
+            d.dialer->onDigit(request);
+        QCOMPARE(protocol.actions, sent);
+        QCOMPARE(d.dialer->getDisplayText(), shown);
+    }
+
+    // With the link down the watchdog ends the call, and "No Connection" stays until the device answers:
+    // no "Call Ended" pause runs out over it.
+    void lostLinkKeepsNoConnection()
+    {
+        WidgetScene scene;
+        ActionRecorder protocol; // no transport: offline
+        MModel model;
+        Dialer d = makeDialer(scene, &protocol, QStringLiteral("PSTN"), {}, &model);
+        d.state("ACTIVE");
+        d.reply(WDialer::QueryCallerId, "1&5551234&Ann");
+        d.state("HOLD");
+        QVERIFY(d.dialer->getIsHoldActive());
+        // The watchdog's pass, as 5 s after the last answer.
+        d.dialer->onStatusUpdateTimeout();
+        QCOMPARE(d.dialer->getDialerState(), WDialer::State_HangUp);
+        QCOMPARE(d.dialer->getStatusText(), WDialer::NoConnectionString);
+        QCOMPARE(d.dialer->getIdString(), QString());
+        QCOMPARE(d.dialer->getDisplayText(), QString());
+        // Past the 2 s a "Call Ended" pause would take, until just before the watchdog's next pass.
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < WDialer::StatusWatchdogMs - 1000) {
+            wait(20);
+            QCOMPARE(d.dialer->getStatusText(), WDialer::NoConnectionString);
+        }
+        QVERIFY(!d.dialer->getIsHoldActive());
+        QCOMPARE(d.dialer->getNumber(), QString());
+        // The device's first answer replaces it.
+        d.state("IDLE");
+        QCOMPARE(d.dialer->getStatusText(), QString());
     }
 
     void displayText_data()

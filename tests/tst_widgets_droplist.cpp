@@ -38,6 +38,24 @@ bool writeText(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// A list file of exactly the given size: lines of 1 KiB ("Line 1" padded with dots), the last one cut to fit.
+QByteArray listOfSize(qint64 bytes)
+{
+    QByteArray text;
+    for (int line = 1; text.size() < bytes; ++line)
+        text += QByteArray("Line ").append(QByteArray::number(line)).leftJustified(1023, '.') + '\n';
+    text.truncate(bytes);
+    return text;
+}
+
+QStringList linesOf(const QByteArray& text)
+{
+    QStringList lines = QString::fromLatin1(text).split(QLatin1Char('\n'));
+    if (text.endsWith('\n'))
+        lines.removeLast();
+    return lines;
+}
 } // namespace
 
 class TestDropList : public QObject
@@ -262,9 +280,13 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("beside") << "lists/names.txt" << QStringList{"One", "", "<b>Three</b>"};
         QTest::newRow("parent folder") << "../outside.txt" << QStringList{};
+        // A folder whose name begins with the design folder's name is another folder.
+        QTest::newRow("sibling with the same start") << "../design2/names.txt" << QStringList{};
         QTest::newRow("absolute") << "@/outside.txt" << QStringList{};
         QTest::newRow("link out of the folder") << "link.txt" << QStringList{};
         QTest::newRow("too large") << "large.txt" << QStringList{};
+        QTest::newRow("exactly the largest") << "largest.txt" << linesOf(listOfSize(WDropList::MaxListFileBytes));
+        QTest::newRow("one byte over") << "over.txt" << QStringList{};
         QTest::newRow("a folder") << "lists" << QStringList{};
         QTest::newRow("missing") << "missing.txt" << QStringList{};
     }
@@ -281,6 +303,10 @@ private slots:
         QVERIFY(QFile::link(root.filePath(QStringLiteral("outside.txt")), design + QStringLiteral("/link.txt")));
         QVERIFY(writeText(design + QStringLiteral("/large.txt"),
                           QByteArray(WDropList::MaxListFileBytes, 'x') + "\nSecret\n"));
+        QVERIFY(writeText(design + QStringLiteral("/largest.txt"), listOfSize(WDropList::MaxListFileBytes)));
+        QVERIFY(writeText(design + QStringLiteral("/over.txt"), listOfSize(WDropList::MaxListFileBytes + 1)));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("design2"))));
+        QVERIFY(writeText(root.filePath(QStringLiteral("design2/names.txt")), "Secret\nPassword\n"));
         WDelegate::instance()->setPath(design + QStringLiteral("/Lobby.cpf"));
         name.replace(QLatin1Char('@'), root.path());
 

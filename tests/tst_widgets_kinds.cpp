@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <limits>
+
 using namespace WidgetTest;
 
 namespace {
@@ -109,13 +111,23 @@ private slots:
         auto* link = widgetOf<WPanelLink>(control, "panellink");
         QCOMPARE(link->getTargetPath(), QStringLiteral("..\\Main\\Page 2"));
         QSignalSpy jumps(&model, &MModel::reloadCanvas);
+        // The click reaches the widget through the item: a jump waits, or (on a machine slow enough that
+        // the delay ran out within the click) has been made.
+        QElapsedTimer clicking;
+        clicking.start();
         click(scene, itemOf(link));
-        link->selectPanel(); // a second click at once
-        QCOMPARE(jumps.count(), 0);
-        QVERIFY(link->isJumpPending());
-        QTRY_COMPARE(jumps.count(), 1);
+        const qint64 clickMs = clicking.elapsed();
+        const bool pending = link->isJumpPending();
+        QCOMPARE(jumps.count() + int(pending), 1);
+        QVERIFY2(pending || clickMs >= WPanelLink::JumpDelayMs, "the jump did not wait for further clicks");
+        // A second click while the jump waits: the press and release reach the item with no pass of the
+        // event loop between them, so the waiting jump cannot run out before the click restarts it.
+        click(scene, itemOf(link));
+        const int expected = pending ? 1 : 2;
+        QTRY_COMPARE(jumps.count(), expected);
+        QVERIFY(!link->isJumpPending());
         wait(30);
-        QCOMPARE(jumps.count(), 1);
+        QCOMPARE(jumps.count(), expected);
     }
 
     // --- command button --------------------------------------------------------------------------------------
@@ -342,16 +354,28 @@ private slots:
         QQuickItem* item = itemOf(control->findWidget(QStringLiteral("levelbutton")));
         control->setVisible(true);
         scene.show();
-        const QPoint at = WidgetScene::centreOf(child(item, "plus"));
+        QQuickItem* plus = child(item, "plus");
+        const QPoint at = WidgetScene::centreOf(plus);
         QTest::mousePress(&scene.window, Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY_WITH_TIMEOUT(protocol.sent.size() >= 4, 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(protocol.sent.size() >= 5, 6000);
+        // The timer that runs while the button is held is the repeat; its period is the value.
+        QList<int> running;
+        for (QObject* object : plus->findChildren<QObject*>()) {
+            if (object->inherits("QQmlTimer") && object->property("running").toBool())
+                running.append(object->property("interval").toInt());
+        }
         QTest::mouseRelease(&scene.window, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(running, QList<int>{200});
+        // No repeat comes sooner (a coarse timer may be 5 % early); the quickest is not much later.
         const QList<SendRecorder::Sent> sent = protocol.sent;
+        qint64 quickestMs = std::numeric_limits<qint64>::max();
         for (int i = 1; i < sent.size(); ++i) {
             const qint64 gapMs = (sent[i].atNs - sent[i - 1].atNs) / 1000000;
             QVERIFY2(gapMs >= 180, qPrintable(QString::number(gapMs)));
+            quickestMs = qMin(quickestMs, gapMs);
             QCOMPARE(sent[i].text, QString::number(0.5 * (i + 1), 'f', 1));
         }
+        QVERIFY2(quickestMs <= 200 + 150, qPrintable(QString::number(quickestMs)));
         const int count = int(protocol.sent.size());
         wait(450);
         QVERIFY(protocol.sent.size() <= count + 1);

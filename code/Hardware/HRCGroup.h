@@ -60,6 +60,8 @@ public:
     void setQueryResponse(const QString& response) override;
     QString getQueryResponse() override { return m_queryResponse; }
     void startQueryActiveTimer();
+    /// How long a query holds off the next one, once one was made (0 before).
+    int queryActiveIntervalMs() const { return m_queryActiveTimer.interval(); }
 
 public slots:
     /// A room node's click, a pass of the event loop after the press.

@@ -96,6 +96,8 @@ public:
     bool isHoldOffRunning() const { return m_holdOffTimer.isActive(); }
     /// Time left of the hold-off, -1 when it does not run.
     int holdOffRemainingMs() const { return m_holdOffTimer.remainingTime(); }
+    /// How long the hold-off lasts from each press or release.
+    int holdOffIntervalMs() const { return m_holdOffTimer.interval(); }
     /// Time left of a running pulse, -1 when no pulse runs.
     int pulseRemainingMs() const { return m_pulseTimer.remainingTime(); }
     /// On a group node: the metered nodes of its chassis that are members of the group.

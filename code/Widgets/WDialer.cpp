@@ -181,9 +181,13 @@ void WDialer::setDialerState(DialerState state)
     const DialerState old = m_dialerState;
     m_dialerState = state;
     // "Call Ended" belongs to the idle dialer: a call that comes in meanwhile must not have its end key
-    // ignored, nor its number cleared when the 2 s are up.
-    if (state != State_HangUp)
+    // ignored, nor its number cleared when the 2 s are up. The last call's number goes now, as it would
+    // have gone then: left behind, one call press would dial it again and a typed digit would be added
+    // to it, and an incoming call without a number would show it as the caller's.
+    if (state != State_HangUp && m_callEndedTimer.isActive()) {
+        clearDisplay();
         m_callEndedTimer.stop();
+    }
 
     if (state == State_Active) {
         // A call taken off hold is live again: a hold key left showing "resume" would put it back on hold.
@@ -328,6 +332,12 @@ void WDialer::onStatusUpdateTimeout()
         return;
     }
     setDialerState(State_HangUp);
+    // A call lost with the link ends at once, without the "Call Ended" pause: that pause's end would put
+    // the idle status over "No Connection" until the next pass.
+    if (m_callEndedTimer.isActive()) {
+        m_callEndedTimer.stop();
+        onCallEndedTimerTimeOut();
+    }
     setStatusText(NoConnectionString);
 }
 

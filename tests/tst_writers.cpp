@@ -1,6 +1,8 @@
 // The write side of a design: project record, canvas, scenes with their controls and attributes, and the
-// chassis connections through the XML writer, compared byte for byte with a hand-written file; the canvas
-// device record; and the archive writer, compared with archives built straight from the file layout.
+// chassis connections through the XML writer, compared byte for byte with a hand-written file; the keys of
+// the widget kinds that write themselves, built on the real QML items and read back by the control-panel
+// reader; the canvas device record; and the archive writer, compared with archives built straight from the
+// file layout.
 
 #include "CAttributes.h"
 #include "CCanvas.h"
@@ -18,6 +20,12 @@
 #include "UArchive.h"
 #include "UArchiveHeader.h"
 #include "WDelegate.h"
+#include "WActiveCombo.h"
+#include "WComboSelection.h"
+#include "WPolygon.h"
+#include "WRegion.h"
+#include "WRoomSelection.h"
+#include "WidgetHarness.h"
 #include "XmlWriter.h"
 #include "tst_panel_fakes.h"
 
@@ -49,6 +57,114 @@ HChassis* connectedChassis(const QStringList& properties, bool connect)
     if (connect)
         chassis->setFlag(HNode::NodeConnect);
     return chassis;
+}
+
+// The controls of the widget kinds that write themselves, each with every key its kind takes set to a value
+// other than the item's default, and the element its widget writes inside the control.
+struct WrittenKind
+{
+    QString title;
+    QString type;
+    WidgetTest::WidgetElement widget;
+    QByteArray element;
+};
+
+QList<WrittenKind> writtenKinds()
+{
+    return {
+        {"Stage", "Region",
+         {"region",
+          {{"x", "100"}, {"y", "50.5"}, {"z", "2"}, {"width", "60"}, {"height", "40"},
+           {"path", "..\\Main\\Stage <2> & \"B\""}, {"fieldcolor", "#80ff0000"}, {"bordercolor", "blue"},
+           {"borderwidth", "2.5"}, {"polygon", "0,0 60,0 30.25,40"}}},
+         "\t\t<region>\n"
+         "\t\t\t<x>100</x>\n"
+         "\t\t\t<y>50.5</y>\n"
+         "\t\t\t<width>60</width>\n"
+         "\t\t\t<height>40</height>\n"
+         "\t\t\t<z>2</z>\n"
+         "\t\t\t<path>..\\Main\\Stage &#60;2&#62; &#38; &#34;B&#34;</path>\n"
+         "\t\t\t<fieldcolor>#80ff0000</fieldcolor>\n"
+         "\t\t\t<bordercolor>#0000ff</bordercolor>\n"
+         "\t\t\t<borderwidth>2.5</borderwidth>\n"
+         "\t\t\t<polygon>0,0 60,0 30.25,40</polygon>\n"
+         "\t\t</region>\n"},
+        // The room takes "path" and "fieldcolor" but keeps neither, so it writes neither; z is its item's own.
+        {"Room Layout", "RoomSelector",
+         {"roomselector",
+          {{"x", "0"}, {"y", "10"}, {"width", "90"}, {"height", "90"}, {"path", "Elsewhere"}, {"fieldcolor", "red"},
+           {"selectedOpacity", "0.8"}, {"unselectedOpacity", "0.25"}, {"bordercolor", "#102030"},
+           {"borderwidth", "1"}, {"polygon", "0,0 90,0 90,60 90,90 60,90 0,90"}}},
+         "\t\t<roomselector>\n"
+         "\t\t\t<x>0</x>\n"
+         "\t\t\t<y>10</y>\n"
+         "\t\t\t<width>90</width>\n"
+         "\t\t\t<height>90</height>\n"
+         "\t\t\t<z>1</z>\n"
+         "\t\t\t<selectedOpacity>0.8</selectedOpacity>\n"
+         "\t\t\t<unselectedOpacity>0.25</unselectedOpacity>\n"
+         "\t\t\t<bordercolor>#102030</bordercolor>\n"
+         "\t\t\t<borderwidth>1</borderwidth>\n"
+         "\t\t\t<polygon>0,0 90,0 90,60 90,90 60,90 0,90</polygon>\n"
+         "\t\t</roomselector>\n"},
+        // The separator keeps its closing blank.
+        {"Active Combination", "ActiveRoomCombo",
+         {"activeroomcombo",
+          {{"x", "15"}, {"y", "0"}, {"width", "200"}, {"height", "23"}, {"z", "3"}, {"color", "#336699"},
+           {"scale", "1.5"}, {"bordercolor", "#cc000000"}, {"borderwidth", "2"}, {"separator", " + "},
+           {"sideMargins", "10"}, {"autosize", "false"}}},
+         "\t\t<activeroomcombo>\n"
+         "\t\t\t<x>15</x>\n"
+         "\t\t\t<y>0</y>\n"
+         "\t\t\t<width>200</width>\n"
+         "\t\t\t<height>23</height>\n"
+         "\t\t\t<z>3</z>\n"
+         "\t\t\t<color>#336699</color>\n"
+         "\t\t\t<scale>1.5</scale>\n"
+         "\t\t\t<bordercolor>#cc000000</bordercolor>\n"
+         "\t\t\t<borderwidth>2</borderwidth>\n"
+         "\t\t\t<separator> + </separator>\n"
+         "\t\t\t<sideMargins>10</sideMargins>\n"
+         "\t\t\t<autosize>false</autosize>\n"
+         "\t\t</activeroomcombo>\n"},
+        {"Combination Control", "ComboSelector",
+         {"comboselector", {{"x", "15"}, {"y", "5"}, {"width", "150"}, {"height", "50"}, {"sideMargins", "20"}}},
+         "\t\t<comboselector>\n"
+         "\t\t\t<x>15</x>\n"
+         "\t\t\t<y>5</y>\n"
+         "\t\t\t<width>150</width>\n"
+         "\t\t\t<height>50</height>\n"
+         "\t\t\t<z>1</z>\n"
+         "\t\t\t<sideMargins>20</sideMargins>\n"
+         "\t\t</comboselector>\n"},
+    };
+}
+
+QByteArray writeControl(CControl* control)
+{
+    QByteArray written;
+    XmlWriter writer;
+    writer.setByteArray(&written);
+    control->write(&writer);
+    writer.flush();
+    return written;
+}
+
+// A control without node or attributes as it writes itself around its widget's element.
+QByteArray controlWritten(const WrittenKind& kind)
+{
+    return "<Control name=\"" + kind.title.toUtf8() + "\" type=\"" + kind.type.toUtf8() + "\">\n"
+           "\t<id>7</id>\n"
+           "\t<Property name=\"widget\">\n" + kind.element + "\t</Property>\n"
+           "\t<Property name=\"attributes\">\n"
+           "\t</Property>\n"
+           "</Control>\n";
+}
+
+// Written bytes compared line by line, so that a failure names the first line that differs.
+QStringList linesOf(const QByteArray& written)
+{
+    return QString::fromUtf8(written).split(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -245,6 +361,96 @@ private slots:
         read.clearControls();
         WDelegate::instance()->setFactory(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // --- widget keys -----------------------------------------------------------------------------------------
+
+    void widgetKeysWritten_data()
+    {
+        QTest::addColumn<int>("kind");
+        const QList<WrittenKind> kinds = writtenKinds();
+        for (int i = 0; i < kinds.size(); ++i)
+            QTest::newRow(qPrintable(kinds.at(i).widget.element)) << i;
+    }
+
+    void widgetKeysWritten()
+    {
+        QFETCH(int, kind);
+        const WrittenKind fixture = writtenKinds().at(kind);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qmlcontrol/")));
+        WidgetTest::WidgetScene scene;
+        CControl* control = scene.makeControl(nullptr, fixture.title, fixture.type, {fixture.widget}, {}, nullptr, false);
+        control->setID(7);
+        QVERIFY(control->findWidget(fixture.widget.element));
+        QCOMPARE(linesOf(writeControl(control)), linesOf(controlWritten(fixture)));
+    }
+
+    // Written, read by the control-panel reader and written again: the same bytes, so every key written comes
+    // back into the widget (each fixture value differs from the item's default); a few read straight too.
+    void widgetKeysReadBack()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qmlcontrol/")));
+        WidgetTest::WidgetScene scene;
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VLD>\n<Controls>\n";
+        QByteArray expected;
+        for (const WrittenKind& fixture : writtenKinds()) {
+            CControl* control =
+                scene.makeControl(nullptr, fixture.title, fixture.type, {fixture.widget}, {}, nullptr, false);
+            control->setID(7);
+            const QByteArray written = writeControl(control);
+            xml += written;
+            expected += written;
+        }
+        xml += "</Controls>\n</VLD>\n";
+
+        CComposite read;
+        read.readControl(nullptr, xml);
+        QCOMPARE(read.getCount(), writtenKinds().size());
+        QByteArray rewritten;
+        for (int i = 0; i < read.getCount(); ++i)
+            rewritten += writeControl(read.getControl(i));
+        QCOMPARE(linesOf(rewritten), linesOf(expected));
+
+        auto* region = qobject_cast<WPolygon*>(read.getControl(0)->findWidget(QStringLiteral("region")));
+        QVERIFY(region);
+        QCOMPARE(region->getPath(), QString("..\\Main\\Stage <2> & \"B\""));
+        QCOMPARE(region->getVertices(), (QList<QPointF>{{0, 0}, {60, 0}, {30.25, 40}}));
+        QCOMPARE(region->getProperty("fieldColor").value<QColor>(), QColor(255, 0, 0, 0x80));
+        auto* room = qobject_cast<WRoomSelection*>(read.getControl(1)->findWidget(QStringLiteral("roomselector")));
+        QVERIFY(room);
+        QCOMPARE(room->getSelectedOpacity(), 0.8f);
+        QCOMPARE(room->getUnselectedOpacity(), 0.25f);
+        auto* strip = qobject_cast<WActiveCombo*>(read.getControl(2)->findWidget(QStringLiteral("activeroomcombo")));
+        QVERIFY(strip);
+        QCOMPARE(strip->getSeparator(), QString(" + "));
+        QCOMPARE(strip->getProperty("autoSize").toBool(), false);
+        auto* row = qobject_cast<WComboSelection*>(read.getControl(3)->findWidget(QStringLiteral("comboselector")));
+        QVERIFY(row);
+        QCOMPARE(row->getSideMargins(), 20);
+        QCOMPARE(row->getBounds(), QRectF(15, 5, 150, 50));
+        read.clearControls();
+    }
+
+    // A widget without its item, or without a writer, writes nothing: the reader could take none of its keys.
+    void widgetWithoutItemWritesNothing()
+    {
+        WRoomSelection room;
+        WActiveCombo strip;
+        WComboSelection row;
+        WRegion region;
+        const QList<QPair<WWidget*, QString>> widgets{
+            {&room, "roomselector"}, {&strip, "activeroomcombo"}, {&row, "comboselector"}, {&region, "region"}};
+        for (const auto& [widget, kind] : widgets) {
+            widget->setType(kind);
+            QByteArray written;
+            {
+                XmlWriter writer;
+                writer.setByteArray(&written);
+                QVERIFY2(!widget->write(&writer), qPrintable(kind));
+                QVERIFY2(!widget->write(nullptr), qPrintable(kind));
+            }
+            QVERIFY2(written.isEmpty(), qPrintable(kind));
+        }
     }
 
     void attributesOfNoKnownTypeWriteNothing()

@@ -2,6 +2,7 @@
 
 #include "CControl.h"
 #include "HNode.h"
+#include "XmlWriter.h"
 
 namespace {
 // The smallest size the control keeps.
@@ -20,7 +21,20 @@ void WActiveCombo::destroy() {}
 
 void WActiveCombo::load(QObject*) {}
 
-bool WActiveCombo::write(XmlWriter*) { return false; }
+bool WActiveCombo::write(XmlWriter* writer)
+{
+    if (!beginWrite(writer))
+        return false;
+    writer->writeValue(QLatin1String(KeyColor), getColorText("textColor"));
+    writer->writeValue(QLatin1String(KeyScale), getProperty("textScale").toFloat());
+    writer->writeValue(QLatin1String(KeyBorderColor), getColorText("borderColor"));
+    writer->writeValue(QLatin1String(KeyBorderWidth), getProperty("borderWidth").toFloat());
+    writer->writeValue(QLatin1String(KeySeparator), m_separator);
+    writer->writeValue(QLatin1String(KeySideMargins), m_sideMargins);
+    writer->writeValue(QLatin1String(KeyAutoSize),
+                       getProperty("autoSize").toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    return endWrite(writer);
+}
 
 bool WActiveCombo::process(QString& key, const QString& value)
 {

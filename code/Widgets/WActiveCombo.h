@@ -28,6 +28,7 @@ public:
     void initialize() override;
     void destroy() override;
     void load(QObject* parentItem) override;
+    /// The rectangle and every key of the strip: text colour and scale, border, separator, margins, autosize.
     bool write(XmlWriter* writer) override;
     bool process(QString& key, const QString& value) override;
     /// Reads the names of the combined rooms; notifies when their text changed.

@@ -2,6 +2,7 @@
 
 #include "CControl.h"
 #include "HNode.h"
+#include "XmlWriter.h"
 
 namespace {
 constexpr int MinimumWidth = 15;
@@ -18,7 +19,14 @@ void WComboSelection::initialize() { WWidget::initialize(); }
 
 void WComboSelection::destroy() {}
 
-bool WComboSelection::write(XmlWriter*) { return false; }
+bool WComboSelection::write(XmlWriter* writer)
+{
+    // The colours are the group's, not the design's: only the row's place and margins are kept.
+    if (!beginWrite(writer))
+        return false;
+    writer->writeValue(QLatin1String(KeySideMargins), m_sideMargins);
+    return endWrite(writer);
+}
 
 bool WComboSelection::process(QString& key, const QString& value)
 {

@@ -21,6 +21,7 @@ public:
 
     void initialize() override;
     void destroy() override;
+    /// The rectangle and "sideMargins".
     bool write(XmlWriter* writer) override;
     bool process(QString& key, const QString& value) override;
     void setState() override;

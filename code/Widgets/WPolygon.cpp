@@ -1,9 +1,12 @@
 #include "WPolygon.h"
 
+#include "XmlWriter.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextStream>
 
 namespace {
 // Half the width of the band around the press's lines inside which a corner counts as on the line.
@@ -25,7 +28,22 @@ void WPolygon::destroy() {}
 
 void WPolygon::load(QObject*) {}
 
-bool WPolygon::write(XmlWriter*) { return false; }
+bool WPolygon::write(XmlWriter* writer)
+{
+    if (!beginWrite(writer))
+        return false;
+    writer->writeValue(QLatin1String(KeyPath), m_path);
+    writer->writeValue(QLatin1String(KeyFieldColor), getColorText("fieldColor"));
+    writeShape(writer);
+    return endWrite(writer);
+}
+
+void WPolygon::writeShape(XmlWriter* writer)
+{
+    writer->writeValue(QLatin1String(KeyBorderColor), getColorText("borderColor"));
+    writer->writeValue(QLatin1String(KeyBorderWidth), getProperty("borderWidth").toFloat());
+    writer->writeValue(QLatin1String(KeyPolygon), getPolygonText());
+}
 
 bool WPolygon::process(QString& key, const QString& value)
 {
@@ -159,6 +177,20 @@ bool WPolygon::loadVertex(QString& field, QPointF& vertex)
         return false;
     vertex = QPointF(field.left(comma).toFloat(), field.mid(comma + 1).toFloat());
     return true;
+}
+
+QString WPolygon::getPolygonText() const
+{
+    // The corners are read as floats; written as the design writer writes every other number.
+    QString text;
+    QTextStream out(&text);
+    for (qsizetype i = 0; i < m_vertices.size(); ++i) {
+        if (i > 0)
+            out << ' ';
+        out << float(m_vertices.at(i).x()) << ',' << float(m_vertices.at(i).y());
+    }
+    out.flush();
+    return text;
 }
 
 void WPolygon::saveVertices(QByteArray vertexJsonList)

@@ -27,6 +27,7 @@ public:
     void initialize() override;
     void destroy() override;
     void load(QObject* parentItem) override;
+    /// The rectangle, "path", "fieldcolor" and the shape's keys.
     bool write(XmlWriter* writer) override;
     /// The rectangle keys, then "path", "fieldcolor", "bordercolor", "borderwidth" and "polygon".
     bool process(QString& key, const QString& value) override;
@@ -50,6 +51,8 @@ public:
     static bool loadVertex(QString& field, QPointF& vertex);
 
     QList<QPointF> getVertices() const { return m_vertices; }
+    /// The corners as the "polygon" key gives them: "x,y" pairs separated by single blanks.
+    QString getPolygonText() const;
     QString getPath() const { return m_path; }
 
 public slots:
@@ -63,6 +66,9 @@ public slots:
     bool editWidget(float x, float y, uint keys, uint state);
 
 protected:
+    /// "bordercolor", "borderwidth" and "polygon": the keys every polygon kind writes.
+    void writeShape(XmlWriter* writer);
+
     QList<QPointF> m_vertices;
     QString m_path;
 };

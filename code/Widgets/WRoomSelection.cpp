@@ -7,6 +7,7 @@
 #include "PProtocol.h"
 #include "TTransform.h"
 #include "UDialogs.h"
+#include "XmlWriter.h"
 
 #include <QMutexLocker>
 
@@ -16,7 +17,16 @@ WRoomSelection::WRoomSelection(QQuickItem* parent)
 {
 }
 
-bool WRoomSelection::write(XmlWriter*) { return false; }
+bool WRoomSelection::write(XmlWriter* writer)
+{
+    // No "path" or "fieldcolor": a room jumps nowhere, and its fill follows the selection.
+    if (!beginWrite(writer))
+        return false;
+    writer->writeValue(QLatin1String(KeySelectedOpacity), m_selectedOpacity);
+    writer->writeValue(QLatin1String(KeyUnselectedOpacity), m_unselectedOpacity);
+    writeShape(writer);
+    return endWrite(writer);
+}
 
 bool WRoomSelection::process(QString& key, const QString& value)
 {

@@ -20,6 +20,7 @@ public:
 
     explicit WRoomSelection(QQuickItem* parent = nullptr);
 
+    /// The rectangle, the two opacities and the shape's keys.
     bool write(XmlWriter* writer) override;
     /// The rectangle keys; "path" and "fieldcolor" taken and ignored (the fill follows the selection); the
     /// opacities; every other key as a polygon.

@@ -6,6 +6,7 @@
 #include "HNode.h"
 #include "PProtocol.h"
 #include "TTransform.h"
+#include "XmlWriter.h"
 
 #include <QColor>
 #include <QDebug>
@@ -50,6 +51,22 @@ bool WWidget::write(XmlWriter* writer)
     Q_UNUSED(writer)
     return false;
 }
+
+bool WWidget::beginWrite(XmlWriter* writer)
+{
+    // A widget without its item has no rectangle, and the reader would take none of its keys.
+    if (!writer || !m_pWidget || !writer->openSection(m_type))
+        return false;
+    const QRectF bounds = getBounds();
+    writer->writeValue(QLatin1String(KeyX), float(bounds.x()));
+    writer->writeValue(QLatin1String(KeyY), float(bounds.y()));
+    writer->writeValue(QLatin1String(KeyWidth), float(bounds.width()));
+    writer->writeValue(QLatin1String(KeyHeight), float(bounds.height()));
+    writer->writeValue(QLatin1String(KeyZ), qRound(getProperty(KeyZ).toReal()));
+    return true;
+}
+
+bool WWidget::endWrite(XmlWriter* writer) { return writer->closeSection(m_type); }
 
 // --- template keys -------------------------------------------------------------------------------------------
 
@@ -213,6 +230,12 @@ QString WWidget::getText() const { return getProperty("text").toString(); }
 void WWidget::setText(const QString& text) { setProperty("text", text); }
 
 void WWidget::setColor(const char* name, const QString& colour) { setProperty(name, QColor(colour)); }
+
+QString WWidget::getColorText(const char* name) const
+{
+    const QColor colour = getProperty(name).value<QColor>();
+    return colour.name(colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
 
 void WWidget::setTitle(QString title) { Q_UNUSED(title) }
 

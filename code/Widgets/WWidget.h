@@ -65,7 +65,8 @@ public:
     virtual void destroy();
     /// Called once by the control after creation with the factory's parent item; no kind uses it.
     virtual void load(QObject* parentItem);
-    /// Kept for the editor's interface; the application writes no designs.
+    /// The widget's keys as an element named after the kind, in the form the control-panel reader takes back;
+    /// false when nothing was written. The base writes nothing: only the kinds that have keys to keep do.
     virtual bool write(XmlWriter* writer);
 
     // --- template keys -----------------------------------------------------------------------------------
@@ -127,6 +128,8 @@ public:
     void setText(const QString& text);
     /// Parses the text as a colour ("#rrggbb", "#aarrggbb" or a name) into the item property.
     void setColor(const char* name, const QString& colour);
+    /// The item's colour property as the text setColor reads back: "#rrggbb", or "#aarrggbb" when not opaque.
+    QString getColorText(const char* name) const;
     /// A caption given by the control (the fader's label, the meter image); the base ignores it.
     virtual void setTitle(QString title);
     /// Shows or hides the item.
@@ -177,6 +180,11 @@ public slots:
     QString getToolTip(bool full);
 
 protected:
+    /// Opens the element named after the kind and writes the item's rectangle ("x", "y", "width", "height",
+    /// "z"), the start of every kind's write; false, with nothing written, without writer, item or kind name.
+    bool beginWrite(XmlWriter* writer);
+    /// Closes the element that beginWrite opened.
+    bool endWrite(XmlWriter* writer);
     /// Stores the transform and has its replies shown through setState(); a null one is logged with the text, if any.
     void setTransformShowingReplies(TTransform* transform, const char* nullWarning);
     /// The second word of a text, words being separated by runs of white space; empty when there is none.

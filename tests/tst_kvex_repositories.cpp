@@ -5,6 +5,7 @@
 #include "HRoot.h"
 #include "HardwareFixtures.h"
 #include "IKvexEndpoint.h"
+#include "IWebSocketClient.h"
 #include "KvexAmpSimulator.h"
 #include "KvexModelRepository.h"
 #include "KvexRestApiRepository.h"
@@ -14,8 +15,11 @@
 #include "TestSupport.h"
 #include "XVLPHandler.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
@@ -390,6 +394,64 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(amp.requestCount(), 2);
         chassis->setOnline(false);
+    }
+
+    void amplifierStreamHealsWhileTheDesignIsOpen()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        amp.setDropInterval(4000); // an amplifier that keeps closing its stream
+        std::unique_ptr<HChassis> chassis(new HChassis);
+        applyProperties(chassis.get(), { "title=KVEX330 (Stage)", "deviceType=KVEX330", "ipAddress=127.0.0.1" });
+        chassis->completeNode();
+        chassis->setOnline(true);
+        KvexModelRepository* meters = chassis->getKvexWebSocketRepository();
+        QSignalSpy levels(meters, &KvexModelRepository::audioModelUpdate);
+        QSignalSpy grey(meters, &KvexModelRepository::websocketDisconnect);
+        QTRY_VERIFY_WITH_TIMEOUT(levels.count() > 0, 10000);
+
+        for (int drop = 1; drop <= 3; ++drop) {
+            QTRY_COMPARE_WITH_TIMEOUT(grey.count(), drop, 10000);
+            QVERIFY(meters->getModel().outputLevel.isEmpty()); // the meters show grey meanwhile
+            const int before = levels.count();
+            QElapsedTimer clock;
+            clock.start();
+            // The meters move again with no one touching anything, within the longest wait.
+            QTRY_VERIFY_WITH_TIMEOUT(levels.count() > before, 10000);
+            QVERIFY2(clock.elapsed() < IWebSocketClient::LongestReopenDelayMs, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!meters->getModel().outputLevel.isEmpty());
+        }
+        // No reconnect storm: one open at the start and one after each drop.
+        QVERIFY2(amp.connectionCount() <= amp.dropCount() + 1,
+                 qPrintable(QString("%1 opens for %2 drops").arg(amp.connectionCount()).arg(amp.dropCount())));
+
+        // Closing the design ends it, also with a reopen waiting.
+        QTRY_COMPARE_WITH_TIMEOUT(grey.count(), 4, 10000);
+        QVERIFY(chassis->getKvexWebSocketClient()->isReopenPending());
+        chassis.reset();
+        const int opens = amp.connectionCount();
+        QTest::qWait(IWebSocketClient::FirstReopenDelayMs + 1000);
+        QCOMPARE(amp.connectionCount(), opens);
+    }
+
+    void amplifierStartingAfterTheDesignIsReached()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        IKvexEndpoint::setPortOverride(port);
+        std::unique_ptr<HChassis> chassis(new HChassis);
+        applyProperties(chassis.get(), { "title=KVEX660", "deviceType=KVEX660", "ipAddress=127.0.0.1" });
+        chassis->completeNode(); // the amplifier is still starting: its stream fails to open
+        QSignalSpy levels(chassis->getKvexWebSocketRepository(), &KvexModelRepository::audioModelUpdate);
+        QTRY_VERIFY_WITH_TIMEOUT(chassis->getKvexWebSocketClient()->isReopenPending(), 10000);
+
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen(port));
+        QTRY_VERIFY_WITH_TIMEOUT(levels.count() > 0, 15000);
+        QCOMPARE(amp.connectionCount(), 1);
     }
 
     void closingTheChassisDuringTheMergeWait()

@@ -113,6 +113,10 @@ public:
     void sendRaw(const QString& text);
     /// Closes every WebSocket with the code (1001 going away by default); abort drops them without a close.
     void disconnectClients(int closeCode = 1001, bool abort = false);
+    /// Closes every WebSocket (1001 going away) this often, as an amplifier that keeps rebooting would; 0 stops.
+    void setDropInterval(int ms);
+    /// Streams closed by the drop interval so far.
+    int dropCount() const { return m_drops; }
     int webSocketCount() const;
     /// WebSocket upgrades accepted since start (also those on a wrong path, closed at once).
     int connectionCount() const { return m_wsConnections; }
@@ -150,6 +154,8 @@ private:
     QTimer m_lifetime;
     QTimer m_metersTimer;
     QTimer m_slowsTimer;
+    QTimer m_dropTimer;
+    int m_drops = 0;
     bool m_streaming = true;
     bool m_streamMeters = true;
     bool m_streamSlows = true;

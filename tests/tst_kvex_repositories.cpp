@@ -5,6 +5,7 @@
 #include "HRoot.h"
 #include "HardwareFixtures.h"
 #include "IKvexEndpoint.h"
+#include "IRestAPIClient.h"
 #include "IWebSocketClient.h"
 #include "KvexAmpSimulator.h"
 #include "KvexModelRepository.h"
@@ -56,7 +57,11 @@ class TestKvexRepositories : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { IKvexEndpoint::setPortOverride(0); }
+    void cleanup()
+    {
+        IKvexEndpoint::setPortOverride(0);
+        IKvexEndpoint::setTransferTimeoutOverride(0);
+    }
 
     // --- live meter repository -------------------------------------------------------------------------
 
@@ -307,6 +312,70 @@ private slots:
         repository.stopRestPoll();
     }
 
+    void unreachableAmplifierWarnsOnce()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        IKvexEndpoint::setPortOverride(port);
+        KvexRestApiRepository repository;
+        QSignalSpy failed(&repository, &KvexRestApiRepository::kvexRestReplyError);
+        QSignalSpy posted(&repository, &KvexRestApiRepository::kvexRestPostSuccess);
+        repository.setKvexIpAddress("127.0.0.1");
+        // One warning when it stops answering, then none for the polls that follow.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^REST API Error Response: Connection refused"));
+        QTest::failOnWarning(QRegularExpression("^REST API Error Response"));
+        for (int poll = 1; poll <= 3; ++poll) {
+            repository.onPollLoopTimeout();
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2 * poll, 10000);
+        }
+        QCOMPARE(failed.at(0).at(0).toString(), QString("Connection refused"));
+
+        {
+            KvexAmpSimulator amp;
+            QVERIFY(amp.listen(port));
+            repository.onPollLoopTimeout();
+            QTRY_COMPARE_WITH_TIMEOUT(posted.count(), 2, 10000);
+        }
+        // Answering again and then not: that change is news once more.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^REST API Error Response: "));
+        repository.onPollLoopTimeout();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 8, 10000);
+        repository.onPollLoopTimeout();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 10, 10000);
+    }
+
+    void timeOutReadsTheSameOnBothRoads()
+    {
+        // The default period, read as a value, and its text.
+        QCOMPARE(IKvexEndpoint::transferTimeoutMs(), 10000);
+        QCOMPARE(IKvexEndpoint::networkErrorText(QNetworkReply::OperationCanceledError, "Operation canceled"),
+                 QString("Connection timed out (10000 ms)"));
+        QCOMPARE(IKvexEndpoint::networkErrorText(QNetworkReply::ConnectionRefusedError, "Connection refused"),
+                 QString("Connection refused"));
+
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        amp.setHttpFault(KvexAmpSimulator::HttpFault::Silent);
+        IKvexEndpoint::setPortOverride(amp.port());
+        IKvexEndpoint::setTransferTimeoutOverride(600);
+        IRestAPIClient client;
+        QString clientError;
+        client.postJson(
+            "127.0.0.1", PKVEXProtocol::createJsonReadRequest({}, PKVEXProtocol::ApiRead, "BackupStategyMode"),
+            [](QJsonDocument) {}, [&clientError](QString text) { clientError = text; });
+        KvexRestApiRepository repository;
+        QSignalSpy failed(&repository, &KvexRestApiRepository::kvexRestReplyError);
+        repository.setKvexIpAddress("127.0.0.1");
+        QTest::ignoreMessage(QtWarningMsg, "REST API Error Response: Connection timed out (600 ms)");
+        repository.onPollLoopTimeout();
+        QTRY_VERIFY_WITH_TIMEOUT(!clientError.isEmpty() && failed.count() == 2, 15000);
+        QCOMPARE(clientError, QString("IDS_NETWORK_ERRORConnection timed out (600 ms)"));
+        QCOMPARE(failed.at(0).at(0).toString(), QString("Connection timed out (600 ms)"));
+        QCOMPARE(failed.at(1).at(0).toString(), QString("Connection timed out (600 ms)"));
+    }
+
     // --- the chassis ---------------------------------------------------------------------------------------
 
     void amplifierChassisStartsItsLine()
@@ -390,9 +459,15 @@ private slots:
         std::unique_ptr<HChassis> chassis(new HChassis);
         applyProperties(chassis.get(), { "title=KVEX660", "deviceType=KVEX660", "ipAddress=127.0.0.1" });
         QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 2, 10000);
+        QElapsedTimer clock;
+        clock.start();
         chassis->setOnline(true); // the first poll is still unanswered
         QTest::qWait(200);
         QCOMPARE(amp.requestCount(), 2);
+        // Going online asked for fresh values: they are read as soon as the earlier poll has ended, not a
+        // whole period later.
+        QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 4, 10000);
+        QVERIFY2(clock.elapsed() < KvexRestApiRepository::PollIntervalMs - 1500, qPrintable(QString::number(clock.elapsed())));
         chassis->setOnline(false);
     }
 

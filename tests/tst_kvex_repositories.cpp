@@ -246,6 +246,39 @@ private slots:
         QVERIFY(repository.getModel().inputMutes.isEmpty());
     }
 
+    void channelNumberLimit_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("63 kept") << 63 << true;
+        QTest::newRow("64 ignored") << 64 << false;
+    }
+
+    void channelNumberLimit()
+    {
+        QFETCH(int, channel);
+        QFETCH(bool, kept);
+        KvexRestApiRepository repository;
+        if (!kept) {
+            for (int i = 0; i < 3; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Channel number out of range"));
+        }
+        const QString out = Live + "/OutputProcess/Channels/Channel-" + QString::number(channel);
+        repository._parseApiResponse(
+            restReply({ value(out + "/Mute/Value", "boolValue", true), value(out + "/Gain/Value", "floatValue", 0.5),
+                        value(Live + "/InputMatrix/InMute-" + QString::number(channel) + "/Value", "boolValue", true) }));
+        const KvexRestModel model = repository.getModel();
+        QCOMPARE(model.outputMutes.size(), kept ? channel + 1 : 0);
+        QCOMPARE(model.outputGains.size(), kept ? channel + 1 : 0);
+        QCOMPARE(model.inputMutes.size(), kept ? channel + 1 : 0);
+        if (kept) {
+            QCOMPARE(model.outputMutes.at(channel), true);
+            QCOMPARE(model.outputGains.at(channel), 0.5);
+            QCOMPARE(model.outputSliderPositions.at(channel), 90);
+            QCOMPARE(model.inputMutes.at(channel), KvexRestModel::Muted);
+        }
+    }
+
     void pollWithoutAddressSendsNothing()
     {
         KvexRestApiRepository repository;

@@ -17,10 +17,8 @@
 #include "XVLPHandler.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
@@ -347,10 +345,8 @@ private slots:
 
     void unreachableAmplifierWarnsOnce()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
         IKvexEndpoint::setPortOverride(port);
         KvexRestApiRepository repository;
         QSignalSpy failed(&repository, &KvexRestApiRepository::kvexRestReplyError);
@@ -545,10 +541,8 @@ private slots:
 
     void amplifierStartingAfterTheDesignIsReached()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
         IKvexEndpoint::setPortOverride(port);
         std::unique_ptr<HChassis> chassis(new HChassis);
         applyProperties(chassis.get(), { "title=KVEX660", "deviceType=KVEX660", "ipAddress=127.0.0.1" });

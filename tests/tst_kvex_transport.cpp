@@ -8,11 +8,9 @@
 #include "USettings.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QWebSocketServer>
 
 namespace {
@@ -248,10 +246,8 @@ private slots:
 
     void refusedConnection()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
         IKvexEndpoint::setPortOverride(port);
         IRestAPIClient client;
         Outcome first;
@@ -335,10 +331,9 @@ private slots:
 
     void failedConnectionIsNotRunning()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        IKvexEndpoint::setPortOverride(probe.serverPort());
-        probe.close();
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
+        IKvexEndpoint::setPortOverride(port);
         IWebSocketClient client;
         client.open("127.0.0.1");
         QVERIFY(client.getIsRunning()); // true while it tries
@@ -412,10 +407,8 @@ private slots:
 
     void failedOpensBackOffUntilOneSucceeds()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
         IKvexEndpoint::setPortOverride(port);
         IWebSocketClient client;
         client.open("127.0.0.1"); // the amplifier is not there yet

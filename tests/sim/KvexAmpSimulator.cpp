@@ -136,6 +136,16 @@ quint16 KvexAmpSimulator::port() const
     return m_server->serverPort();
 }
 
+quint16 KvexAmpSimulator::unusedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 void KvexAmpSimulator::setLifetime(int ms)
 {
     m_lifetime.start(ms);

@@ -67,6 +67,9 @@ public:
     quint16 port() const;
     /// Stops by itself this long after construction or the last call (default 60 s).
     void setLifetime(int ms);
+    /// A loopback port that nothing listens on now (one the system just gave out and took back): an
+    /// amplifier that is off, or not started yet; listen(port) later starts it there. 0 when none was given.
+    static quint16 unusedPort();
 
     // --- HTTP ----------------------------------------------------------------------------------------
     /// The fault applies to the requests whose client id ends with onlyFor (all requests when empty).

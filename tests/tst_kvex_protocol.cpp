@@ -615,6 +615,44 @@ private slots:
         QCOMPARE(rig.protocol->getLastUpdatedModel().sources.size(), 4);
     }
 
+    void secondRequestWhileTheFirstOnesReplyIsOnItsWay()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.protocol->hasMeters() && rig.protocol->hasSlows(), 10000);
+        rig.amp.setReplyDelay(400);
+        StatusRequest first;
+        QVERIFY(first.sendTo(*rig.protocol, this));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.amp.requestCount(), 1, 10000); // its first read is being answered
+        StatusRequest second;
+        QVERIFY(second.sendTo(*rig.protocol, this));
+        QCOMPARE(first.replies, 1);
+        QCOMPARE(first.error, QString("Waiting for meter Data"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(second.replies, 1, 15000);
+        QCOMPARE(second.error, QString());
+        // The first request's late reply went nowhere: not into the record, not into the chain.
+        const KvexDetailedModel model = rig.protocol->getLastUpdatedModel();
+        QCOMPARE(model.sources.size(), 4);
+        QCOMPARE(model.outputs.size(), 4);
+        const int modes[4] = { 1, 2, 3, 1 };
+        for (int s = 0; s < 4; ++s) {
+            QCOMPARE(model.sources.at(s).index, s);
+            QCOMPARE(model.sources.at(s).mode, modes[s]);
+            QCOMPARE(model.sources.at(s).priorities.size(), 4);
+        }
+        const QList<int> routed[4] = { { 0, 1, 2 }, { 0, 1, 3 }, { 0, 2, 3 }, { 1, 2, 3 } };
+        for (int o = 0; o < 4; ++o)
+            QCOMPARE(model.outputs.at(o).routedSources, routed[o]);
+        QCOMPARE(model.mains, 2);
+        QTest::qWait(500);
+        QStringList asked;
+        for (const KvexAmpSimulator::Request& post : rig.amp.requests())
+            asked.append(post.clientId());
+        QCOMPARE(asked, (QStringList{ "VLR-BackupStategyMode", "VLR-BackupStategyMode", "VLR-InputPriorities",
+                                      "VLR-MatrixSelection", "VLR-PilotToneFaults" }));
+    }
+
     void deletedDuringTheMergeWaitReportsNothing()
     {
         Rig rig;

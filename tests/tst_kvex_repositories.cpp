@@ -5,6 +5,8 @@
 #include "HRoot.h"
 #include "HardwareFixtures.h"
 #include "IKvexEndpoint.h"
+#include "IRestAPIClient.h"
+#include "IWebSocketClient.h"
 #include "KvexAmpSimulator.h"
 #include "KvexModelRepository.h"
 #include "KvexRestApiRepository.h"
@@ -14,6 +16,7 @@
 #include "TestSupport.h"
 #include "XVLPHandler.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -52,7 +55,11 @@ class TestKvexRepositories : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { IKvexEndpoint::setPortOverride(0); }
+    void cleanup()
+    {
+        IKvexEndpoint::setPortOverride(0);
+        IKvexEndpoint::setTransferTimeoutOverride(0);
+    }
 
     // --- live meter repository -------------------------------------------------------------------------
 
@@ -237,6 +244,39 @@ private slots:
         QVERIFY(repository.getModel().inputMutes.isEmpty());
     }
 
+    void channelNumberLimit_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("63 kept") << 63 << true;
+        QTest::newRow("64 ignored") << 64 << false;
+    }
+
+    void channelNumberLimit()
+    {
+        QFETCH(int, channel);
+        QFETCH(bool, kept);
+        KvexRestApiRepository repository;
+        if (!kept) {
+            for (int i = 0; i < 3; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Channel number out of range"));
+        }
+        const QString out = Live + "/OutputProcess/Channels/Channel-" + QString::number(channel);
+        repository._parseApiResponse(
+            restReply({ value(out + "/Mute/Value", "boolValue", true), value(out + "/Gain/Value", "floatValue", 0.5),
+                        value(Live + "/InputMatrix/InMute-" + QString::number(channel) + "/Value", "boolValue", true) }));
+        const KvexRestModel model = repository.getModel();
+        QCOMPARE(model.outputMutes.size(), kept ? channel + 1 : 0);
+        QCOMPARE(model.outputGains.size(), kept ? channel + 1 : 0);
+        QCOMPARE(model.inputMutes.size(), kept ? channel + 1 : 0);
+        if (kept) {
+            QCOMPARE(model.outputMutes.at(channel), true);
+            QCOMPARE(model.outputGains.at(channel), 0.5);
+            QCOMPARE(model.outputSliderPositions.at(channel), 90);
+            QCOMPARE(model.inputMutes.at(channel), KvexRestModel::Muted);
+        }
+    }
+
     void pollWithoutAddressSendsNothing()
     {
         KvexRestApiRepository repository;
@@ -301,6 +341,68 @@ private slots:
         repository.onPollLoopTimeout();
         QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 4, 10000);
         repository.stopRestPoll();
+    }
+
+    void unreachableAmplifierWarnsOnce()
+    {
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
+        IKvexEndpoint::setPortOverride(port);
+        KvexRestApiRepository repository;
+        QSignalSpy failed(&repository, &KvexRestApiRepository::kvexRestReplyError);
+        QSignalSpy posted(&repository, &KvexRestApiRepository::kvexRestPostSuccess);
+        repository.setKvexIpAddress("127.0.0.1");
+        // One warning when it stops answering, then none for the polls that follow.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^REST API Error Response: Connection refused"));
+        QTest::failOnWarning(QRegularExpression("^REST API Error Response"));
+        for (int poll = 1; poll <= 3; ++poll) {
+            repository.onPollLoopTimeout();
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2 * poll, 10000);
+        }
+        QCOMPARE(failed.at(0).at(0).toString(), QString("Connection refused"));
+
+        {
+            KvexAmpSimulator amp;
+            QVERIFY(amp.listen(port));
+            repository.onPollLoopTimeout();
+            QTRY_COMPARE_WITH_TIMEOUT(posted.count(), 2, 10000);
+        }
+        // Answering again and then not: that change is news once more.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^REST API Error Response: "));
+        repository.onPollLoopTimeout();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 8, 10000);
+        repository.onPollLoopTimeout();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 10, 10000);
+    }
+
+    void timeOutReadsTheSameOnBothRoads()
+    {
+        // The default period, read as a value, and its text.
+        QCOMPARE(IKvexEndpoint::transferTimeoutMs(), 10000);
+        QCOMPARE(IKvexEndpoint::networkErrorText(QNetworkReply::OperationCanceledError, "Operation canceled"),
+                 QString("Connection timed out (10000 ms)"));
+        QCOMPARE(IKvexEndpoint::networkErrorText(QNetworkReply::ConnectionRefusedError, "Connection refused"),
+                 QString("Connection refused"));
+
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        amp.setHttpFault(KvexAmpSimulator::HttpFault::Silent);
+        IKvexEndpoint::setPortOverride(amp.port());
+        IKvexEndpoint::setTransferTimeoutOverride(600);
+        IRestAPIClient client;
+        QString clientError;
+        client.postJson(
+            "127.0.0.1", PKVEXProtocol::createJsonReadRequest({}, PKVEXProtocol::ApiRead, "BackupStategyMode"),
+            [](QJsonDocument) {}, [&clientError](QString text) { clientError = text; });
+        KvexRestApiRepository repository;
+        QSignalSpy failed(&repository, &KvexRestApiRepository::kvexRestReplyError);
+        repository.setKvexIpAddress("127.0.0.1");
+        QTest::ignoreMessage(QtWarningMsg, "REST API Error Response: Connection timed out (600 ms)");
+        repository.onPollLoopTimeout();
+        QTRY_VERIFY_WITH_TIMEOUT(!clientError.isEmpty() && failed.count() == 2, 15000);
+        QCOMPARE(clientError, QString("IDS_NETWORK_ERRORConnection timed out (600 ms)"));
+        QCOMPARE(failed.at(0).at(0).toString(), QString("Connection timed out (600 ms)"));
+        QCOMPARE(failed.at(1).at(0).toString(), QString("Connection timed out (600 ms)"));
     }
 
     // --- the chassis ---------------------------------------------------------------------------------------
@@ -386,10 +488,72 @@ private slots:
         std::unique_ptr<HChassis> chassis(new HChassis);
         applyProperties(chassis.get(), { "title=KVEX660", "deviceType=KVEX660", "ipAddress=127.0.0.1" });
         QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 2, 10000);
+        QElapsedTimer clock;
+        clock.start();
         chassis->setOnline(true); // the first poll is still unanswered
         QTest::qWait(200);
         QCOMPARE(amp.requestCount(), 2);
+        // Going online asked for fresh values: they are read as soon as the earlier poll has ended, not a
+        // whole period later.
+        QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 4, 10000);
+        QVERIFY2(clock.elapsed() < KvexRestApiRepository::PollIntervalMs - 1500, qPrintable(QString::number(clock.elapsed())));
         chassis->setOnline(false);
+    }
+
+    void amplifierStreamHealsWhileTheDesignIsOpen()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        amp.setDropInterval(4000); // an amplifier that keeps closing its stream
+        std::unique_ptr<HChassis> chassis(new HChassis);
+        applyProperties(chassis.get(), { "title=KVEX330 (Stage)", "deviceType=KVEX330", "ipAddress=127.0.0.1" });
+        chassis->completeNode();
+        chassis->setOnline(true);
+        KvexModelRepository* meters = chassis->getKvexWebSocketRepository();
+        QSignalSpy levels(meters, &KvexModelRepository::audioModelUpdate);
+        QSignalSpy grey(meters, &KvexModelRepository::websocketDisconnect);
+        QTRY_VERIFY_WITH_TIMEOUT(levels.count() > 0, 10000);
+
+        for (int drop = 1; drop <= 3; ++drop) {
+            QTRY_COMPARE_WITH_TIMEOUT(grey.count(), drop, 10000);
+            QVERIFY(meters->getModel().outputLevel.isEmpty()); // the meters show grey meanwhile
+            const int before = levels.count();
+            QElapsedTimer clock;
+            clock.start();
+            // The meters move again with no one touching anything, within the longest wait.
+            QTRY_VERIFY_WITH_TIMEOUT(levels.count() > before, 10000);
+            QVERIFY2(clock.elapsed() < IWebSocketClient::LongestReopenDelayMs, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!meters->getModel().outputLevel.isEmpty());
+        }
+        // No reconnect storm: one open at the start and one after each drop.
+        QVERIFY2(amp.connectionCount() <= amp.dropCount() + 1,
+                 qPrintable(QString("%1 opens for %2 drops").arg(amp.connectionCount()).arg(amp.dropCount())));
+
+        // Closing the design ends it, also with a reopen waiting.
+        QTRY_COMPARE_WITH_TIMEOUT(grey.count(), 4, 10000);
+        QVERIFY(chassis->getKvexWebSocketClient()->isReopenPending());
+        chassis.reset();
+        const int opens = amp.connectionCount();
+        QTest::qWait(IWebSocketClient::FirstReopenDelayMs + 1000);
+        QCOMPARE(amp.connectionCount(), opens);
+    }
+
+    void amplifierStartingAfterTheDesignIsReached()
+    {
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
+        IKvexEndpoint::setPortOverride(port);
+        std::unique_ptr<HChassis> chassis(new HChassis);
+        applyProperties(chassis.get(), { "title=KVEX660", "deviceType=KVEX660", "ipAddress=127.0.0.1" });
+        chassis->completeNode(); // the amplifier is still starting: its stream fails to open
+        QSignalSpy levels(chassis->getKvexWebSocketRepository(), &KvexModelRepository::audioModelUpdate);
+        QTRY_VERIFY_WITH_TIMEOUT(chassis->getKvexWebSocketClient()->isReopenPending(), 10000);
+
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen(port));
+        QTRY_VERIFY_WITH_TIMEOUT(levels.count() > 0, 15000);
+        QCOMPARE(amp.connectionCount(), 1);
     }
 
     void closingTheChassisDuringTheMergeWait()

@@ -7,11 +7,10 @@
 #include "TestSupport.h"
 #include "USettings.h"
 
-#include <QHostAddress>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QWebSocketServer>
 
 namespace {
@@ -247,10 +246,8 @@ private slots:
 
     void refusedConnection()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
         IKvexEndpoint::setPortOverride(port);
         IRestAPIClient client;
         Outcome first;
@@ -334,10 +331,9 @@ private slots:
 
     void failedConnectionIsNotRunning()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        IKvexEndpoint::setPortOverride(probe.serverPort());
-        probe.close();
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
+        IKvexEndpoint::setPortOverride(port);
         IWebSocketClient client;
         client.open("127.0.0.1");
         QVERIFY(client.getIsRunning()); // true while it tries
@@ -349,6 +345,141 @@ private slots:
         IWebSocketClient client;
         client.restart();
         QVERIFY(!client.getIsRunning());
+    }
+
+    // --- the stream reopens by itself ------------------------------------------------------------------
+
+    void reopenDelays_data()
+    {
+        QTest::addColumn<int>("earlierReopens");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("first") << 0 << 2000;
+        QTest::newRow("second: doubled") << 1 << 4000;
+        QTest::newRow("third: doubled") << 2 << 8000;
+        QTest::newRow("fourth: the longest") << 3 << 10000;
+        QTest::newRow("fifth: stays") << 4 << 10000;
+        QTest::newRow("after very many") << 100000 << 10000;
+    }
+
+    void reopenDelays()
+    {
+        QFETCH(int, earlierReopens);
+        QFETCH(int, delayMs);
+        QCOMPARE(IWebSocketClient::reopenDelayMs(earlierReopens), delayMs);
+    }
+
+    void droppedStreamReopensAfterTheFirstWait()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        IWebSocketClient client;
+        int frames = 0;
+        client.setSecondSuccessCallBack([&frames](const QString&) { ++frames; });
+        client.open("127.0.0.1");
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 10000);
+        QVERIFY(!client.isReopenPending());
+
+        // The clock starts before the client can see the drop, so the time measured to the reopen is never
+        // shorter than the client's own wait.
+        QElapsedTimer sinceDrop;
+        qint64 reopenedAfterMs = -1;
+        connect(&amp, &KvexAmpSimulator::webSocketOpened, this,
+                [&] { reopenedAfterMs = sinceDrop.isValid() ? sinceDrop.elapsed() : -1; });
+        sinceDrop.start();
+        amp.disconnectClients(1001);
+        QTRY_VERIFY_WITH_TIMEOUT(client.isReopenPending(), 10000);
+        QCOMPARE(client.pendingReopenDelayMs(), IWebSocketClient::FirstReopenDelayMs);
+        QVERIFY(!client.getIsRunning()); // a status request or a meter may still reopen it at once
+
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 1, 10000);
+        QVERIFY2(reopenedAfterMs >= 1850, qPrintable(QString::number(reopenedAfterMs)));
+        QVERIFY2(reopenedAfterMs <= 3000, qPrintable(QString::number(reopenedAfterMs)));
+        const int framesAtReopen = frames;
+        QTRY_VERIFY_WITH_TIMEOUT(frames > framesAtReopen, 10000);
+        QVERIFY(client.getIsRunning());
+        // One drop, one reopen.
+        QTest::qWait(500);
+        QCOMPARE(amp.connectionCount(), 2);
+        QVERIFY(!client.isReopenPending());
+    }
+
+    void failedOpensBackOffUntilOneSucceeds()
+    {
+        const quint16 port = KvexAmpSimulator::unusedPort();
+        QVERIFY(port != 0);
+        IKvexEndpoint::setPortOverride(port);
+        IWebSocketClient client;
+        client.open("127.0.0.1"); // the amplifier is not there yet
+        QTRY_VERIFY_WITH_TIMEOUT(client.isReopenPending(), 10000);
+        QCOMPARE(client.pendingReopenDelayMs(), 2000);
+        // Its reopen is refused as well: the wait doubles.
+        QTRY_VERIFY_WITH_TIMEOUT(client.pendingReopenDelayMs() == 4000, 10000);
+
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen(port));
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 1, 10000);
+        QVERIFY(!client.isReopenPending());
+        // After an open that succeeded, a drop waits the first delay again.
+        amp.disconnectClients(1001);
+        QTRY_VERIFY_WITH_TIMEOUT(client.isReopenPending(), 10000);
+        QCOMPARE(client.pendingReopenDelayMs(), 2000);
+    }
+
+    void closeEndsTheReopening()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        IWebSocketClient client;
+        client.open("127.0.0.1");
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 1, 10000);
+        amp.disconnectClients(1001);
+        QTRY_VERIFY_WITH_TIMEOUT(client.isReopenPending(), 10000);
+        client.close();
+        QVERIFY(!client.isReopenPending());
+        QTest::qWait(IWebSocketClient::FirstReopenDelayMs + 700);
+        QCOMPARE(amp.connectionCount(), 1);
+
+        // A stream closed by the application is not reopened when its close completes either.
+        client.restart();
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 1, 10000);
+        client.close();
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 0, 10000);
+        QTest::qWait(IWebSocketClient::FirstReopenDelayMs + 700);
+        QCOMPARE(amp.connectionCount(), 2);
+        QVERIFY(!client.isReopenPending());
+    }
+
+    void openingNowTakesThePlaceOfAWaitingReopen_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("restart: a status request or a meter wants the stream now") << true;
+        QTest::newRow("open: the chassis opens it again") << false;
+    }
+
+    void openingNowTakesThePlaceOfAWaitingReopen()
+    {
+        QFETCH(bool, restart);
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        IWebSocketClient client;
+        client.open("127.0.0.1");
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 1, 10000);
+        amp.disconnectClients(1001);
+        QTRY_VERIFY_WITH_TIMEOUT(client.isReopenPending(), 10000);
+        if (restart)
+            client.restart();
+        else
+            client.open("127.0.0.1");
+        QVERIFY(!client.isReopenPending());
+        QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 1, 10000);
+        // Never a second open once the wait would have ended: that would drop the stream just made.
+        QTest::qWait(IWebSocketClient::FirstReopenDelayMs + 700);
+        QCOMPARE(amp.connectionCount(), 2);
+        QCOMPARE(amp.webSocketCount(), 1);
     }
 
     void closeCodeTexts()

@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 const QString OutputChannelsPath = QStringLiteral("/Device/Audio/Presets/Live/OutputProcess/Channels/");
@@ -87,14 +88,27 @@ KvexRestApiRepository::KvexRestApiRepository(QObject* parent)
     connect(&m_pollTimer, &QTimer::timeout, this, &KvexRestApiRepository::onPollLoopTimeout);
 }
 
+void KvexRestApiRepository::setKvexIpAddress(const QString& address)
+{
+    if (address != m_address)
+        m_reachability = Reachability::Unknown; // another amplifier: its first failure is news again
+    m_address = address;
+}
+
 void KvexRestApiRepository::startRestPoll()
 {
-    onPollLoopTimeout();
+    // Going online asks for fresh values now: a poll still in flight cannot be repeated yet, so the asked-for
+    // one follows as soon as it has ended rather than a whole period later.
+    if (m_inFlight > 0)
+        m_pollWhenAnswered = true;
+    else
+        onPollLoopTimeout();
     m_pollTimer.start();
 }
 
 void KvexRestApiRepository::stopRestPoll()
 {
+    m_pollWhenAnswered = false;
     if (m_pollTimer.isActive())
         m_pollTimer.stop();
 }
@@ -150,11 +164,27 @@ void KvexRestApiRepository::onNetworkReplyFinished(QNetworkReply* reply)
         --m_inFlight;
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "REST API Error Response: " + reply->errorString();
-        emit kvexRestReplyError(reply->errorString(), reply->error());
-        return;
+        const QString text = IKvexEndpoint::networkErrorText(reply->error(), reply->errorString());
+        noteAnswered(false, text);
+        emit kvexRestReplyError(text, reply->error());
+    } else {
+        noteAnswered(true, QString());
+        _parseApiResponse(reply->readAll());
     }
-    _parseApiResponse(reply->readAll());
+    if (m_inFlight == 0 && std::exchange(m_pollWhenAnswered, false))
+        onPollLoopTimeout();
+}
+
+void KvexRestApiRepository::noteAnswered(bool answered, const QString& errorText)
+{
+    const Reachability now = answered ? Reachability::Answering : Reachability::NotAnswering;
+    if (now == m_reachability)
+        return;
+    if (!answered)
+        qWarning().noquote() << "REST API Error Response: " + errorText;
+    else if (m_reachability == Reachability::NotAnswering)
+        qInfo().noquote() << "REST API answers again:" << m_address;
+    m_reachability = now;
 }
 
 void KvexRestApiRepository::_parseApiResponse(const QByteArray& body)

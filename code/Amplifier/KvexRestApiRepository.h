@@ -13,7 +13,8 @@ class QNetworkAccessManager;
 
 // Keeps a snapshot of the output gains and mutes and the input mutes of one amplifier by reading two
 // subtrees of its JSON interface every 5000 ms. A poll is skipped while the previous poll's requests are
-// still in flight, so a silent amplifier does not pile requests up.
+// still in flight, so a silent amplifier does not pile requests up. An amplifier that stops answering is
+// logged once, when it stops, not at every poll.
 class KvexRestApiRepository : public QObject
 {
     Q_OBJECT
@@ -25,9 +26,9 @@ public:
 
     explicit KvexRestApiRepository(QObject* parent = nullptr);
 
-    void setKvexIpAddress(const QString& address) { m_address = address; }
+    void setKvexIpAddress(const QString& address);
     QString getKvexIpAddress() const { return m_address; }
-    /// Polls at once, then every 5000 ms.
+    /// Polls at once, then every 5000 ms; while the previous poll is still in flight, polls as soon as it ends.
     void startRestPoll();
     void stopRestPoll();
     bool isPollRunning() const { return m_pollTimer.isActive(); }
@@ -57,10 +58,15 @@ private:
     void storeOutputMute(int channel, bool muted);
     void storeOutputGain(int channel, double gain);
     void storeInputMute(int channel, bool muted);
+    /// Logs a change of whether the amplifier answers (a failure once, not at every poll).
+    void noteAnswered(bool answered, const QString& errorText);
 
     KvexRestModel m_model;
     QString m_address;
     QNetworkAccessManager* m_network = nullptr; // child, made by the first request
     QTimer m_pollTimer;
     int m_inFlight = 0;
+    bool m_pollWhenAnswered = false; // a poll was asked for while the previous one was in flight
+    enum class Reachability { Unknown, Answering, NotAnswering };
+    Reachability m_reachability = Reachability::Unknown;
 };

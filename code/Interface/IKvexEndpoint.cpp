@@ -78,6 +78,14 @@ QByteArray IKvexEndpoint::basicAuthorization()
     return QByteArrayLiteral("Basic ") + (user + QLatin1Char(':') + password).toUtf8().toBase64();
 }
 
+QString IKvexEndpoint::networkErrorText(QNetworkReply::NetworkError error, const QString& networkText)
+{
+    // Nothing else cancels an amplifier's exchange: the transfer time-out is the only abort.
+    if (error == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("Connection timed out (%1 ms)").arg(transferTimeoutMs());
+    return networkText;
+}
+
 void IKvexEndpoint::setPortOverride(int port)
 {
     portOverride() = port;

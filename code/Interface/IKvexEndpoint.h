@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QString>
 #include <QUrl>
 
@@ -31,6 +32,11 @@ public:
     // --- credential ----------------------------------------------------------------------------
     /// "Basic " and the Base64 of user ":" password, read from the settings. Never log it.
     static QByteArray basicAuthorization();
+
+    // --- failures ------------------------------------------------------------------------------
+    /// The text of a failed exchange: the network's own, except for the time-out, which Qt reports as a
+    /// cancel ("Operation canceled") and which reads "Connection timed out (<ms> ms)" instead.
+    static QString networkErrorText(QNetworkReply::NetworkError error, const QString& networkText);
 
     // --- test seams ----------------------------------------------------------------------------
     /// The port of both services; tests point it at a loopback simulator (0 restores 80).

@@ -89,9 +89,7 @@ void IRestAPIClient::finish(QNetworkReply* reply, const SuccessCallback& onSucce
     reply->deleteLater();
     --m_pending;
     if (reply->error() != QNetworkReply::NoError) {
-        QString detail = reply->errorString();
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            detail = QStringLiteral("Connection timed out (%1 ms)").arg(IKvexEndpoint::transferTimeoutMs());
+        const QString detail = IKvexEndpoint::networkErrorText(reply->error(), reply->errorString());
         qWarning().noquote() << tr("IDS_NETWORK_ERROR") << "API Error Response: " << detail;
         fail(tr("IDS_NETWORK_ERROR") + detail, onError);
         return;

@@ -14,6 +14,8 @@ IWebSocketClient::IWebSocketClient(QObject* parent)
     connect(&m_socket, &QWebSocket::aboutToClose, this, &IWebSocketClient::onAboutToClose);
     connect(&m_socket, &QWebSocket::disconnected, this, &IWebSocketClient::onDisconnected);
     connect(&m_socket, &QWebSocket::pong, this, &IWebSocketClient::onPong);
+    m_reopenTimer.setSingleShot(true);
+    connect(&m_reopenTimer, &QTimer::timeout, this, &IWebSocketClient::onReopenTimeout);
 }
 
 IWebSocketClient::~IWebSocketClient()
@@ -33,6 +35,8 @@ void IWebSocketClient::open(const QString& host)
 
 void IWebSocketClient::close()
 {
+    m_reopening = false;
+    m_reopenTimer.stop();
     m_running = false;
     m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
@@ -45,21 +49,50 @@ void IWebSocketClient::restart()
 
 void IWebSocketClient::openStoredUrl()
 {
+    m_reopenTimer.stop();
+    m_reopening = false;
     if (!m_url.isValid()) {
         // Nothing to connect to (no open yet, or a refused address): stay not running.
         m_running = false;
         return;
     }
-    // A socket that has not finished closing would ignore the new open.
+    // A socket that has not finished closing would ignore the new open. Dropping it is ours, not a drop to
+    // heal from, so the reopening starts only after it.
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.abort();
+    m_reopening = true;
     m_running = true;
     m_socket.open(m_url);
+}
+
+int IWebSocketClient::reopenDelayMs(int earlierReopens)
+{
+    int delay = FirstReopenDelayMs;
+    for (int i = 0; i < earlierReopens && delay < LongestReopenDelayMs; ++i)
+        delay *= 2;
+    return qMin(delay, LongestReopenDelayMs);
+}
+
+void IWebSocketClient::scheduleReopen()
+{
+    // A drop and the unconnected state both report one failure: one reopen, one step of the back-off.
+    if (!m_reopening || m_reopenTimer.isActive())
+        return;
+    const int delay = reopenDelayMs(m_reopensSinceConnected++);
+    qDebug().noquote() << "WebSocket to" << m_url.toString() << "lost; opening it again in" << delay << "ms";
+    m_reopenTimer.start(delay);
+}
+
+void IWebSocketClient::onReopenTimeout()
+{
+    // Close and every open stop the wait, so the socket is still unconnected here.
+    openStoredUrl();
 }
 
 void IWebSocketClient::onConnected()
 {
     m_running = true;
+    m_reopensSinceConnected = 0;
     qDebug() << "WebSocket connected to " << m_url.toString();
 }
 
@@ -77,6 +110,7 @@ void IWebSocketClient::onStateChanged(QAbstractSocket::SocketState state)
     case QAbstractSocket::UnconnectedState:
         qDebug() << "WS State change: Unconnected";
         m_running = false;
+        scheduleReopen();
         break;
     case QAbstractSocket::HostLookupState:
         qDebug() << "WS State change: Host Lookup";
@@ -144,6 +178,8 @@ void IWebSocketClient::onAboutToClose()
 void IWebSocketClient::onDisconnected()
 {
     m_running = false;
+    // Scheduled before the listeners hear of it, so that a listener's own restart replaces the wait.
+    scheduleReopen();
     emit websocketDisconnected();
 }
 

@@ -94,11 +94,19 @@ KvexAmpSimulator::KvexAmpSimulator(QObject* parent)
     connect(&m_metersTimer, &QTimer::timeout, this, &KvexAmpSimulator::onStreamMeters);
     connect(&m_slowsTimer, &QTimer::timeout, this, &KvexAmpSimulator::onStreamSlows);
 
+    connect(&m_dropTimer, &QTimer::timeout, this, [this] {
+        if (webSocketCount() == 0)
+            return;
+        ++m_drops;
+        disconnectClients(1001);
+    });
+
     m_lifetime.setSingleShot(true);
     m_lifetime.setInterval(DefaultLifetimeMs);
     connect(&m_lifetime, &QTimer::timeout, this, [this] {
         m_metersTimer.stop();
         m_slowsTimer.stop();
+        m_dropTimer.stop();
         m_server->close();
         disconnectClients(1001, true);
     });
@@ -109,6 +117,7 @@ KvexAmpSimulator::~KvexAmpSimulator()
 {
     m_metersTimer.stop();
     m_slowsTimer.stop();
+    m_dropTimer.stop();
     for (const QPointer<QWebSocket>& socket : std::as_const(m_sockets)) {
         if (socket) {
             socket->disconnect(this);
@@ -125,6 +134,16 @@ bool KvexAmpSimulator::listen(quint16 port)
 quint16 KvexAmpSimulator::port() const
 {
     return m_server->serverPort();
+}
+
+quint16 KvexAmpSimulator::unusedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
 }
 
 void KvexAmpSimulator::setLifetime(int ms)
@@ -466,6 +485,14 @@ void KvexAmpSimulator::disconnectClients(int closeCode, bool abort)
         else
             socket->close(QWebSocketProtocol::CloseCode(closeCode));
     }
+}
+
+void KvexAmpSimulator::setDropInterval(int ms)
+{
+    if (ms > 0)
+        m_dropTimer.start(ms);
+    else
+        m_dropTimer.stop();
 }
 
 int KvexAmpSimulator::webSocketCount() const

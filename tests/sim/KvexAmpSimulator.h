@@ -67,6 +67,9 @@ public:
     quint16 port() const;
     /// Stops by itself this long after construction or the last call (default 60 s).
     void setLifetime(int ms);
+    /// A loopback port that nothing listens on now (one the system just gave out and took back): an
+    /// amplifier that is off, or not started yet; listen(port) later starts it there. 0 when none was given.
+    static quint16 unusedPort();
 
     // --- HTTP ----------------------------------------------------------------------------------------
     /// The fault applies to the requests whose client id ends with onlyFor (all requests when empty).
@@ -113,6 +116,10 @@ public:
     void sendRaw(const QString& text);
     /// Closes every WebSocket with the code (1001 going away by default); abort drops them without a close.
     void disconnectClients(int closeCode = 1001, bool abort = false);
+    /// Closes every WebSocket (1001 going away) this often, as an amplifier that keeps rebooting would; 0 stops.
+    void setDropInterval(int ms);
+    /// Streams closed by the drop interval so far.
+    int dropCount() const { return m_drops; }
     int webSocketCount() const;
     /// WebSocket upgrades accepted since start (also those on a wrong path, closed at once).
     int connectionCount() const { return m_wsConnections; }
@@ -150,6 +157,8 @@ private:
     QTimer m_lifetime;
     QTimer m_metersTimer;
     QTimer m_slowsTimer;
+    QTimer m_dropTimer;
+    int m_drops = 0;
     bool m_streaming = true;
     bool m_streamMeters = true;
     bool m_streamSlows = true;

@@ -94,6 +94,14 @@ private slots:
         QTest::newRow("firmware not a number")
             << "firmware" << "beta" << int(DeviceStatusInterfaceObject::Connected)
             << QStringList{"0 typeWarning Firmware Version = beta [: Firmaware update recommended]"} << QStringList{};
+        // Words a double parser takes, but no version number: they read as 0 too.
+        for (const char* word : {"nan", "NaN", "inf", "-inf", "infinity"}) {
+            QTest::addRow("firmware %s", word)
+                << "firmware" << QString(word) << int(DeviceStatusInterfaceObject::Connected)
+                << QStringList{QStringLiteral("0 typeWarning Firmware Version = %1 [: Firmaware update recommended]")
+                                   .arg(word)}
+                << QStringList{"0 typeText Firmware Version = " + QString(word)};
+        }
         QTest::newRow("clip") << "audioLevel" << "18" << int(DeviceStatusInterfaceObject::WarningDetected)
                               << QStringList{"8 typeIndicator Amplifier Clip red", "13 typeIndicator Fault green"}
                               << QStringList{};
@@ -157,7 +165,8 @@ private slots:
         for (const QString& row : rowsAbsent)
             QVERIFY2(!rows.contains(row), qPrintable(row));
         QCOMPARE(rig.record->getDeviceStatus(), status);
-        if (value == "1.55")
+        // An update asked for means the older device-level list went out.
+        if (rowsPresent.first().endsWith("[: Firmaware update recommended]"))
             QCOMPARE(rig.sim.datagrams.at(4), QByteArray("QINMODE\rAUDIOLEVEL\rGETSBST\rGETSBTIME\rGCP\r"));
     }
 

@@ -393,6 +393,45 @@ private slots:
         QCOMPARE(ended.count(), 0);
     }
 
+    // Closing the dashboard while one of the record's single queries is out: the array's answer, which comes
+    // after the close (the first send goes unanswered, the second is answered), drives nothing.
+    void closingDuringASingleQueryDropsItsLateAnswer_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("queriesFromClose"); // every query the array sees from the one at the close on
+        QTest::newRow("module count") << "ARRAY" << QStringList{"ARRAY", "ARRAY"};
+        QTest::newRow("preset description")
+            << "GDESC" << QStringList{"GDESC 1 5", "GDESC 1 5", "GDATA 1 5", "GDATA 2 5", "GDATA 3 5"};
+    }
+
+    void closingDuringASingleQueryDropsItsLateAnswer()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, queriesFromClose);
+        ArrayRig rig;
+        rig.sim.setFault(Vra60Simulator::Fault::Silent, keyword, 1);
+        QSignalSpy ended(rig.record, &DeviceStatusInterfaceObject::interfaceObjectDataReady);
+        int queriesBeforeClose = -1;
+        QObject::connect(&rig.sim, &Vra60Simulator::datagramReceived, &rig.sim, [&](const QByteArray& datagram) {
+            if (queriesBeforeClose < 0 && datagram.startsWith(keyword.toUtf8())) {
+                queriesBeforeClose = rig.sim.queries().size() - 1;
+                rig.record->cleanInterfaceObject();
+            }
+        });
+        rig.record->fetchDataForInterfaceObject();
+        QTRY_VERIFY_WITH_TIMEOUT(queriesBeforeClose >= 0, Patience);
+        // The link stays open: the query is sent again and answered, and the answer is taken off the protocol.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.queries().size() >= queriesBeforeClose + queriesFromClose.size() &&
+                                     rig.protocol.pendingRequestCount() == 0,
+                                 Patience);
+        QTest::qWait(100);
+        QCOMPARE(rig.sim.queries().mid(queriesBeforeClose), queriesFromClose);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(rig.record->getModuleCount(), 0);
+        QVERIFY2(rig.record->getSortedDisplayItemList().isEmpty(), qPrintable(describeRows(rig.record).join('\n')));
+        QCOMPARE(rig.record->getDeviceStatus(), int(DeviceStatusInterfaceObject::Connecting));
+    }
+
     void closingMidCycleDropsLateAnswers()
     {
         ArrayRig rig;

@@ -386,6 +386,44 @@ private slots:
         QCOMPARE(VModeManager::instance()->getObject(), nullptr);
     }
 
+    // The time of the last refresh, in the bar or (narrow windows) on a line of its own under it, is never
+    // covered by the details page's cards.
+    void timeOfLastRefreshIsNotCovered_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {1280, 900, 800, 700, 600})
+            QTest::addRow("%d px", width) << width;
+    }
+
+    void timeOfLastRefreshIsNotCovered()
+    {
+        QFETCH(int, width);
+        TwoArrays arrays;
+        Scene scene(width, 900);
+        QVERIFY(openAndRefresh(scene, arrays.list));
+        auto* card = scene.find<QQuickItem*>("vra60Card");
+        QVERIFY(card);
+        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier,
+                          card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+        QTRY_VERIFY(scene.find("deviceList"));
+        auto* list = scene.find<QQuickItem*>("deviceList");
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+
+        auto* time = scene.find<QQuickItem*>("lastUpdated");
+        if (!time || !time->isVisible())
+            time = scene.find<QQuickItem*>("lastUpdatedBelow");
+        QVERIFY(time && time->isVisible());
+        QCOMPARE(time->property("text").toString(), scene.dialog.getLastUpdatedTime());
+        auto* root = qobject_cast<QQuickItem*>(scene.root());
+        const QRectF text = time->mapRectToItem(root, QRectF(0, 0, time->width(), time->height()));
+        // The list and the page that holds it (with the split detail beside the list in wider windows).
+        for (QQuickItem* item : {list, list->parentItem()}) {
+            const QRectF area = item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(text.bottom() <= area.top(),
+                     qPrintable(QStringLiteral("text bottom %1, cards from %2").arg(text.bottom()).arg(area.top())));
+        }
+    }
+
     void detailsPageListsCards()
     {
         TwoArrays arrays;

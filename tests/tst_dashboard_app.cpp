@@ -3,12 +3,17 @@
 // before the arrays' chassis go.
 #include "TestSupport.h"
 
+// The frame first: the window helper drives it.
+#include "VQmlFrame.h"
+
+#include "DesignWindow.h"
 #include "DesignWriter.h"
+#include "DeviceStatusInterfaceObject.h"
+#include "HRoot.h"
 #include "MModel.h"
 #include "MainWindow.h"
 #include "UArchive.h"
 #include "UDialogs.h"
-#include "VQmlFrame.h"
 #include "Vra60Simulator.h"
 
 #include <QQuickItem>
@@ -67,6 +72,58 @@ void click(QQuickWindow* window, QQuickItem* item)
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
+// The design with its two arrays ("Stage left", "Stage right") open in the main window and online.
+struct OnlineHall
+{
+    Vra60Simulator left;
+    Vra60Simulator right;
+    QTemporaryDir dir;
+    MainWindow window;
+    QQuickWindow* scene = nullptr;
+
+    bool open()
+    {
+        if (!left.listen() || !right.listen())
+            return false;
+        const QString path = dir.filePath(QStringLiteral("Hall.cpz"));
+        if (!writeFile(path, archive({member("/Hall.vlp", projectFile(project(left.port(), right.port()))),
+                                      member("/Hall.cpf", Panels)})))
+            return false;
+        if (!DesignWindow::showAndOpen(window, path))
+            return false;
+        scene = window.getFrame();
+        window.toggleConnection();
+        return window.getModel()->getOnline();
+    }
+
+    /// Presses the tool bar's dashboard icon; the dashboard's root once it shows.
+    QQuickItem* openDashboard()
+    {
+        QQuickItem* icon = nullptr;
+        if (!QTest::qWaitFor([&] { return (icon = findItem(scene->contentItem(), QStringLiteral("dashboardIcon"))); },
+                             Patience))
+            return nullptr;
+        click(scene, icon);
+        QQuickItem* root = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (root = findItem(scene->contentItem(), QStringLiteral("deviceStatusRoot"))); }, Patience))
+            return nullptr;
+        return root;
+    }
+
+    /// The dashboard's record of the array with this label (a child of its chassis).
+    DeviceStatusInterfaceObject* record(const QString& label)
+    {
+        QList<HNode*> nodes;
+        window.getModel()->getRoot()->getNodeList(QStringLiteral("Chassis"), &nodes);
+        for (HNode* node : std::as_const(nodes)) {
+            if (node->getLabel() == label)
+                return node->findChild<DeviceStatusInterfaceObject*>(QString(), Qt::FindDirectChildrenOnly);
+        }
+        return nullptr;
+    }
+};
+
 } // namespace
 
 class TestDashboardApp : public QObject
@@ -86,47 +143,63 @@ private slots:
 
     void iconOpensTheDashboardAndClosingTheDesignClosesIt()
     {
-        Vra60Simulator left;
-        Vra60Simulator right;
-        QVERIFY(left.listen());
-        QVERIFY(right.listen());
-        right.faultCode[1] = QStringLiteral("1102");
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Hall.cpz"));
-        QVERIFY(writeFile(path, archive({member("/Hall.vlp", projectFile(project(left.port(), right.port()))),
-                                         member("/Hall.cpf", Panels)})));
-
-        MainWindow window;
-        window.setApplication(qApp);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QQuickWindow* scene = window.getFrame();
-        QVERIFY(QTest::qWaitForWindowExposed(scene));
-        window.resetVC();
-        window.getModel()->openPanel(path);
-        window.getModel()->selectScene(0);
-        window.toggleConnection();
-        QVERIFY(window.getModel()->getOnline());
-
-        QQuickItem* icon = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = findItem(scene->contentItem(), QStringLiteral("dashboardIcon"))), Patience);
-        click(scene, icon);
-        QQuickItem* root = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((root = findItem(scene->contentItem(), QStringLiteral("deviceStatusRoot"))), Patience);
+        OnlineHall hall;
+        hall.right.faultCode[1] = QStringLiteral("1102");
+        QVERIFY(hall.open());
+        QQuickItem* root = hall.openDashboard();
+        QVERIFY(root);
         QTRY_COMPARE_WITH_TIMEOUT(findItem(root, QStringLiteral("countText"))->property("text").toString(),
                                   QString("2 arrays discovered"), Patience);
         // The time of the refresh shows once both arrays have answered (in the bar, or below it when narrow).
         QTRY_VERIFY_WITH_TIMEOUT(findItem(root, QStringLiteral("lastUpdated")) ||
                                      findItem(root, QStringLiteral("lastUpdatedBelow")),
                                  Patience);
-        QCOMPARE(left.count("ARRAY"), 1);
-        QCOMPARE(right.count("ARRAY"), 1);
+        QCOMPARE(hall.left.count("ARRAY"), 1);
+        QCOMPARE(hall.right.count("ARRAY"), 1);
 
         // Closing the design while the dashboard shows its arrays: the dashboard goes first.
         QPointer<QQuickItem> guard(root);
-        window.resetVC();
+        hall.window.resetVC();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
+    }
+
+    // Going offline while the dashboard asks the arrays: the array whose module queries were out ends its
+    // cycle without contact (its link is closed), and the dashboard stops reloading.
+    void goingOfflineMidRefreshEndsIt()
+    {
+        OnlineHall hall;
+        hall.left.setFault(Vra60Simulator::Fault::Silent, QStringLiteral("STATUS"));
+        QVERIFY(hall.open());
+        int datagramsWhenOffline = -1;
+        QObject::connect(&hall.left, &Vra60Simulator::datagramReceived, &hall.left, [&](const QByteArray& datagram) {
+            if (!datagram.startsWith("STATUS"))
+                return;
+            // As the user's click would: from the event loop, not from inside the array's socket.
+            QMetaObject::invokeMethod(
+                &hall.window,
+                [&] {
+                    if (datagramsWhenOffline >= 0)
+                        return;
+                    hall.window.toggleConnection();
+                    datagramsWhenOffline = hall.left.datagrams.size();
+                },
+                Qt::QueuedConnection);
+        });
+        QQuickItem* root = hall.openDashboard();
+        QVERIFY(root);
+        QTRY_VERIFY_WITH_TIMEOUT(datagramsWhenOffline >= 0, Patience);
+        QVERIFY(!hall.window.getModel()->getOnline());
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(root, QStringLiteral("lastUpdated")) ||
+                                     findItem(root, QStringLiteral("lastUpdatedBelow")),
+                                 Patience);
+        QVERIFY(!findItem(root, QStringLiteral("busy")));
+        QVERIFY(findItem(root, QStringLiteral("refreshButton")));
+        DeviceStatusInterfaceObject* left = hall.record(QStringLiteral("Stage left"));
+        QVERIFY(left);
+        QCOMPARE(left->getDeviceConnectionStatusForUI(), QString("Restart Required"));
+        // The closed link sent nothing more.
+        QCOMPARE(hall.left.datagrams.size(), datagramsWhenOffline);
     }
 };
 

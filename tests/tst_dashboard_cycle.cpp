@@ -94,6 +94,14 @@ private slots:
         QTest::newRow("firmware not a number")
             << "firmware" << "beta" << int(DeviceStatusInterfaceObject::Connected)
             << QStringList{"0 typeWarning Firmware Version = beta [: Firmaware update recommended]"} << QStringList{};
+        // Words a double parser takes, but no version number: they read as 0 too.
+        for (const char* word : {"nan", "NaN", "inf", "-inf", "infinity"}) {
+            QTest::addRow("firmware %s", word)
+                << "firmware" << QString(word) << int(DeviceStatusInterfaceObject::Connected)
+                << QStringList{QStringLiteral("0 typeWarning Firmware Version = %1 [: Firmaware update recommended]")
+                                   .arg(word)}
+                << QStringList{"0 typeText Firmware Version = " + QString(word)};
+        }
         QTest::newRow("clip") << "audioLevel" << "18" << int(DeviceStatusInterfaceObject::WarningDetected)
                               << QStringList{"8 typeIndicator Amplifier Clip red", "13 typeIndicator Fault green"}
                               << QStringList{};
@@ -157,7 +165,8 @@ private slots:
         for (const QString& row : rowsAbsent)
             QVERIFY2(!rows.contains(row), qPrintable(row));
         QCOMPARE(rig.record->getDeviceStatus(), status);
-        if (value == "1.55")
+        // An update asked for means the older device-level list went out.
+        if (rowsPresent.first().endsWith("[: Firmaware update recommended]"))
             QCOMPARE(rig.sim.datagrams.at(4), QByteArray("QINMODE\rAUDIOLEVEL\rGETSBST\rGETSBTIME\rGCP\r"));
     }
 
@@ -224,6 +233,143 @@ private slots:
         QCOMPARE(rig.protocol.pendingRequestCount(), 0);
     }
 
+    // Going offline (or any other close of the array's link) while queries are out: each is answered as
+    // unsendable, so the cycle ends rather than leaving the array "Connecting" for good.
+    void closingTheLinkEndsTheCycle_data()
+    {
+        QTest::addColumn<QString>("keyword"); // the query out, unanswered, when the link closes
+        QTest::addColumn<int>("pending");     // queries out at that moment
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("modules");
+        QTest::newRow("module count") << "ARRAY" << 1 << int(DeviceStatusInterfaceObject::DeviceUnreachable) << 0;
+        // The modules' batches fail as unreachable; the device batch that follows cannot be sent, and a
+        // device-level network error after a counted array reads as Restart Required.
+        QTest::newRow("module batches") << "STATUS" << 22 << int(DeviceStatusInterfaceObject::RestartRequired) << 3;
+        QTest::newRow("device batch") << "GBKSTG" << 6 << int(DeviceStatusInterfaceObject::RestartRequired) << 3;
+        QTest::newRow("preset description") << "GDESC" << 4 << int(DeviceStatusInterfaceObject::RestartRequired)
+                                            << 3;
+    }
+
+    void closingTheLinkEndsTheCycle()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(int, pending);
+        QFETCH(int, status);
+        QFETCH(int, modules);
+        ArrayRig rig;
+        rig.sim.setFault(Vra60Simulator::Fault::Silent, keyword);
+        int pendingAtClose = -1;
+        int statusAtClose = -1;
+        int datagramsAtClose = -1;
+        QObject::connect(&rig.sim, &Vra60Simulator::datagramReceived, &rig.sim, [&](const QByteArray& datagram) {
+            if (datagramsAtClose >= 0 || !datagram.startsWith(keyword.toUtf8()))
+                return;
+            pendingAtClose = rig.protocol.pendingRequestCount();
+            datagramsAtClose = rig.sim.datagrams.size();
+            rig.client.close();
+            statusAtClose = rig.record->getDeviceStatus();
+        });
+        QSignalSpy* spy = nullptr;
+        QVERIFY(runCycle(rig, spy));
+        QScopedPointer<QSignalSpy> owned(spy);
+        QCOMPARE(pendingAtClose, pending);
+        // The answers come from the event loop, not from inside close().
+        QCOMPARE(statusAtClose, int(DeviceStatusInterfaceObject::Connecting));
+        QCOMPARE(rig.record->getDeviceStatus(), status);
+        QCOMPARE(rig.record->getModuleCount(), modules);
+        QCOMPARE(spy->count(), 1);
+        QCOMPARE(rig.protocol.pendingRequestCount(), 0);
+        QCOMPARE(rig.sim.datagrams.size(), datagramsAtClose);
+    }
+
+    // The protocol's side of it: whatever its transport drops, by closing or by being replaced, is answered
+    // "Timeout occoured" with the network-error marker, later; the link then serves new queries as before.
+    void transportGoneAnswersQueriesStillOut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("link closed") << "closed";
+        QTest::newRow("transport replaced") << "replaced";
+        QTest::newRow("transport taken away") << "removed";
+    }
+
+    void transportGoneAnswersQueriesStillOut()
+    {
+        QFETCH(QString, how);
+        ArrayRig rig;
+        rig.sim.setFault(Vra60Simulator::Fault::Silent);
+        TText count;
+        count.setRequestType(1);
+        TText standby;
+        standby.setRequestType(6);
+        TText preset;
+        preset.setRequestType(8);
+        const QList<TText*> texts{&count, &standby, &preset};
+        QList<QSharedPointer<QSignalSpy>> answered;
+        for (TText* text : texts)
+            answered << QSharedPointer<QSignalSpy>::create(text, &TTransform::replyValueReady);
+        rig.protocol.send(&count);
+        rig.protocol.send(QList<TTransform*>{&standby, &preset});
+        QCOMPARE(rig.protocol.pendingRequestCount(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.sim.datagrams.isEmpty(), Patience);
+
+        IUDPClient other;
+        if (how == "replaced")
+            rig.protocol.setInterface(&other);
+        else if (how == "removed")
+            rig.protocol.setInterface(nullptr);
+        else
+            QVERIFY(rig.client.close());
+        QCOMPARE(rig.protocol.pendingRequestCount(), 0);
+        for (const auto& spy : std::as_const(answered))
+            QCOMPARE(spy->count(), 0);
+        for (int i = 0; i < texts.size(); ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(answered.at(i)->count(), 1, Patience);
+            QString reply;
+            texts.at(i)->getReplyData(reply);
+            QCOMPARE(reply, QString("Timeout occoured"));
+            QCOMPARE(texts.at(i)->getErrorText(), QString("IDS_NETWORK_ERROR"));
+        }
+
+        // Back on the array's own link, open again: a new query is answered by the array.
+        rig.sim.clearFaults();
+        rig.protocol.setInterface(&rig.client);
+        rig.client.open();
+        TText again;
+        again.setRequestType(1);
+        QSignalSpy againAnswered(&again, &TTransform::replyValueReady);
+        rig.protocol.send(&again);
+        QVERIFY(againAnswered.wait(Patience));
+        QString reply;
+        again.getReplyData(reply);
+        QCOMPARE(reply, QString("ARRAY 3"));
+        QCOMPARE(again.getErrorText(), QString());
+        QCOMPARE(againAnswered.count(), 1);
+    }
+
+    // With no transport at all (before the chassis made one, or once it let it go) a batch is answered as
+    // unsendable, as a single query is.
+    void batchWithoutTransportIsAnsweredUnsendable()
+    {
+        PVRA60Protocol protocol;
+        TText standby;
+        standby.setRequestType(6);
+        TText preset;
+        preset.setRequestType(8);
+        QSignalSpy standbyAnswered(&standby, &TTransform::replyValueReady);
+        QSignalSpy presetAnswered(&preset, &TTransform::replyValueReady);
+        QVERIFY(!protocol.send(QList<TTransform*>{&standby, &preset}));
+        QCOMPARE(standbyAnswered.count() + presetAnswered.count(), 0); // from the event loop, not from send
+        QTRY_COMPARE_WITH_TIMEOUT(standbyAnswered.count(), 1, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(presetAnswered.count(), 1, Patience);
+        for (TText* text : {&standby, &preset}) {
+            QString reply;
+            text->getReplyData(reply);
+            QCOMPARE(reply, QString("Timeout occoured"));
+            QCOMPARE(text->getErrorText(), QString("IDS_NETWORK_ERROR"));
+        }
+        QCOMPARE(protocol.pendingRequestCount(), 0);
+    }
+
     void reboot_data()
     {
         QTest::addColumn<bool>("refused");
@@ -245,6 +391,45 @@ private slots:
         QCOMPARE(rebooted.first().first().toBool(), !refused);
         QCOMPARE(rig.sim.datagrams, QList<QByteArray>{"REBOOT\r"});
         QCOMPARE(ended.count(), 0);
+    }
+
+    // Closing the dashboard while one of the record's single queries is out: the array's answer, which comes
+    // after the close (the first send goes unanswered, the second is answered), drives nothing.
+    void closingDuringASingleQueryDropsItsLateAnswer_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("queriesFromClose"); // every query the array sees from the one at the close on
+        QTest::newRow("module count") << "ARRAY" << QStringList{"ARRAY", "ARRAY"};
+        QTest::newRow("preset description")
+            << "GDESC" << QStringList{"GDESC 1 5", "GDESC 1 5", "GDATA 1 5", "GDATA 2 5", "GDATA 3 5"};
+    }
+
+    void closingDuringASingleQueryDropsItsLateAnswer()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, queriesFromClose);
+        ArrayRig rig;
+        rig.sim.setFault(Vra60Simulator::Fault::Silent, keyword, 1);
+        QSignalSpy ended(rig.record, &DeviceStatusInterfaceObject::interfaceObjectDataReady);
+        int queriesBeforeClose = -1;
+        QObject::connect(&rig.sim, &Vra60Simulator::datagramReceived, &rig.sim, [&](const QByteArray& datagram) {
+            if (queriesBeforeClose < 0 && datagram.startsWith(keyword.toUtf8())) {
+                queriesBeforeClose = rig.sim.queries().size() - 1;
+                rig.record->cleanInterfaceObject();
+            }
+        });
+        rig.record->fetchDataForInterfaceObject();
+        QTRY_VERIFY_WITH_TIMEOUT(queriesBeforeClose >= 0, Patience);
+        // The link stays open: the query is sent again and answered, and the answer is taken off the protocol.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.queries().size() >= queriesBeforeClose + queriesFromClose.size() &&
+                                     rig.protocol.pendingRequestCount() == 0,
+                                 Patience);
+        QTest::qWait(100);
+        QCOMPARE(rig.sim.queries().mid(queriesBeforeClose), queriesFromClose);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(rig.record->getModuleCount(), 0);
+        QVERIFY2(rig.record->getSortedDisplayItemList().isEmpty(), qPrintable(describeRows(rig.record).join('\n')));
+        QCOMPARE(rig.record->getDeviceStatus(), int(DeviceStatusInterfaceObject::Connecting));
     }
 
     void closingMidCycleDropsLateAnswers()

@@ -6,7 +6,9 @@
 #include "DashboardScene.h"
 #include "USettings.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 
 using namespace DashboardTest;
@@ -42,6 +44,75 @@ QStringList pieSlices(QObject* card)
             result << slice->property("label").toString() + " " + slice->property("color").value<QColor>().name();
     }
     return result;
+}
+
+// The colours of the ring as the chart draws it: the exact pixel colours along the chart's horizontal middle,
+// left and right of its centre. Slices run clockwise from 12 o'clock, so the first fills the right half.
+struct Ring
+{
+    QSet<QRgb> left;
+    QSet<QRgb> right;
+};
+
+Ring ringColours(QQuickWindow& window, QQuickItem* chart)
+{
+    Ring ring;
+    const QImage image = window.grabWindow();
+    const qreal scale = image.devicePixelRatio();
+    const QRectF area = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()));
+    const int centre = qRound(area.center().x() * scale);
+    for (int dy = -8; dy <= 8; dy += 4) {
+        const int y = qRound(area.center().y() * scale) + dy;
+        for (int x = qCeil(area.left() * scale); x < qFloor(area.right() * scale); ++x) {
+            if (!image.valid(x, y))
+                continue;
+            (x < centre ? ring.left : ring.right).insert(image.pixel(x, y) & 0xFFFFFF);
+        }
+    }
+    return ring;
+}
+
+// The ring shows one colour on the left of its centre and the other on the right, and neither on the wrong side.
+bool ringShows(QQuickWindow& window, QQuickItem* chart, QRgb left, QRgb right)
+{
+    const Ring ring = ringColours(window, chart);
+    return ring.left.contains(left) && ring.right.contains(right) && !ring.left.contains(right) &&
+           !ring.right.contains(left);
+}
+
+// The earliest a timer of this period may fire: Qt's default (coarse) timers fire up to 5 % early.
+qint64 earliest(int periodMs)
+{
+    return periodMs - periodMs / 20 - 50;
+}
+
+// When the dialog's refreshes start, each timed from the last time the dialog emitted the mark signal.
+class RefreshStarts : public QObject
+{
+public:
+    template <typename Signal> RefreshStarts(DQmlDeviceStatusDialog* dialog, Signal mark)
+    {
+        QObject::connect(dialog, mark, this, [this] {
+            ++marks;
+            sinceMark.start();
+        });
+        QObject::connect(dialog, &DQmlDeviceStatusDialog::isReloadingChanged, this, [this, dialog] {
+            if (dialog->getIsReloading() && sinceMark.isValid())
+                after << sinceMark.elapsed();
+        });
+    }
+
+    int marks = 0;
+    QElapsedTimer sinceMark;
+    QList<qint64> after; // per refresh started after a mark: the time since that mark
+};
+
+// Opens the dashboard over the devices and waits for its first refresh to complete.
+bool openAndRefresh(Scene& scene, QList<DeviceStatusInterfaceObject*>& devices)
+{
+    QSignalSpy completed(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+    scene.dialog.doModal(devices);
+    return completed.wait(Patience) || completed.count() > 0;
 }
 
 } // namespace
@@ -80,19 +151,11 @@ private slots:
         QCOMPARE(pieSlices(card), (QStringList{"Connected - 1 #009944", "Fault Detected - 1 #cf000f"}));
         QCOMPARE(scene.find("lastUpdated")->property("text").toString(), scene.dialog.getLastUpdatedTime());
 
-        // The ring is drawn in those colours.
-        const QImage image = scene.window.grabWindow();
-        bool green = false;
-        bool red = false;
-        for (int y = 0; y < image.height() && !(green && red); y += 2) {
-            for (int x = 0; x < image.width(); x += 2) {
-                const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
-                green = green || pixel == 0x009944;
-                red = red || pixel == 0xcf000f;
-            }
-        }
-        QVERIFY(green);
-        QVERIFY(red);
+        // The ring is drawn in those colours, one half each (read inside the chart: the legend's squares
+        // beside it have the same colours). The chart draws a frame or so after its slices change.
+        auto* chart = card->findChild<QQuickItem*>("chart");
+        QVERIFY(chart);
+        QTRY_VERIFY_WITH_TIMEOUT(ringShows(scene.window, chart, 0xcf000f, 0x009944), Patience);
 
         // A second refresh runs each cycle once more.
         scene.dialog.refreshDataNow();
@@ -145,6 +208,123 @@ private slots:
         QVERIFY(scene.dialog.getPollingTimer().isActive());
     }
 
+    // The switch is off unless the user turned it on; polling waits 10 s after a refresh.
+    void pollingDefaults()
+    {
+        USettings::dashboardStore()->remove(QStringLiteral("healthDashboardollingEnabled"));
+        {
+            DQmlDeviceStatusDialog dialog;
+            QVERIFY(!dialog.getCurrentPollingSwitchState());
+            QCOMPARE(dialog.getPollingTimer().interval(), 10000);
+            QVERIFY(dialog.getPollingTimer().isSingleShot());
+            QVERIFY(!dialog.getPollingTimer().isActive());
+        }
+
+        // With the switch on, a completed refresh starts the 10 s wait for the next one there and then.
+        setPollingSwitch(true);
+        ArrayRig array;
+        QList<DeviceStatusInterfaceObject*> list{array.record};
+        Scene scene;
+        RefreshStarts refreshes(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        QVERIFY(openAndRefresh(scene, list));
+        QVERIFY(scene.dialog.getPollingTimer().isActive());
+        QCOMPARE(scene.dialog.getPollingTimer().interval(), 10000);
+        const int remaining = scene.dialog.getPollingTimer().remainingTime();
+        QVERIFY2(remaining >= earliest(10000) - refreshes.sinceMark.elapsed() && remaining <= 10000 + 10000 / 20,
+                 qPrintable(QString::number(remaining)));
+    }
+
+    // After a completed refresh: with the switch off nothing more is asked; with it on the next refresh starts
+    // one polling period after each completed one (a shortened period here; its default is checked above).
+    void pollingAfterEachCompletedRefresh_data()
+    {
+        QTest::addColumn<bool>("switchOn");
+        QTest::newRow("switch off") << false;
+        QTest::newRow("switch on") << true;
+    }
+
+    void pollingAfterEachCompletedRefresh()
+    {
+        QFETCH(bool, switchOn);
+        constexpr int Period = 2000;
+        setPollingSwitch(switchOn);
+        ArrayRig array;
+        QList<DeviceStatusInterfaceObject*> list{array.record};
+        Scene scene;
+        scene.dialog.setPollingInterval(Period);
+        RefreshStarts refreshes(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        QVERIFY(openAndRefresh(scene, list));
+
+        if (!switchOn) {
+            QTest::qWait(Period + 1000);
+            QCOMPARE(refreshes.after, QList<qint64>{});
+            QVERIFY(!scene.dialog.getPollingTimer().isActive());
+            QCOMPARE(array.sim.count("ARRAY"), 1);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(refreshes.marks, 3, Patience);
+        QCOMPARE(array.sim.count("ARRAY"), 3);
+        QCOMPARE(refreshes.after.size(), 2);
+        for (qint64 after : std::as_const(refreshes.after)) {
+            QVERIFY2(after >= earliest(Period), qPrintable(QString::number(after)));
+            QVERIFY2(after <= Period + 1000, qPrintable(QString::number(after)));
+        }
+    }
+
+    // A refresh with no device to ask completes there and then: it never leaves the dashboard reloading.
+    void refreshWithoutDevicesCompletesAtOnce()
+    {
+        DQmlDeviceStatusDialog dialog;
+        QSignalSpy completed(&dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        dialog.refreshDataNow();
+        QCOMPARE(completed.count(), 1);
+        QVERIFY(!dialog.getIsReloading());
+    }
+
+    // Going offline (the arrays' links close) during a refresh: the arrays it was asking end their cycles as
+    // unreachable and the dashboard stops reloading.
+    void linkClosedMidRefreshEndsIt()
+    {
+        TwoArrays arrays;
+        arrays.left.sim.setFault(Vra60Simulator::Fault::Silent, "STATUS");
+        bool closed = false;
+        QObject::connect(&arrays.left.sim, &Vra60Simulator::datagramReceived, &arrays.left.sim,
+                         [&](const QByteArray& datagram) {
+                             if (!closed && datagram.startsWith("STATUS")) {
+                                 closed = true;
+                                 arrays.left.client.close();
+                             }
+                         });
+        Scene scene;
+        QSignalSpy completed(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        scene.dialog.doModal(arrays.list);
+        QVERIFY(completed.wait(Patience));
+        QVERIFY(closed);
+        QVERIFY(!scene.dialog.getIsReloading());
+        QCOMPARE(arrays.left.record->getDeviceStatus(), int(DeviceStatusInterfaceObject::RestartRequired));
+        QCOMPARE(arrays.right.record->getDeviceStatus(), int(DeviceStatusInterfaceObject::Connected));
+        QCOMPARE(arrays.left.protocol.pendingRequestCount(), 0);
+        QTRY_COMPARE(scene.find("countText")->property("text").toString(), QString("2 arrays discovered"));
+        QCOMPARE(pieSlices(scene.find("vra60Card")),
+                 (QStringList{"Connected - 1 #009944", "Restart Required - 1 #eaeaea"}));
+    }
+
+    void rebootAnswerRefreshesSixSecondsLater()
+    {
+        TwoArrays arrays;
+        Scene scene;
+        QVERIFY(openAndRefresh(scene, arrays.list));
+        QSignalSpy completed(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        RefreshStarts refreshes(&scene.dialog, &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
+        scene.dialog.rebootDevice(arrays.left.record);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshes.after.size(), 1, Patience);
+        const qint64 startedAfter = refreshes.after.first();
+        QVERIFY2(startedAfter >= earliest(6000), qPrintable(QString::number(startedAfter)));
+        QVERIFY2(startedAfter <= 6000 + 1000, qPrintable(QString::number(startedAfter)));
+        QVERIFY(completed.wait(Patience));
+        QCOMPARE(arrays.left.sim.count("ARRAY"), 2);
+    }
+
     void openingOfflineShowsUnreachable()
     {
         ArrayRig array(QStringLiteral("Array"), false);
@@ -167,12 +347,20 @@ private slots:
         QSignalSpy rebooted(&scene.dialog, &DQmlDeviceStatusDialog::deviceRebootedSuccessfully);
         scene.dialog.rebootDevice(arrays.left.record);
         QVERIFY(rebooted.wait(Patience));
+        QElapsedTimer sinceAnswer;
+        sinceAnswer.start();
 
         // Closed within 6 s of the reboot answer: the refresh it scheduled goes with the view.
         scene.dialog.closeDeviceStatusDialog();
         QVERIFY(!scene.root());
         QVERIFY(!scene.dialog.getIsReloading());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Past the time of that refresh: the closed dashboard asked nothing and is not left reloading.
+        QTest::qWait(int(qMax<qint64>(0, DQmlDeviceStatusDialog::RefreshAfterRebootMs + 1000 - sinceAnswer.elapsed())));
+        QVERIFY(!scene.dialog.getIsReloading());
+        QCOMPARE(arrays.left.sim.count("ARRAY"), 1);
+        QCOMPARE(arrays.right.sim.count("ARRAY"), 1);
 
         QVERIFY(scene.dialog.doModal(arrays.list));
         QVERIFY(scene.root());
@@ -196,6 +384,44 @@ private slots:
         QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         QTRY_VERIFY(!scene.root());
         QCOMPARE(VModeManager::instance()->getObject(), nullptr);
+    }
+
+    // The time of the last refresh, in the bar or (narrow windows) on a line of its own under it, is never
+    // covered by the details page's cards.
+    void timeOfLastRefreshIsNotCovered_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {1280, 900, 800, 700, 600})
+            QTest::addRow("%d px", width) << width;
+    }
+
+    void timeOfLastRefreshIsNotCovered()
+    {
+        QFETCH(int, width);
+        TwoArrays arrays;
+        Scene scene(width, 900);
+        QVERIFY(openAndRefresh(scene, arrays.list));
+        auto* card = scene.find<QQuickItem*>("vra60Card");
+        QVERIFY(card);
+        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier,
+                          card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+        QTRY_VERIFY(scene.find("deviceList"));
+        auto* list = scene.find<QQuickItem*>("deviceList");
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+
+        auto* time = scene.find<QQuickItem*>("lastUpdated");
+        if (!time || !time->isVisible())
+            time = scene.find<QQuickItem*>("lastUpdatedBelow");
+        QVERIFY(time && time->isVisible());
+        QCOMPARE(time->property("text").toString(), scene.dialog.getLastUpdatedTime());
+        auto* root = qobject_cast<QQuickItem*>(scene.root());
+        const QRectF text = time->mapRectToItem(root, QRectF(0, 0, time->width(), time->height()));
+        // The list and the page that holds it (with the split detail beside the list in wider windows).
+        for (QQuickItem* item : {list, list->parentItem()}) {
+            const QRectF area = item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(text.bottom() <= area.top(),
+                     qPrintable(QStringLiteral("text bottom %1, cards from %2").arg(text.bottom()).arg(area.top())));
+        }
     }
 
     void detailsPageListsCards()

@@ -46,6 +46,10 @@ public:
     DeviceStatusDeviceListModel* getDeviceListModel() { return &m_deviceListModel; }
     const QTimer& getPollingTimer() const { return m_pollingTimer; }
 
+    // --- seam (tests shorten the clock; production keeps the default) --
+    /// Time from a completed refresh to the next one while polling is on (PollingIntervalMs).
+    void setPollingInterval(int ms) { m_pollingTimer.setInterval(ms); }
+
     Q_INVOKABLE void closeDeviceStatusDialog();
     Q_INVOKABLE void refreshDataNow();
     Q_INVOKABLE void rebootDevice(DeviceStatusInterfaceObject* device);

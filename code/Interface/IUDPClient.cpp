@@ -95,6 +95,7 @@ bool IUDPClient::close()
     socket->close();
     // close() may run inside one of the socket's own signals.
     socket->deleteLater();
+    emit closed();
     return true;
 }
 

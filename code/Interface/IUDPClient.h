@@ -67,6 +67,8 @@ signals:
     void replyReady();
     /// Declared for symmetry with the TCP client; never emitted.
     void connectionActive();
+    /// close() dropped the socket: no message sent or queued before it will ever be answered.
+    void closed();
 
 public slots:
     void dataReady();

@@ -191,7 +191,7 @@ bool PVRA60Protocol::enqueueCommandForNetworking(const QString& replyPrefix, TTe
 
 bool PVRA60Protocol::send(QList<TTransform*> transforms)
 {
-    if (transforms.isEmpty() || !m_interface)
+    if (transforms.isEmpty())
         return false;
 
     QString queries;
@@ -245,6 +245,19 @@ void PVRA60Protocol::failLater(const QList<TText*>& texts)
             processReply(reply, text, networkErrorMarker());
         }
     });
+}
+
+void PVRA60Protocol::failPendingRequests()
+{
+    if (m_pending.isEmpty())
+        return;
+    QList<TText*> texts;
+    for (const QSharedPointer<RoutingInfo>& info : std::as_const(m_pending)) {
+        if (auto* text = qobject_cast<TText*>(info->getTransform()))
+            texts.append(text);
+    }
+    m_pending.clear();
+    failLater(texts);
 }
 
 void PVRA60Protocol::addRoutingInfoForReplyPrefix(const QString& prefix, TText* text)
@@ -353,7 +366,18 @@ bool PVRA60Protocol::processReply(QString& reply, TText* text, const QString& er
 
 QString PVRA60Protocol::getProtocolName() { return QStringLiteral("VRA60"); }
 
-void PVRA60Protocol::setInterface(IInterface* transport) { PProtocol::setInterface(transport); }
+void PVRA60Protocol::setInterface(IInterface* transport)
+{
+    if (transport == m_interface)
+        return;
+    QObject::disconnect(m_transportClosed);
+    // The old transport's queries can no longer be answered.
+    failPendingRequests();
+    PProtocol::setInterface(transport);
+    // A closed socket drops every message it had; their queries must not wait for answers forever.
+    if (auto* udp = qobject_cast<IUDPClient*>(transport))
+        m_transportClosed = connect(udp, &IUDPClient::closed, this, &PVRA60Protocol::failPendingRequests);
+}
 
 void PVRA60Protocol::setModel(MModel* model)
 {

@@ -25,6 +25,11 @@ class TText;
 //
 // Pending requests hold guarded pointers: the dashboard may discard a TText
 // while its query is still out, and a late answer is then dropped.
+//
+// Every query gets an answer: one that cannot be queued (no transport, or a
+// closed socket), and every one still out when the transport closes or is
+// replaced, is answered "Timeout occoured" with the network-error marker,
+// always from the event loop, never inside the call that sent or closed.
 class PVRA60Protocol : public PProtocol
 {
     Q_OBJECT
@@ -85,6 +90,8 @@ private:
     bool enqueueCommandForNetworking(const QString& replyPrefix, TText* text, const QString& query, int timeoutMs);
     bool canQueue() const;
     void failLater(const QList<TText*>& texts);
+    /// Answers every pending query as unsendable (see failLater) and forgets them.
+    void failPendingRequests();
     void addRoutingInfoForReplyPrefix(const QString& prefix, TText* text);
     QSharedPointer<RoutingInfo> getRoutingInfoForReplyPrefix(const QString& prefix);
     bool getTransformAndProcessReplyFor(QString& reply, const QString& prefix, const QString& errorText);
@@ -93,4 +100,5 @@ private:
 
     QMap<int, std::function<QString()>> m_queryMap;
     QMultiMap<QString, QSharedPointer<RoutingInfo>> m_pending;
+    QMetaObject::Connection m_transportClosed; // the UDP transport's closed() to failPendingRequests
 };

@@ -62,6 +62,7 @@ void Vra60Simulator::onReadyRead()
             continue;
         if (datagrams.size() < MaxRecorded)
             datagrams.append(datagram.data());
+        emit datagramReceived(datagram.data());
 
         if (!scriptedReplies.isEmpty()) {
             m_socket->writeDatagram(scriptedReplies.takeFirst(), datagram.senderAddress(),

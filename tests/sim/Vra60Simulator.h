@@ -82,6 +82,11 @@ public:
 
     static constexpr int MaxRecorded = 10000;
 
+signals:
+    /// A datagram arrived; emitted once it is recorded and before it is answered, so a test can act at the
+    /// moment a query is out (and, with the Silent fault, still unanswered).
+    void datagramReceived(const QByteArray& datagram);
+
 private:
     void onReadyRead();
     QString answer(const QString& query) const;

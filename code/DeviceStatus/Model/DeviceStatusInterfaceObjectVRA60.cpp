@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace {
 
 constexpr int ModuleFaultWarningCode = 20;  // "Temperature Warning" reported by the module itself
@@ -15,6 +17,15 @@ constexpr int TemperatureFaultAbove = 95;
 const double FirmwareWithNewQueries = 1.56;
 
 QString fahrenheit(int celsius) { return QString::number(celsius * 9.0 / 5.0 + 32.0, 'g', 6); }
+
+// The firmware word as a version number. Anything that is not a finite number reads as 0: "nan" and "inf"
+// parse as doubles, but no firmware is numbered so, and a NaN would compare as "not older" than anything.
+double firmwareNumber(const QString& word)
+{
+    bool isNumber = false;
+    const double number = word.toDouble(&isNumber);
+    return isNumber && std::isfinite(number) ? number : 0.0;
+}
 
 QList<TText*> texts(const QList<int>& types)
 {
@@ -84,7 +95,7 @@ void DeviceStatusInterfaceObject::processResponseForModuleList()
                 if (type == 18)
                     firmware = word;
                 // A word that is not a number reads as 0, so it asks for a firmware update.
-                if (word.toDouble() < FirmwareWithNewQueries)
+                if (firmwareNumber(word) < FirmwareWithNewQueries)
                     m_firmwareOlderThan1_56 = true;
             } else if (type >= 15 && type <= 17) {
                 if (value != QLatin1String("0x00000000")) {

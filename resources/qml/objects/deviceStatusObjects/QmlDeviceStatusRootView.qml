@@ -10,6 +10,8 @@ Item {
     property string detailsFamily: "" // "" is the first page
     property string title: "Device Status"
     readonly property bool hasDevices: typeof deviceStatusListProxyModel !== "undefined"
+    // Too narrow for the time of the last refresh in the bar: it gets a line of its own below the bar.
+    readonly property bool timeBelowBar: width <= 900
 
     anchors.fill: parent
     z: 20
@@ -104,7 +106,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "lastUpdated"
                 // Shown in the bar when it fits, otherwise on a line of its own below it.
-                visible: root.width > 900 && text !== ""
+                visible: !root.timeBelowBar && text !== ""
                 text: deviceStatusController.m_lastUpdatedTime
                 textFormat: Text.PlainText
                 font.pixelSize: Math.max(10, root.barTextSize)
@@ -129,7 +131,7 @@ Item {
     Text {
         id: lastUpdatedBelow
         objectName: "lastUpdatedBelow"
-        visible: root.width <= 900 && text !== ""
+        visible: root.timeBelowBar && text !== ""
         anchors.top: topBar.bottom
         anchors.right: parent.right
         anchors.margins: 4
@@ -176,8 +178,10 @@ Item {
         id: details
         active: root.detailsFamily !== ""
         anchors.fill: parent
-        anchors.topMargin: topBar.height + 12
         anchors.margins: 12
+        // Below the time's own line when it has one, so the cards never cover it (the line is kept while
+        // the time is still empty: the page does not jump when the first refresh ends).
+        anchors.topMargin: (root.timeBelowBar ? lastUpdatedBelow.y + lastUpdatedBelow.height : topBar.height) + 12
         sourceComponent: QmlDeviceDetailsContainerListView {
             family: root.detailsFamily
             onRebootRequested: function(deviceTitle, address, device) {

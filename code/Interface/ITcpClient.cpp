@@ -90,20 +90,10 @@ ITcpClient::ITcpClient()
 
     setHostProbe(new UHostProbe);
 
-    m_messages = new QQueue<MessageItem>;
-    m_messageCount = new QSemaphore(0);
-    m_replies = new QQueue<QByteArray>;
-    m_replyCount = new QSemaphore(0);
-
-    m_worker = new ITcpClientThread(this);
-    m_worker->initializeThreadObjects(m_messages, m_messageCount, m_replies, m_replyCount);
-    connect(this, &ITcpClient::startMessageProcessing, m_worker, &ITcpClientThread::onStartMessageProcessing);
-    connect(this, &ITcpClient::quitMessageProcessing, m_worker, &ITcpClientThread::onQuitMessageProcessing);
-    connect(this, &ITcpClient::replyReady, m_worker, &ITcpClientThread::onReplyReady);
-    connect(m_worker, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage);
-    connect(m_worker, &ITcpClientThread::messageError, this, &ITcpClient::onMessageSendError);
-    connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_worker->start(QThread::InheritPriority);
+    auto* worker = new ITcpClientThread(this);
+    connect(worker, &ITcpClientThread::sendMessage, this, &ITcpClient::onSendMessage);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    startWorker(worker);
 }
 
 ITcpClient::~ITcpClient()
@@ -119,20 +109,7 @@ ITcpClient::~ITcpClient()
         delete m_TcpSocket;
         m_TcpSocket = nullptr;
     }
-    if (m_worker) {
-        disconnect(m_worker, nullptr, this, nullptr);
-        m_worker->onQuitMessageProcessing();
-        if (m_worker->isRunning()) {
-            m_worker->exit(0);
-            m_worker->wait(3000);
-        }
-        delete m_worker;
-        m_worker = nullptr;
-    }
-    delete m_messages;
-    delete m_messageCount;
-    delete m_replies;
-    delete m_replyCount;
+    // The worker and the queues go in IQueuedClient's destructor.
 }
 
 // --- IInterface -----------------------------------------------------------
@@ -215,20 +192,7 @@ int ITcpClient::writeData(const char* data, uint length, WaitType type, const ch
     if (!m_TcpSocket)
         return 0;
 
-    if (type == SendImmediate) {
-        uint written = 0;
-        onSendMessage(bytes, written);
-        return int(written);
-    }
-
-    MessageItem item;
-    item.type = type;
-    item.data = bytes;
-    item.expectedReply = QByteArray(expectedReply);
-    item.timeoutMs = timeoutMs;
-    m_messages->enqueue(item);
-    m_messageCount->release();
-    return 0;
+    return sendOrQueue(bytes, type, expectedReply, timeoutMs);
 }
 
 int ITcpClient::readData(char*, uint, char*, uint)
@@ -267,40 +231,14 @@ QString ITcpClient::getStatusLabel()
     return tr(" - Unknown State");
 }
 
-void ITcpClient::trace()
-{
-    qDebug() << this << getInterfaceName() << getAddressString() << m_port << m_protocol << m_online;
-}
-
 QString ITcpClient::getInterfaceName()
 {
     return QStringLiteral("TcpClient Interface");
 }
 
-QString ITcpClient::getAddressString()
-{
-    return m_address.toString();
-}
-
-void ITcpClient::setAddress(const QHostAddress& address)
-{
-    m_address = address;
-}
-
-void ITcpClient::setPort(uint port)
-{
-    m_port = port;
-}
-
 int ITcpClient::getConnectionState()
 {
     return m_connectionState;
-}
-
-void ITcpClient::setProtocol(PProtocol* protocol)
-{
-    IInterface::setProtocol(protocol);
-    m_worker->setProtocol(protocol);
 }
 
 bool ITcpClient::isSubscriptionStateKnown()
@@ -338,13 +276,6 @@ void ITcpClient::startStatusTimer()
 }
 
 // --- connection machine ---------------------------------------------------
-
-void ITcpClient::announceInterfaceChanged(bool online)
-{
-    m_online = online;
-    m_errorCount = 0;
-    emit interfaceStateChanged(online);
-}
 
 void ITcpClient::startRetryTimer()
 {

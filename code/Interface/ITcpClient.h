@@ -1,28 +1,26 @@
 #pragma once
 
-#include "IInterface.h"
-#include "MessageItem.h"
+#include "IQueuedClient.h"
+#include "ITcpClientThread.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QHostAddress>
-#include <QQueue>
 #include <QTimer>
 
-class ITcpClientThread;
-class QSemaphore;
 class QTcpSocket;
 class UHostProbe;
 
 // The transport of a processor chassis: one TCP connection to the device's
 // control port. It reconnects on its own when the link drops, announces the
 // link through interfaceStateChanged, queues the protocol's messages for its
-// worker (ITcpClientThread) and cuts incoming data into replies for it.
+// worker (ITcpClientThread) and cuts incoming data into replies for it. The
+// address, port, worker and queues are kept as in every queued client
+// (IQueuedClient); what is below is the TCP link's own.
 //
 // Everything runs on the main thread (see ITcpClientThread). The connection
 // machine learns what happens from the socket's own signals: each event is
 // recorded, then the handler of the current state runs once.
-class ITcpClient : public IInterface
+class ITcpClient : public IQueuedClient<ITcpClientThread>
 {
     Q_OBJECT
 
@@ -53,13 +51,8 @@ public:
     int readData(char* buffer, uint size, char* expected, uint expectedSize) override;
     bool waitOnWrite(int ms) override;
     QString getStatusLabel() override;
-    void trace() override;
     QString getInterfaceName() override;
-    QString getAddressString() override;
-    void setAddress(const QHostAddress& address) override;
-    void setPort(uint port) override;
     int getConnectionState() override;
-    void setProtocol(PProtocol* protocol) override;
     bool isSubscriptionStateKnown() override;
     void clearSubscriptions() override;
     /// True once the processor has accepted the subscription probe (and that is still known).
@@ -70,14 +63,9 @@ public:
     // --- connection machine ----------------------------------------------
     /// The connection state is Online.
     bool isOnline() const { return m_connectionState == Online; }
-    /// Sets the online flag, clears the error count and emits interfaceStateChanged.
-    void announceInterfaceChanged(bool online);
     void startRetryTimer();
     void stopRetryTimer();
     bool isSocketObjectExists() const { return m_TcpSocket != nullptr; }
-    /// Messages waiting for the worker, and replies waiting for the protocol.
-    int queuedMessageCount() const { return m_messages ? int(m_messages->size()) : 0; }
-    int queuedReplyCount() const { return m_replies ? int(m_replies->size()) : 0; }
     void setupTimers();
 
     // --- seams (tests shorten the clocks; production keeps the defaults) --
@@ -112,13 +100,6 @@ public:
     /// Quiet time after which a held reply tail is passed on without its terminator.
     static constexpr int HeldReplyQuietMs = 50;
 
-signals:
-    void startMessageProcessing();
-    void quitMessageProcessing();
-    void replyReady();
-    /// The link reached Online from Connecting (a first connection, not a reconnect).
-    void connectionActive();
-
 public slots:
     void onConnected();
     void onDisconnected();
@@ -126,8 +107,8 @@ public slots:
     void dataReady();
     void error(QAbstractSocket::SocketError socketError);
     void stateChanged(QAbstractSocket::SocketState socketState);
-    void onMessageSendError(QByteArray bytes);
-    void onSendMessage(const QByteArray& bytes, uint& bytesWritten);
+    void onMessageSendError(QByteArray bytes) override;
+    void onSendMessage(const QByteArray& bytes, uint& bytesWritten) override;
     void onHostStatusTimerTimesout();
     void onReadyReadStandardOutput(const QString& output);
 
@@ -140,19 +121,12 @@ private:
     void dropHeldReply();
 
     QTcpSocket* m_TcpSocket = nullptr; // child; made by open, dropped by close
-    QHostAddress m_address;
-    uint m_port = 0;
     int m_disconnectWait = DisconnectWaitMs;
     int m_lastSocketError = -1;
     int m_lastSocketState = QAbstractSocket::UnconnectedState;
     ConnectionState m_connectionState = Idle;
     QTimer m_retryTimer;
     QTimer m_hostStatusTimer;
-    ITcpClientThread* m_worker = nullptr; // child
-    QQueue<MessageItem>* m_messages = nullptr;
-    QSemaphore* m_messageCount = nullptr;
-    QQueue<QByteArray>* m_replies = nullptr;
-    QSemaphore* m_replyCount = nullptr;
     bool m_subscriptionsSupported = false;
     bool m_subscriptionStateKnown = false;
     UHostProbe* m_hostProbe = nullptr; // child

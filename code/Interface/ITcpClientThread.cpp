@@ -34,96 +34,8 @@ QString timeStamp()
 
 } // namespace
 
-ITcpClientThread::ITcpClientThread(ITcpClient* client) : QThread(client)
+ITcpClientThread::ITcpClientThread(ITcpClient* client) : IMessageWorker(client)
 {
-    m_replyTimer.setSingleShot(true);
-    m_replyTimer.setInterval(DefaultReplyTimeoutMs);
-    m_dispatchTimer.setSingleShot(true);
-    m_dispatchTimer.setInterval(DispatchIntervalMs);
-    connect(&m_dispatchTimer, &QTimer::timeout, this, &ITcpClientThread::onDispatch);
-}
-
-ITcpClientThread::~ITcpClientThread()
-{
-    if (isRunning()) {
-        exit(0);
-        wait(3000);
-    }
-}
-
-void ITcpClientThread::initializeThreadObjects(QQueue<MessageItem>* messages, QSemaphore* messageCount,
-                                               QQueue<QByteArray>* replies, QSemaphore* replyCount)
-{
-    m_pMessagesToSendQueue = messages;
-    m_messageCount = messageCount;
-    m_pReceivedMessagesQueue = replies;
-    m_replyCount = replyCount;
-}
-
-void ITcpClientThread::run()
-{
-    exec();
-}
-
-void ITcpClientThread::onStartMessageProcessing()
-{
-    resetMessageProcessing();
-    m_active = true;
-    onDispatch();
-}
-
-void ITcpClientThread::onQuitMessageProcessing()
-{
-    m_active = false;
-    m_dispatchTimer.stop();
-    resetMessageProcessing();
-}
-
-void ITcpClientThread::onReplyReady()
-{
-    if (m_state != WaitingForReply)
-        return; // the next tick finds the replies
-    // The reply deadline keeps running: a reply that does not answer the
-    // message (a late acknowledgement, an unsolicited line) must not end the wait.
-    m_dispatchTimer.stop();
-    onDispatch();
-}
-
-void ITcpClientThread::onDispatch()
-{
-    if (!m_active || !m_pMessagesToSendQueue)
-        return;
-
-    switch (m_state) {
-    case MessageIdle:
-        if (!checkForMessage() && m_subscriptionMode)
-            checkForReply();
-        break;
-    case WaitingForReply:
-        // In subscription mode a message that still waits within its time-out
-        // keeps the line; only a finished or failed one makes room for the next.
-        if (!checkForReply() && m_subscriptionMode && m_state != WaitingForReply)
-            checkForMessage();
-        break;
-    case SendPending:
-        sendCurrentMessage();
-        break;
-    }
-
-    if (m_active)
-        m_dispatchTimer.start(DispatchIntervalMs);
-}
-
-bool ITcpClientThread::checkForMessage()
-{
-    if (!m_messageCount || !m_messageCount->tryAcquire())
-        return false;
-    if (m_pMessagesToSendQueue->isEmpty())
-        return false; // cannot happen while queue and count move together
-    m_current = m_pMessagesToSendQueue->dequeue();
-    m_attempts = 0;
-    sendCurrentMessage();
-    return true;
 }
 
 void ITcpClientThread::sendCurrentMessage()
@@ -236,32 +148,8 @@ ITcpClientThread::Verdict ITcpClientThread::checkQueryResponse()
 
 void ITcpClientThread::receiveErrorDetected()
 {
-    m_pReceivedMessagesQueue->clear();
-    if (m_replyCount)
-        m_replyCount->tryAcquire(m_replyCount->available());
-    m_replyTimer.stop();
-
-    emit messageError(m_current.data);
-
-    if (m_attempts++ >= 2) {
+    if (countFailedAttempt(MaxWrites))
         qWarning() << "No valid reply after three writes, message dropped:" << m_current.data;
-        m_state = MessageIdle;
-    } else {
-        m_state = SendPending;
-    }
-}
-
-void ITcpClientThread::resetMessageProcessing()
-{
-    if (m_pMessagesToSendQueue)
-        m_pMessagesToSendQueue->clear();
-    if (m_messageCount)
-        m_messageCount->tryAcquire(m_messageCount->available());
-    if (m_pReceivedMessagesQueue)
-        m_pReceivedMessagesQueue->clear();
-    if (m_replyCount)
-        m_replyCount->tryAcquire(m_replyCount->available());
-    m_state = MessageIdle;
 }
 
 void ITcpClientThread::flushStaleReplies()

@@ -28,18 +28,8 @@ QHostAddress plainAddress(const QHostAddress& address)
 
 IUDPClient::IUDPClient()
 {
-    m_messages = new QQueue<UDPMessageItem>;
-    m_messageCount = new QSemaphore(0);
-    m_replies = new QQueue<QByteArray>;
-    m_replyCount = new QSemaphore(0);
-
-    m_worker = new IUDPClientThread(this);
-    m_worker->initializeThreadObjects(m_messages, m_messageCount, m_replies, m_replyCount);
-    connect(this, &IUDPClient::startMessageProcessing, m_worker, &IUDPClientThread::onStartMessageProcessing);
-    connect(this, &IUDPClient::quitMessageProcessing, m_worker, &IUDPClientThread::onQuitMessageProcessing);
-    connect(this, &IUDPClient::replyReady, m_worker, &IUDPClientThread::onReplyReady);
-    connect(m_worker, &IUDPClientThread::messageError, this, &IUDPClient::onMessageSendError);
-    m_worker->start(QThread::InheritPriority);
+    // The worker calls onSendMessage itself: no signal carries the bytes.
+    startWorker(new IUDPClientThread(this));
 }
 
 IUDPClient::~IUDPClient()
@@ -51,20 +41,7 @@ IUDPClient::~IUDPClient()
         delete m_pUDPSocket;
         m_pUDPSocket = nullptr;
     }
-    if (m_worker) {
-        disconnect(m_worker, nullptr, this, nullptr);
-        m_worker->onQuitMessageProcessing();
-        if (m_worker->isRunning()) {
-            m_worker->exit(0);
-            m_worker->wait(3000);
-        }
-        delete m_worker;
-        m_worker = nullptr;
-    }
-    delete m_messages;
-    delete m_messageCount;
-    delete m_replies;
-    delete m_replyCount;
+    // The worker and the queues go in IQueuedClient's destructor.
 }
 
 bool IUDPClient::open()
@@ -119,20 +96,7 @@ int IUDPClient::writeData(const char* data, uint length, WaitType type, const ch
     if (!m_pUDPSocket)
         return 0;
 
-    if (type == SendImmediate) {
-        uint written = 0;
-        onSendMessage(bytes, written);
-        return int(written);
-    }
-
-    UDPMessageItem item;
-    item.type = type;
-    item.data = bytes;
-    item.expectedReply = QByteArray(expectedReply);
-    item.timeoutMs = timeoutMs;
-    m_messages->enqueue(item);
-    m_messageCount->release();
-    return 0;
+    return sendOrQueue(bytes, type, expectedReply, timeoutMs);
 }
 
 QString IUDPClient::getStatusLabel()
@@ -140,42 +104,9 @@ QString IUDPClient::getStatusLabel()
     return tr(" - Unknown State");
 }
 
-void IUDPClient::trace()
-{
-    qDebug() << this << getInterfaceName() << getAddressString() << m_port << m_protocol << m_online;
-}
-
 QString IUDPClient::getInterfaceName()
 {
     return QStringLiteral("UDPClient Interface");
-}
-
-QString IUDPClient::getAddressString()
-{
-    return m_address.toString();
-}
-
-void IUDPClient::setAddress(const QHostAddress& address)
-{
-    m_address = address;
-}
-
-void IUDPClient::setPort(uint port)
-{
-    m_port = port;
-}
-
-void IUDPClient::setProtocol(PProtocol* protocol)
-{
-    IInterface::setProtocol(protocol);
-    m_worker->setProtocol(protocol);
-}
-
-void IUDPClient::announceInterfaceChanged(bool online)
-{
-    m_online = online;
-    m_errorCount = 0;
-    emit interfaceStateChanged(online);
 }
 
 quint16 IUDPClient::localPort() const

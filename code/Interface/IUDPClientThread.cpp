@@ -31,93 +31,8 @@ QByteArray trimReply(const QByteArray& text)
 
 } // namespace
 
-IUDPClientThread::IUDPClientThread(IUDPClient* client) : QThread(client), m_client(client)
+IUDPClientThread::IUDPClientThread(IUDPClient* client) : IMessageWorker(client), m_client(client)
 {
-    m_replyTimer.setSingleShot(true);
-    m_replyTimer.setInterval(DefaultReplyTimeoutMs);
-    m_dispatchTimer.setSingleShot(true);
-    m_dispatchTimer.setInterval(DispatchIntervalMs);
-    connect(&m_dispatchTimer, &QTimer::timeout, this, &IUDPClientThread::onDispatch);
-}
-
-IUDPClientThread::~IUDPClientThread()
-{
-    if (isRunning()) {
-        exit(0);
-        wait(3000);
-    }
-}
-
-void IUDPClientThread::initializeThreadObjects(QQueue<UDPMessageItem>* messages, QSemaphore* messageCount,
-                                               QQueue<QByteArray>* replies, QSemaphore* replyCount)
-{
-    m_pMessagesToSendQueue = messages;
-    m_messageCount = messageCount;
-    m_pReceivedMessagesQueue = replies;
-    m_replyCount = replyCount;
-}
-
-void IUDPClientThread::run()
-{
-    exec();
-}
-
-void IUDPClientThread::onStartMessageProcessing()
-{
-    resetMessageProcessing();
-    m_active = true;
-    onDispatch();
-}
-
-void IUDPClientThread::onQuitMessageProcessing()
-{
-    m_active = false;
-    m_dispatchTimer.stop();
-    m_replyTimer.stop();
-    resetMessageProcessing();
-}
-
-void IUDPClientThread::onReplyReady()
-{
-    if (m_state != WaitingForReply)
-        return;
-    m_dispatchTimer.stop();
-    m_replyTimer.stop();
-    onDispatch();
-}
-
-void IUDPClientThread::onDispatch()
-{
-    if (!m_active || !m_pMessagesToSendQueue)
-        return;
-
-    switch (m_state) {
-    case MessageIdle:
-        if (!checkForMessage())
-            checkForReply();
-        break;
-    case WaitingForReply:
-        checkForReply();
-        break;
-    case SendPending:
-        sendCurrentMessage();
-        break;
-    }
-
-    if (m_active)
-        m_dispatchTimer.start(DispatchIntervalMs);
-}
-
-bool IUDPClientThread::checkForMessage()
-{
-    if (!m_messageCount || !m_messageCount->tryAcquire())
-        return false;
-    if (m_pMessagesToSendQueue->isEmpty())
-        return false; // cannot happen while queue and count move together
-    m_current = m_pMessagesToSendQueue->dequeue();
-    m_attempts = 0;
-    sendCurrentMessage();
-    return true;
 }
 
 void IUDPClientThread::sendCurrentMessage()
@@ -213,19 +128,9 @@ bool IUDPClientThread::checkQueryResponse()
 
 void IUDPClientThread::receiveErrorDetected()
 {
-    if (m_pReceivedMessagesQueue)
-        m_pReceivedMessagesQueue->clear();
-    if (m_replyCount)
-        m_replyCount->tryAcquire(m_replyCount->available());
-    m_replyTimer.stop();
-    emit messageError(m_current.data);
-
-    if (m_attempts++ >= MaxSends - 1) {
-        m_state = MessageIdle;
+    if (countFailedAttempt(MaxSends)) {
         processNetworkErrorAfterRetryLmitReached();
         checkAndStopMessageProcessing();
-    } else {
-        m_state = SendPending;
     }
 }
 
@@ -245,17 +150,4 @@ void IUDPClientThread::checkAndStopMessageProcessing()
         m_active = false;
         m_dispatchTimer.stop();
     }
-}
-
-void IUDPClientThread::resetMessageProcessing()
-{
-    if (m_pMessagesToSendQueue)
-        m_pMessagesToSendQueue->clear();
-    if (m_messageCount)
-        m_messageCount->tryAcquire(m_messageCount->available());
-    if (m_pReceivedMessagesQueue)
-        m_pReceivedMessagesQueue->clear();
-    if (m_replyCount)
-        m_replyCount->tryAcquire(m_replyCount->available());
-    m_state = MessageIdle;
 }

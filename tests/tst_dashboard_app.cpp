@@ -197,7 +197,7 @@ private slots:
         QVERIFY(findItem(root, QStringLiteral("refreshButton")));
         DeviceStatusInterfaceObject* left = hall.record(QStringLiteral("Stage left"));
         QVERIFY(left);
-        QCOMPARE(left->getDeviceConnectionStatusForUI(), QString("Restart Required"));
+        QCOMPARE(left->getDeviceConnectionStatusForUI(), QString("Device Unreachable"));
         // The closed link sent nothing more.
         QCOMPARE(hall.left.datagrams.size(), datagramsWhenOffline);
     }

@@ -242,11 +242,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("modules");
         QTest::newRow("module count") << "ARRAY" << 1 << int(DeviceStatusInterfaceObject::DeviceUnreachable) << 0;
-        // The modules' batches fail as unreachable; the device batch that follows cannot be sent, and a
-        // device-level network error after a counted array reads as Restart Required.
-        QTest::newRow("module batches") << "STATUS" << 22 << int(DeviceStatusInterfaceObject::RestartRequired) << 3;
-        QTest::newRow("device batch") << "GBKSTG" << 6 << int(DeviceStatusInterfaceObject::RestartRequired) << 3;
-        QTest::newRow("preset description") << "GDESC" << 4 << int(DeviceStatusInterfaceObject::RestartRequired)
+        // The array answered its count, but the queries after it never reached it: the link is gone, so it
+        // reads as unreachable, not as an array to restart (a silent array on an open link still does).
+        QTest::newRow("module batches") << "STATUS" << 22 << int(DeviceStatusInterfaceObject::DeviceUnreachable) << 3;
+        QTest::newRow("device batch") << "GBKSTG" << 6 << int(DeviceStatusInterfaceObject::DeviceUnreachable) << 3;
+        QTest::newRow("preset description") << "GDESC" << 4 << int(DeviceStatusInterfaceObject::DeviceUnreachable)
                                             << 3;
     }
 

@@ -301,12 +301,12 @@ private slots:
         QVERIFY(completed.wait(Patience));
         QVERIFY(closed);
         QVERIFY(!scene.dialog.getIsReloading());
-        QCOMPARE(arrays.left.record->getDeviceStatus(), int(DeviceStatusInterfaceObject::RestartRequired));
+        QCOMPARE(arrays.left.record->getDeviceStatus(), int(DeviceStatusInterfaceObject::DeviceUnreachable));
         QCOMPARE(arrays.right.record->getDeviceStatus(), int(DeviceStatusInterfaceObject::Connected));
         QCOMPARE(arrays.left.protocol.pendingRequestCount(), 0);
         QTRY_COMPARE(scene.find("countText")->property("text").toString(), QString("2 arrays discovered"));
         QCOMPARE(pieSlices(scene.find("vra60Card")),
-                 (QStringList{"Connected - 1 #009944", "Restart Required - 1 #eaeaea"}));
+                 (QStringList{"Connected - 1 #009944", "Device Unreachable - 1 #eaeaea"}));
     }
 
     void rebootAnswerRefreshesSixSecondsLater()

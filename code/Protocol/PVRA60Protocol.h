@@ -75,6 +75,8 @@ public:
     static QString buildQueryStructPresetData(int module, int preset);
     static QString buildQueryStructPresetDataWildcard(const QString& modulePreset);
 
+    /// A query sent now can reach the array: there is a transport and, for the UDP client, an open socket.
+    bool canQueue() const;
     /// Number of queries sent and not yet answered (each prefix counted once per entry).
     int pendingRequestCount() const { return m_pending.size(); }
 
@@ -88,7 +90,6 @@ public slots:
 private:
     void initializeQueryMap();
     bool enqueueCommandForNetworking(const QString& replyPrefix, TText* text, const QString& query, int timeoutMs);
-    bool canQueue() const;
     void failLater(const QList<TText*>& texts);
     /// Answers every pending query as unsendable (see failLater) and forgets them.
     void failPendingRequests();

@@ -2,6 +2,7 @@
 
 #include "DeviceStatusInterfaceVRA60ModuleObject.h"
 #include "PProtocol.h"
+#include "PVRA60Protocol.h"
 #include "TText.h"
 
 #include <QCoreApplication>
@@ -498,8 +499,11 @@ void DeviceStatusInterfaceObject::processResponseForTransform(TText* text)
     const QString errorText = text->getErrorText();
     if (!errorText.isEmpty()) {
         const int status = getDeviceStatusForErrorResponse(errorText);
-        // The array answered its module count but not this: it needs a restart.
-        processDeviceOverallStatus(status == DeviceUnreachable ? RestartRequired : status);
+        // The array answered its module count but not this: it needs a restart. Unless the link itself is
+        // gone (the user went offline mid-refresh): then the query never reached the array.
+        auto* arrayProtocol = qobject_cast<PVRA60Protocol*>(m_protocol);
+        const bool linkGone = arrayProtocol && !arrayProtocol->canQueue();
+        processDeviceOverallStatus(status == DeviceUnreachable && !linkGone ? RestartRequired : status);
         return;
     }
     const QString value = stripReplyPrefix(reply, text->getReplyPrefix());

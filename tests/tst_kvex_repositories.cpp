@@ -48,6 +48,26 @@ QString metersFrame(const QJsonArray& sources, const QJsonArray& outputs)
                                    QJsonObject{ { "source_selection", sources }, { "output_process", outputs } });
 }
 
+// An amplifier chassis, read from its address, whose first poll is still out: the amplifier answers each
+// request only replyDelayMs after it came.
+struct SlowAmplifier
+{
+    KvexAmpSimulator amp;
+    std::unique_ptr<HChassis> chassis{ new HChassis };
+
+    /// True once the first poll reached the amplifier and waits for its answer.
+    bool firstPollWaiting(int replyDelayMs)
+    {
+        if (!amp.listen())
+            return false;
+        amp.setReplyDelay(replyDelayMs);
+        IKvexEndpoint::setPortOverride(amp.port());
+        applyProperties(chassis.get(), { "title=KVEX660", "deviceType=KVEX660", "ipAddress=127.0.0.1" });
+        return QTest::qWaitFor([this] { return amp.requestCount() == 2; }, 10000)
+               && chassis->getKvexRestRepository()->requestsInFlight() > 0;
+    }
+};
+
 } // namespace
 
 class TestKvexRepositories : public QObject
@@ -481,13 +501,10 @@ private slots:
 
     void goingOnlineWaitsForTheEarlierPoll()
     {
-        KvexAmpSimulator amp;
-        QVERIFY(amp.listen());
-        amp.setReplyDelay(1000);
-        IKvexEndpoint::setPortOverride(amp.port());
-        std::unique_ptr<HChassis> chassis(new HChassis);
-        applyProperties(chassis.get(), { "title=KVEX660", "deviceType=KVEX660", "ipAddress=127.0.0.1" });
-        QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 2, 10000);
+        SlowAmplifier slow;
+        QVERIFY(slow.firstPollWaiting(1000));
+        KvexAmpSimulator& amp = slow.amp;
+        HChassis* chassis = slow.chassis.get();
         QElapsedTimer clock;
         clock.start();
         chassis->setOnline(true); // the first poll is still unanswered
@@ -498,6 +515,43 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 4, 10000);
         QVERIFY2(clock.elapsed() < KvexRestApiRepository::PollIntervalMs - 1500, qPrintable(QString::number(clock.elapsed())));
         chassis->setOnline(false);
+    }
+
+    // The poll that going online asked for is one poll: after it the period is the usual one again.
+    void promptPollReturnsToThePeriod()
+    {
+        SlowAmplifier slow;
+        QVERIFY(slow.firstPollWaiting(500));
+        KvexAmpSimulator& amp = slow.amp;
+        HChassis* chassis = slow.chassis.get();
+        chassis->setOnline(true);
+        QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 4, 10000); // the prompt poll
+        QTRY_COMPARE_WITH_TIMEOUT(amp.requestCount(), 6, 3 * KvexRestApiRepository::PollIntervalMs);
+        const QList<KvexAmpSimulator::Request> requests = amp.requests();
+        for (const KvexAmpSimulator::Request& request : requests)
+            QCOMPARE(request.clientId(), QString("j4-eygyr"));
+        // The period, from the prompt poll to the next, checked loosely on both sides.
+        const qint64 gap = requests.at(4).receivedMs - requests.at(2).receivedMs;
+        QVERIFY2(gap >= KvexRestApiRepository::PollIntervalMs - 1000, qPrintable(QString::number(gap)));
+        QVERIFY2(gap <= KvexRestApiRepository::PollIntervalMs + 3000, qPrintable(QString::number(gap)));
+        chassis->setOnline(false);
+    }
+
+    // Online and offline again while a poll is out: the poll going online asked for is dropped with the rest.
+    void offlineWhileAPollIsOutPollsNoMore()
+    {
+        SlowAmplifier slow;
+        QVERIFY(slow.firstPollWaiting(500));
+        KvexAmpSimulator& amp = slow.amp;
+        HChassis* chassis = slow.chassis.get();
+        KvexRestApiRepository* repository = chassis->getKvexRestRepository();
+        chassis->setOnline(true);
+        chassis->setOnline(false);
+        QTRY_COMPARE_WITH_TIMEOUT(repository->requestsInFlight(), 0, 10000);
+        QCOMPARE(amp.answeredCount(), 2);
+        QTest::qWait(1000);
+        QCOMPARE(amp.requestCount(), 2);
+        QVERIFY(!repository->isPollRunning());
     }
 
     void amplifierStreamHealsWhileTheDesignIsOpen()

@@ -482,6 +482,43 @@ private slots:
         QCOMPARE(amp.webSocketCount(), 1);
     }
 
+    // Opening again while the stream is up (a restart, or the chassis opening it once more) starts afresh:
+    // the live stream ends once, one new stream comes, and no reopen is left waiting to drop that one too.
+    void openingAgainWhileConnected_data() { openingNowTakesThePlaceOfAWaitingReopen_data(); }
+
+    void openingAgainWhileConnected()
+    {
+        QFETCH(bool, restart);
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        IWebSocketClient client;
+        int frames = 0;
+        client.setSecondSuccessCallBack([&frames](const QString&) { ++frames; });
+        client.open("127.0.0.1");
+        QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 10000); // connected at both ends
+        QCOMPARE(amp.connectionCount(), 1);
+
+        if (restart)
+            client.restart();
+        else
+            client.open("127.0.0.1");
+        QVERIFY(client.getIsRunning());
+        QVERIFY(!client.isReopenPending());
+        QTRY_COMPARE_WITH_TIMEOUT(amp.connectionCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(amp.closedCount(), 1, 10000);
+        const int framesAtReopen = frames;
+        QTRY_VERIFY_WITH_TIMEOUT(frames > framesAtReopen, 10000);
+
+        // Longer than two first waits: a reopen left waiting would have dropped and replaced the new stream.
+        QTest::qWait(2 * IWebSocketClient::FirstReopenDelayMs + 1000);
+        QCOMPARE(amp.connectionCount(), 2);
+        QCOMPARE(amp.closedCount(), 1);
+        QCOMPARE(amp.webSocketCount(), 1);
+        QVERIFY(client.getIsRunning());
+        QVERIFY(!client.isReopenPending());
+    }
+
     void closeCodeTexts()
     {
         QCOMPARE(IWebSocketClient::closeCodeText(1000), QString("Normal closure"));

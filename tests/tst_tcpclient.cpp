@@ -441,6 +441,48 @@ private slots:
         QCOMPARE(link.client.getErrorCount(), 0);
     }
 
+    // Failures counted on one connection are not carried into the next: the count starts from nothing
+    // whenever the link is announced, down at the drop and up again at the reconnect.
+    void errorCountStartsAgainAtEachAnnouncement_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("processor closes, then accepts again") << false;
+        QTest::newRow("processor refuses, then listens again") << true;
+    }
+    void errorCountStartsAgainAtEachAnnouncement()
+    {
+        QFETCH(bool, refuse);
+        Link link;
+        link.sim.setFault(ProcessorSimulator::Fault::NakAll);
+        QVERIFY(link.goOnline());
+        link.write(GainQuery, WaitForResponse, GainExpected, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getErrorCount(), 3, Patience);
+        QList<QPair<bool, int>> announced; // online flag and error count at each announcement
+        connect(&link.client, &IInterface::interfaceStateChanged, &link.client,
+                [&](bool online) { announced.append({online, link.client.getErrorCount()}); });
+        link.sim.setFault(ProcessorSimulator::Fault::None);
+
+        if (refuse) {
+            link.sim.refuse();
+            QTRY_VERIFY_WITH_TIMEOUT(!announced.isEmpty(), Patience);
+            QTest::qWait(300); // a few retries refused
+            QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Reconnecting));
+            QVERIFY(link.sim.resume());
+        } else {
+            link.sim.dropClients(false);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.connectionCount(), 2, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(announced.size() >= 2, Patience);
+        QCOMPARE(announced, (QList<QPair<bool, int>>{{false, 0}, {true, 0}}));
+        QCOMPARE(link.client.getErrorCount(), 0);
+
+        // The new connection counts from nothing.
+        link.sim.setFault(ProcessorSimulator::Fault::NakAll);
+        link.write(GainQuery, WaitForResponse, GainExpected, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getErrorCount(), 3, Patience);
+    }
+
     // --- a processor that vanishes without closing ------------------------------
     // (power lost with the cable in, a cable pulled): the socket itself must
     // notice, so the indicator tells the truth and the reconnection starts.

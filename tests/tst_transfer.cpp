@@ -312,6 +312,7 @@ private slots:
         ITcpServer::setIdleTimeout(0);
         USettings::settingsFile()->remove("Transfer/MaxDesignBytes");
         PFileProtocol::setTemporaryFileOpener(nullptr);
+        PFileProtocol::setTemporaryCreateHook(nullptr);
         QFile::remove(stored());
         QFile::remove(stored() + "t");
         QDir(stored() + "t").removeRecursively();
@@ -778,6 +779,62 @@ private slots:
             QVERIFY(kept.isSymLink());
             QCOMPARE(kept.symLinkTarget(), target);
         }
+        QFile::remove(target);
+    }
+
+    // A link that appears at the temporary name after the stale entry went and before the file is made (as
+    // another program could plant it) is refused, not written through: the receive stops and says why, and
+    // what the link points at keeps its bytes (or stays absent).
+    void linkPlantedBeforeTheCreate_data()
+    {
+        QTest::addColumn<bool>("dangling"); // the link points where nothing is
+        QTest::newRow("to a file") << false;
+        QTest::newRow("to nothing") << true;
+    }
+    void linkPlantedBeforeTheCreate()
+    {
+        QFETCH(bool, dangling);
+        const QString target = m_dir.filePath("outside.cpn");
+        QFile::remove(target);
+        if (!dangling)
+            QVERIFY(writeFile(target, "OUTSIDE"));
+        QVERIFY(writeFile(stored(), "EARLIER"));
+        QVERIFY(writeFile(stored() + "t", "STALE"));
+        QTcpSocket peer;
+        QStringList planted;
+        bool staleGone = false;
+        PFileProtocol::setTemporaryCreateHook([&](const QString& path) {
+            const QFileInfo before(path);
+            staleGone = !before.exists() && !before.isSymLink();
+            if (QFile::link(target, path))
+                planted << path;
+            // A sender is already there, so a receive that went on through the link would end by itself.
+            peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
+            if (peer.waitForConnected(Patience)) {
+                peer.write(QByteArray(3000, '\x7f'));
+                peer.flush();
+                peer.disconnectFromHost();
+            }
+        });
+
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        QCOMPARE(planted, QStringList{stored() + "t"});
+        QVERIFY(staleGone);
+        if (dangling)
+            QVERIFY2(!QFileInfo::exists(target), "a file was made through the link");
+        else
+            QCOMPARE(readAll(target), QByteArray("OUTSIDE"));
+        QCOMPARE(readAll(stored()), QByteArray("EARLIER"));
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].text.startsWith("Receive Mode Failure: Cannot open file at `" + designsFolder() + "`"),
+                 qPrintable(warnings[0].text));
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 0);
+        QVERIFY(!receiveBox());
         QFile::remove(target);
     }
 

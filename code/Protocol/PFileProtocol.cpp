@@ -37,6 +37,12 @@ QHostAddress& listenOverride()
 
 QString failurePrefix() { return PFileProtocol::tr("Receive Mode Failure: "); }
 
+PFileProtocol::TemporaryCreateHook& temporaryCreateHook()
+{
+    static PFileProtocol::TemporaryCreateHook hook;
+    return hook;
+}
+
 // The temporary file is always a new file of its own: whatever stands at its name (a stale file, or a link
 // someone planted in the designs folder) is removed without being followed, and the creation fails rather
 // than open anything that appears there in between. Unbuffered, so that a full disk shows at the write that
@@ -44,6 +50,8 @@ QString failurePrefix() { return PFileProtocol::tr("Receive Mode Failure: "); }
 bool openNewFile(QFile* file)
 {
     QFile::remove(file->fileName());
+    if (temporaryCreateHook())
+        temporaryCreateHook()(file->fileName());
     return file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
 }
 
@@ -78,6 +86,8 @@ QHostAddress PFileProtocol::listenAddress()
 void PFileProtocol::setListenAddress(const QHostAddress& address) { listenOverride() = address; }
 
 void PFileProtocol::setTemporaryFileOpener(TemporaryFileOpener opener) { temporaryFileOpener() = std::move(opener); }
+
+void PFileProtocol::setTemporaryCreateHook(TemporaryCreateHook hook) { temporaryCreateHook() = std::move(hook); }
 
 qint64 PFileProtocol::maxDesignBytes()
 {

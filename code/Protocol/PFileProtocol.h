@@ -68,6 +68,11 @@ public:
     /// Seam: tests open the temporary file on a device of their own; null restores the default, which
     /// creates it new, never through a link.
     static void setTemporaryFileOpener(TemporaryFileOpener opener);
+    /// Called by the default opener after it removed what stood at the temporary name and before it creates
+    /// the file there, with that name.
+    using TemporaryCreateHook = std::function<void(const QString& path)>;
+    /// Seam: tests act in that gap, as another program could; null restores the default, which does nothing.
+    static void setTemporaryCreateHook(TemporaryCreateHook hook);
 
 signals:
     /// A receive broke off (too large, not writable, cut, silent); the wait for the peer can end.

@@ -111,6 +111,7 @@ KvexAmpSimulator::KvexAmpSimulator(QObject* parent)
         disconnectClients(1001, true);
     });
     m_lifetime.start();
+    m_clock.start();
 }
 
 KvexAmpSimulator::~KvexAmpSimulator()
@@ -245,6 +246,7 @@ void KvexAmpSimulator::handleHttp(QTcpSocket* socket, const QByteArray& head, co
     request.contentType = headerValue(head, "Content-Type");
     request.body = body;
     request.json = QJsonDocument::fromJson(body).object();
+    request.receivedMs = m_clock.elapsed();
     if (m_requests.size() < MaxRecordedRequests)
         m_requests.append(request);
     emit requestReceived(request.clientId(), request.authorization == expectedAuthorization());
@@ -401,6 +403,7 @@ void KvexAmpSimulator::onWebSocket()
             continue;
         }
         m_sockets.append(socket);
+        connect(socket, &QWebSocket::disconnected, this, [this] { ++m_wsClosed; });
         if (m_sendHandshake) {
             socket->sendTextMessage(
                 QStringLiteral("0{\"sid\":\"sim\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -54,6 +55,8 @@ public:
         QByteArray contentType;
         QByteArray body;
         QJsonObject json;
+        /// When it arrived, in milliseconds since the simulator was made.
+        qint64 receivedMs = 0;
         QString clientId() const { return json.value(QStringLiteral("clientId")).toString(); }
         QJsonArray values() const;
     };
@@ -123,6 +126,8 @@ public:
     int webSocketCount() const;
     /// WebSocket upgrades accepted since start (also those on a wrong path, closed at once).
     int connectionCount() const { return m_wsConnections; }
+    /// WebSockets on "/socket.io" that have ended since start, whichever side closed or dropped them.
+    int closedCount() const { return m_wsClosed; }
     /// Paths the WebSocket clients asked for.
     QStringList webSocketPaths() const { return m_wsPaths; }
 
@@ -164,7 +169,9 @@ private:
     bool m_streamSlows = true;
     bool m_sendHandshake = false;
     int m_wsConnections = 0;
+    int m_wsClosed = 0;
     QStringList m_wsPaths;
+    QElapsedTimer m_clock; // since construction: when each request arrived
 
     HttpFault m_fault = HttpFault::None;
     QString m_faultOnlyFor;

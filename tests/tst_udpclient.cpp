@@ -125,6 +125,30 @@ private slots:
         QCOMPARE(link.client.getErrorCount(), 4);
     }
 
+    // An announced reply ends the wait for the query in flight: with nothing queued to judge, that send has
+    // failed, and the query goes again on the next tick rather than at the end of its time-out. The fourth
+    // such failure is the network error, and the next queued query goes out.
+    void announcedReplyWithNothingQueuedFailsTheSendAtOnce()
+    {
+        constexpr int timeoutMs = 3000;
+        Link link;
+        link.sim.setFault(Vra60Simulator::Fault::Silent);
+        link.client.writeData("ARRAY\r", 6, WaitForResponse, "ARRAY", timeoutMs);
+        link.client.writeData("GCP\r", 4, WaitForResponse, "GCP", timeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.datagrams.size(), 1, Patience);
+        for (int send = 2; send <= IUDPClientThread::MaxSends + 1; ++send) {
+            QVERIFY(link.client.isAwaitingReply());
+            QVERIFY(link.protocol.lines.isEmpty());
+            emit link.client.replyReady();
+            // Well before the time-out would have ended the wait.
+            QTRY_COMPARE_WITH_TIMEOUT(link.sim.datagrams.size(), send, timeoutMs / 2);
+        }
+        QCOMPARE(link.sim.datagrams, (QList<QByteArray>{"ARRAY\r", "ARRAY\r", "ARRAY\r", "ARRAY\r", "GCP\r"}));
+        QCOMPARE(link.protocol.lines, QList<QByteArray>{"Timeout occoured"});
+        QCOMPARE(link.protocol.tags, QStringList{"IDS_NETWORK_ERRORARRAY"});
+        QCOMPARE(link.client.getErrorCount(), IUDPClientThread::MaxSends);
+    }
+
     void batches_data()
     {
         QTest::addColumn<QList<QByteArray>>("answers");

@@ -155,6 +155,8 @@ private slots:
         d.state("ACTIVE");
         d.reply(WDialer::QueryCallerId, "x&5551&Bob");
         QCOMPARE(d.dialer->getIdString(), QStringLiteral("Bob"));
+        QElapsedTimer pause;
+        pause.start();
         d.state("IDLE");
         QCOMPARE(d.dialer->getStatusText(), QStringLiteral("Call Ended"));
         QCOMPARE(d.dialer->getIdString(), QString());
@@ -164,7 +166,63 @@ private slots:
         d.dialer->onCallOrEnd(false);
         QVERIFY(protocol.actions.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(d.dialer->getNumber(), QString(), 4000);
+        // Not before the 2 s (a coarse timer may end up to 5 % early).
+        QVERIFY2(pause.elapsed() >= 1900, qPrintable(QString::number(pause.elapsed())));
         QCOMPARE(d.dialer->getStatusText(), QString());
+    }
+
+    // A key typed while "Call Ended" shows begins a new number: the pause ends there, the last call's number
+    // does not come back, and what is typed stays past the end the pause would have had.
+    void keyInTheCallEndedPause_data()
+    {
+        QTest::addColumn<QString>("key"); // a key clicked, or a backspace request (the key is hidden then)
+        QTest::addColumn<QString>("number");
+        QTest::newRow("digit") << "key7" << "7";
+        QTest::newRow("backspace") << "backspace" << "";
+        QTest::newRow("backspace held") << "backspaceHeld" << "";
+    }
+
+    void keyInTheCallEndedPause()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, number);
+        WidgetScene scene;
+        ActionRecorder protocol;
+        Dialer d = makeDialer(scene, &protocol, QStringLiteral("PSTN"));
+        d.control->setVisible(true);
+        scene.show();
+        const auto click = [&](const char* name) {
+            QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(child(d.item, name)));
+        };
+        d.state("IDLE");
+        click("key4");
+        click("key2");
+        d.dialer->onCallOrEnd(false);
+        d.state("ACTIVE");
+        d.state("IDLE");
+        QCOMPARE(d.dialer->getStatusText(), QStringLiteral("Call Ended"));
+        QCOMPARE(d.dialer->getDisplayText(), QString());
+        QVERIFY(!child(d.item, "backspace")->isVisible());
+        protocol.actions.clear();
+
+        if (key == QLatin1String("backspace"))
+            emit d.dialer->backspace();
+        else if (key == QLatin1String("backspaceHeld"))
+            emit d.dialer->backspaceHeld();
+        else
+            click(qPrintable(key));
+        QCOMPARE(d.dialer->getNumber(), number);
+        QCOMPARE(d.dialer->getDisplayText(), number);
+        QCOMPARE(d.dialer->getStatusText(), QString());
+        // The next digit, still within the 2 s, adds to the new number.
+        click("key9");
+        QCOMPARE(d.dialer->getDisplayText(), number + QLatin1Char('9'));
+        wait(WDialer::CallEndedMs + 500);
+        QCOMPARE(d.dialer->getDisplayText(), number + QLatin1Char('9'));
+        QCOMPARE(d.dialer->getStatusText(), QString());
+        // No pause is left to block the call key: it dials the new number.
+        click("callOrEnd");
+        QCOMPARE(protocol.actions, QStringList{"2:\"" + number + "9\""});
     }
 
     // A call that comes in while "Call Ended" shows can be ended at once, and keeps its number.

@@ -22,11 +22,13 @@
 #include "WRegion.h"
 #include "WRoomSelection.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace DesignWriter;
 using namespace WidgetTest;
@@ -77,6 +79,19 @@ QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name)
     }
     return found;
 }
+
+// A region on the scene drawn as the square, and the timer its corner moves wait for.
+struct SquareRegion
+{
+    explicit SquareRegion(WidgetScene& scene) : region(qobject_cast<WRegion*>(scene.make(QStringLiteral("region"))))
+    {
+        QString key = QStringLiteral("polygon");
+        if (region && region->process(key, Square))
+            timer = region->findChild<QTimer*>(QStringLiteral("reshapeTimer"), Qt::FindDirectChildrenOnly);
+    }
+    WRegion* region;
+    QTimer* timer = nullptr;
+};
 
 // A chassis with group 1 of five rooms and the group's room nodes.
 struct RoomRig
@@ -223,6 +238,80 @@ private slots:
         QCOMPARE(region->getVertices(), (QList<QPointF>{{1, 2}, {0, 3}}));
         key = QStringLiteral("scale");
         QVERIFY(!region->process(key, QStringLiteral("1.0")));
+    }
+
+    // A corner moved takes its place when the reshape timer ends, not before, and the drawn shape follows.
+    void reshapeWaitsForItsTimer()
+    {
+        WidgetScene scene;
+        SquareRegion square(scene);
+        QVERIFY(square.region && square.timer);
+        WRegion* region = square.region;
+        QTimer* timer = square.timer;
+        QCOMPARE(timer->interval(), 100);
+        QVERIFY(timer->isSingleShot());
+        QSignalSpy drawn(itemOf(region), SIGNAL(polygonChanged()));
+        const QList<QPointF> corners = region->getVertices();
+
+        QElapsedTimer clock;
+        clock.start();
+        region->reshape(QPointF(20, 0), 1, false);
+        QCOMPARE(region->getVertices(), corners);
+        QCOMPARE(drawn.count(), 0);
+        QVERIFY(drawn.wait(1000));
+        // Not before the 100 ms (a coarse timer may end up to 5 % early).
+        QVERIFY2(clock.elapsed() >= 95, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(drawn.count(), 1);
+        const QList<QPointF> moved{{0, 0}, {20, 0}, {10, 10}, {0, 10}};
+        QCOMPARE(region->getVertices(), moved);
+        const QJsonArray json = QJsonDocument::fromJson(itemOf(region)->property("polygon").toByteArray()).array();
+        QCOMPARE(json.size(), 4);
+        QCOMPARE(json.at(1).toObject().value("x").toDouble(), 20.0);
+        QCOMPARE(json.at(1).toObject().value("y").toDouble(), 0.0);
+    }
+
+    void reshapeMoves_data()
+    {
+        QTest::addColumn<QList<int>>("indexes"); // the corners moved, in order
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<bool>("cornerGone"); // the item hands back only the first three corners meanwhile
+        QTest::addColumn<QList<QPointF>>("corners");
+        QTest::addColumn<int>("drawn"); // changes of the item's "polygon"
+        const QPointF a(0, 0), b(10, 0), c(10, 10), d(0, 10);
+        QTest::newRow("same corner again: the later move replaces the waiting one")
+            << QList<int>{1, 1} << QList<QPointF>{{20, 0}, {30, 5}} << false << QList<QPointF>{a, {30, 5}, c, d} << 1;
+        QTest::newRow("another corner: the waiting move is kept")
+            << QList<int>{1, 2} << QList<QPointF>{{20, 0}, {20, 20}} << false
+            << QList<QPointF>{a, {20, 0}, {20, 20}, d} << 2;
+        QTest::newRow("past the last corner") << QList<int>{4} << QList<QPointF>{{5, 5}} << false
+                                              << QList<QPointF>{a, b, c, d} << 0;
+        QTest::newRow("negative index") << QList<int>{-1} << QList<QPointF>{{5, 5}} << false
+                                        << QList<QPointF>{a, b, c, d} << 0;
+        QTest::newRow("out of range while a move waits")
+            << QList<int>{1, 4} << QList<QPointF>{{20, 0}, {5, 5}} << false << QList<QPointF>{a, {20, 0}, c, d} << 1;
+        QTest::newRow("corner gone when the timer ends")
+            << QList<int>{3} << QList<QPointF>{{5, 20}} << true << QList<QPointF>{a, b, c} << 0;
+    }
+    void reshapeMoves()
+    {
+        QFETCH(QList<int>, indexes);
+        QFETCH(QList<QPointF>, points);
+        QFETCH(bool, cornerGone);
+        QFETCH(QList<QPointF>, corners);
+        QFETCH(int, drawn);
+        WidgetScene scene;
+        SquareRegion square(scene);
+        QVERIFY(square.region && square.timer);
+        WRegion* region = square.region;
+        QTimer* timer = square.timer;
+        QSignalSpy changes(itemOf(region), SIGNAL(polygonChanged()));
+        for (int i = 0; i < indexes.size(); ++i)
+            region->reshape(points.at(i), indexes.at(i), false);
+        if (cornerGone)
+            region->saveVertices(R"([{"x": 0, "y": 0}, {"x": 10, "y": 0}, {"x": 10, "y": 10}])");
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 1000);
+        QCOMPARE(region->getVertices(), corners);
+        QCOMPARE(changes.count(), drawn);
     }
 
     // The region takes presses where its shape is drawn, and jumps to its panel a moment later.

@@ -51,9 +51,12 @@ void IMessageWorkerBase::onReplyReady()
 {
     if (m_state != WaitingForReply)
         return; // the next tick finds the replies
-    // The reply deadline keeps running: a reply that does not answer the
-    // message (a late acknowledgement, an unsolicited line) must not end the wait.
+    // Unless every reply decides the message, the reply deadline keeps running:
+    // a reply that does not answer the message (a late acknowledgement, an
+    // unsolicited line) must not end the wait.
     m_dispatchTimer.stop();
+    if (isEveryReplyDecisive())
+        m_replyTimer.stop();
     onDispatch();
 }
 

@@ -58,6 +58,7 @@ public slots:
     /// Stops the ticks and empties both queues.
     void onQuitMessageProcessing();
     /// A reply was queued: judged at once when a message waits for one, else on a later tick.
+    /// Whether the reply deadline keeps running meanwhile is the link's (isEveryReplyDecisive).
     void onReplyReady();
     void onDispatch();
 
@@ -72,6 +73,11 @@ protected:
     virtual void sendCurrentMessage() = 0;
     /// Judges the queued replies; true when at least one was taken.
     virtual bool checkForReply() = 0;
+    /// Whether every reply passes or fails the message that waits for it. Then an announced reply ends
+    /// the wait: the reply deadline stops, and when nothing is queued to judge the attempt fails at once
+    /// rather than at the deadline. Where a reply may answer nothing (TCP: a late acknowledgement, an
+    /// unsolicited line) the deadline keeps running.
+    virtual bool isEveryReplyDecisive() const { return false; }
 
     // --- the typed message queue (IMessageWorker<Item>) --------------------
     virtual bool hasMessageQueue() const = 0;

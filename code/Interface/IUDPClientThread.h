@@ -31,6 +31,8 @@ public:
 private:
     void sendCurrentMessage() override;
     bool checkForReply() override;
+    /// A datagram answers the query in flight or fails it: an announced reply ends the wait.
+    bool isEveryReplyDecisive() const override { return true; }
     bool checkQueryResponse();
     void receiveErrorDetected();
     void processNetworkErrorAfterRetryLmitReached();

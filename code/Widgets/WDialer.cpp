@@ -322,6 +322,14 @@ void WDialer::onCallEndedTimerTimeOut()
     updateStatus();
 }
 
+void WDialer::endCallEndedPause()
+{
+    if (!m_callEndedTimer.isActive())
+        return;
+    m_callEndedTimer.stop();
+    onCallEndedTimerTimeOut();
+}
+
 void WDialer::onStatusUpdateTimeout()
 {
     if (!getModel())
@@ -334,10 +342,7 @@ void WDialer::onStatusUpdateTimeout()
     setDialerState(State_HangUp);
     // A call lost with the link ends at once, without the "Call Ended" pause: that pause's end would put
     // the idle status over "No Connection" until the next pass.
-    if (m_callEndedTimer.isActive()) {
-        m_callEndedTimer.stop();
-        onCallEndedTimerTimeOut();
-    }
+    endCallEndedPause();
     setStatusText(NoConnectionString);
 }
 
@@ -425,6 +430,9 @@ void WDialer::onDigit(QString digit)
         pushNumber(digit);
         sendModuleAction(ActionKeyTone, digit);
     } else if (isIdle()) {
+        // A key typed while "Call Ended" shows begins the next number: the last call's number must not
+        // come back with it, nor the pause's end wipe what is being typed.
+        endCallEndedPause();
         pushNumber(digit);
     }
 }
@@ -435,14 +443,18 @@ void WDialer::onDigitHeldFiveSeconds(QString text) { Q_UNUSED(text) }
 
 void WDialer::onBackspace()
 {
-    if (isIdle())
-        popNumber();
+    if (!isIdle())
+        return;
+    endCallEndedPause();
+    popNumber();
 }
 
 void WDialer::onBackspaceHeld()
 {
-    if (isIdle())
-        emit clear();
+    if (!isIdle())
+        return;
+    endCallEndedPause();
+    emit clear();
 }
 
 void WDialer::onClear() { clearDisplay(); }

@@ -181,6 +181,8 @@ private slots:
 private:
     void setAspectRatioCorrection(bool active);
     bool isIdle() const;
+    /// Ends a running "Call Ended" pause now, as its timer would: the last number goes, the idle status shows.
+    void endCallEndedPause();
     /// Size requests of the item change the item's own size; one nested request (the minimum size, then
     /// the aspect ratio) is let through, a deeper one would be the two handlers calling each other.
     void adjustSize(float value, bool height);

@@ -14,8 +14,12 @@ constexpr float Band = 1e-5f;
 } // namespace
 
 WPolygon::WPolygon(QQuickItem* parent)
-    : WWidget(parent)
+    : WWidget(parent), m_reshapeTimer(new QTimer(this))
 {
+    m_reshapeTimer->setObjectName(QStringLiteral("reshapeTimer"));
+    m_reshapeTimer->setSingleShot(true);
+    m_reshapeTimer->setInterval(ReshapeDelayMs);
+    connect(m_reshapeTimer, &QTimer::timeout, this, &WPolygon::applyReshape);
 }
 
 void WPolygon::initialize()
@@ -90,7 +94,32 @@ void WPolygon::scale(float factor, bool multiply)
 
 void WPolygon::autoResize(QRectF) {}
 
-void WPolygon::reshape(QPointF, int, bool) {}
+void WPolygon::reshape(QPointF point, int index, bool)
+{
+    if (index < 0 || index >= m_vertices.size())
+        return;
+    // Only the latest place of a corner is worth drawing, but a move of another corner is not to be lost.
+    if (m_reshapeIndex >= 0 && m_reshapeIndex != index)
+        applyReshape();
+    m_reshapePoint = point;
+    m_reshapeIndex = index;
+    // Not restarted by later moves: a corner dragged without pause still follows every ReshapeDelayMs.
+    if (!m_reshapeTimer->isActive())
+        m_reshapeTimer->start();
+}
+
+void WPolygon::applyReshape()
+{
+    const int index = m_reshapeIndex;
+    m_reshapeIndex = -1;
+    // The item may have handed back fewer corners meanwhile (saveVertices).
+    if (index < 0 || index >= m_vertices.size())
+        return;
+    m_vertices[index] = m_reshapePoint;
+    // The shape is drawn from the item's copy of the corners.
+    if (m_pWidget)
+        setProperty("polygon", getVertexJson());
+}
 
 void WPolygon::trace() { WWidget::trace(); }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QTimer>
 
 // Base of the panel widgets that are free polygons drawn over a panel picture (the region and the room
 // polygon): it keeps the corners, reads them from the template, hands them to its QML item as JSON, takes
@@ -21,6 +22,8 @@ public:
     static constexpr const char* KeyBorderColor = "bordercolor";
     static constexpr const char* KeyBorderWidth = "borderwidth";
     static constexpr const char* KeyPolygon = "polygon";
+    /// How long a corner move waits (reshape).
+    static constexpr int ReshapeDelayMs = 100;
 
     explicit WPolygon(QQuickItem* parent = nullptr);
 
@@ -34,6 +37,10 @@ public:
     /// The base's scaling, then the corners the same way (y by the factor, x by it or by its inverse).
     void scale(float factor, bool multiply) override;
     void autoResize(QRectF rect) override;
+    /// Moves corner index to point when the reshape timer ends (ReshapeDelayMs after the first move that
+    /// waits): the moves of a drag come faster than the shape is worth drawing again. A move of the same
+    /// corner meanwhile replaces the waiting one; a move of another corner first puts the waiting one in
+    /// place. An index outside the corners changes nothing. finished (a drag's last move) lands the same way.
     void reshape(QPointF point, int index, bool finished) override;
     void trace() override;
     /// Colours one part of the drawn shape; nothing here (the room polygon has its own).
@@ -71,4 +78,12 @@ protected:
 
     QList<QPointF> m_vertices;
     QString m_path;
+
+private:
+    /// Puts the waiting corner move in place and hands the corners to the item.
+    void applyReshape();
+
+    QTimer* m_reshapeTimer; // child, object name "reshapeTimer"
+    QPointF m_reshapePoint;
+    int m_reshapeIndex = -1; // the corner that waits for m_reshapePoint; -1 none
 };

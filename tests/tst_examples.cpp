@@ -4,14 +4,12 @@
 // is listed when the test runs, so a new example is covered without touching this file.
 #include "TestSupport.h"
 
-// The frame first: the window helper drives it.
-#include "VQmlFrame.h"
-
 #include "CComposite.h"
 #include "MModel.h"
 #include "MainWindow.h"
 #include "UArchive.h"
 #include "UDialogs.h"
+#include "VQmlFrame.h"
 
 #include <QDir>
 #include <QImage>

@@ -20,6 +20,7 @@
 #include "UHostProbe.h"
 #include "USettings.h"
 #include "VQmlFrame.h"
+#include "WWidget.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -31,6 +32,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QQuickItem>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -79,6 +81,18 @@ QByteArray design(const QByteArray& scene, int filler = 0)
         members.append(member("/noise.bin", noise));
     }
     return archive(members);
+}
+
+// A design whose page offers a command button that posts the system command "Receive..." (control 2).
+QByteArray receiverDesign()
+{
+    const QByteArray button = "<Control name=\"Receive\" type=\"CommandButton\"><id>2</id><Property name=\"widget\">"
+                              "<cmdbutton><x>20</x><y>60</y><width>120</width><height>40</height><title>Receive...</title>"
+                              "<system>Receive...</system></cmdbutton></Property></Control>";
+    QByteArray panels = panelFile("Receiver");
+    panels.replace("</Controls>", button + "</Controls>");
+    const QByteArray project = projectFile("<ProjectInfo><Facility name=\"Receiver\"/></ProjectInfo>\n<Nodes>\n</Nodes>");
+    return archive({member("/Receiver.vlp", project), member("/Receiver.cpf", panels)});
 }
 
 QByteArray sha(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
@@ -885,6 +899,48 @@ private slots:
         const auto asked = pressReturnOnQuestion();
         QCOMPARE(UDialogs::question(nullptr, "Question", "Go on?", defaultAnswer), answer);
         QCOMPARE(*asked, QStringList{"Go on?"});
+    }
+
+    // A design's button that posts "Receive..." puts the application into receive mode as the system command
+    // does; the design that arrives replaces the one whose button was pressed.
+    void sceneButtonReceives()
+    {
+        const QByteArray bytes = design("Arrived");
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.getFrame()));
+        open(window, writeDesign("Receiver.cpz", receiverDesign()));
+        MModel* model = window.getModel();
+        CControl* control = model->getScenes()->findControl(2u);
+        QVERIFY(control);
+        WWidget* widget = control->findWidget(QStringLiteral("cmdbutton"));
+        auto* button = widget ? qobject_cast<QQuickItem*>(widget->getWidget()) : nullptr;
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isVisible(), Patience);
+
+        // The peer sends once the receive box waits for it.
+        QTcpSocket peer;
+        poll([&peer, bytes] {
+            if (!receiveBox())
+                return false;
+            peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
+            if (peer.waitForConnected(Patience)) {
+                peer.write(bytes);
+                peer.flush();
+                peer.disconnectFromHost();
+            }
+            return true;
+        });
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(window.getFrame(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+
+        QTRY_COMPARE_WITH_TIMEOUT(model->getPanelPath(), stored(), Patience);
+        QCOMPARE(sha(readAll(stored())), sha(bytes));
+        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), QString("Arrived"));
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 1);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
+        QVERIFY(!receiveBox());
     }
 
     // The confirmation names the sender, and a Return typed into it declines: a design from whoever

@@ -20,13 +20,18 @@ AMPLIFIER = b"""<Node className="Quorvan.Forgel.Nodes.Devices.QDX" typeNumber="0
 """
 
 
+AMPLIFIER_LINES = [
+    "Stage Amp at 127.0.0.1,",
+    "port 80: vlr_amp_sim.",
+]
+
+
 def main():
     # After the blocks, so they stay with the processor.
     project = demo.PROJECT.replace(b"</Nodes>", AMPLIFIER + b"</Nodes>", 1)
     project = project.replace(b"Demo Lobby", b"Amplifier Demo")
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "AmpDemo.cpz")
-    with open(out, "wb") as f:
-        f.write(demo.archive([("/AmpDemo.vlp", project), ("/AmpDemo.cpf", demo.PANELS)]))
+    panels = demo.demo_panels("Amplifier Demo", demo.INFO_LINES + AMPLIFIER_LINES)
+    demo.write_example("AmpDemo", project, panels)
 
 
 if __name__ == "__main__":

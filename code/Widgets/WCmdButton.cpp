@@ -1,6 +1,9 @@
 #include "WCmdButton.h"
 
+#include "MModel.h"
 #include "UArchive.h"
+
+#include <QTimer>
 
 WCmdButton::WCmdButton(QQuickItem* parent)
     : WWidget(parent)
@@ -15,6 +18,8 @@ bool WCmdButton::process(QString& key, const QString& value)
         return true;
     if (key == QLatin1String(KeyCommand))
         setCommand(value);
+    else if (key == QLatin1String(KeySystemCommand))
+        setSystemCommand(value);
     else if (key == QLatin1String(WWidget::KeyTitle))
         setTitle(value);
     else if (key == QLatin1String(KeyOnImage))
@@ -58,4 +63,10 @@ void WCmdButton::outputPressed()
 {
     if (WWidget* link = getLinkedWidget())
         link->doCommand(m_command);
+    if (m_systemCommand.isEmpty())
+        return;
+    // A system command may close the design this button belongs to ("Receive..." opens the design that
+    // arrived), so it runs from the event loop once the press has been handled, and holds only the model.
+    if (MModel* model = getModel())
+        QTimer::singleShot(0, model, [model, text = m_systemCommand] { model->systemSettings(text); });
 }

@@ -48,7 +48,7 @@ const QByteArray Panels = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <Version><Property name="attributes"><fileVersion>3.4</fileVersion></Property></Version>
 <Canvas><Property name="attributes"><device>Desktop</device><size>22</size><aspect>1.6</aspect><orientation>1</orientation><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
 <Scenes><Scene name="Main"><Panels><Panel name="Page 1" type="complete"><Controls>
-<Control name="Title" type="Label"><id>301</id><Property name="widget"><label><x>0</x><y>0</y><width>200</width><height>30</height><title>Hall</title></label></Property></Control>
+<Control name="Title" type="Label"><id>301</id><Property name="widget"><label><x>0</x><y>0</y><width>200</width><height>30</height><text>Hall</text></label></Property></Control>
 </Controls></Panel></Panels></Scene></Scenes>
 </ControlPanel>
 )xml";

@@ -53,7 +53,7 @@ constexpr int Patience = 15000;
 QByteArray label(const QByteArray& text)
 {
     return "<Control name=\"Title\" type=\"Label\"><id>1</id><Property name=\"widget\"><label><x>0</x><y>0</y>"
-           "<width>200</width><height>30</height><title>" + text + "</title></label></Property></Control>";
+           "<width>200</width><height>30</height><text>" + text + "</text></label></Property></Control>";
 }
 
 // A control-panel file of one scene with one panel showing a label.

@@ -213,9 +213,13 @@ public:
 // How the test's peer ends its part of a transfer.
 enum class PeerEnd { Close, Stay, Cancel, NoPeer };
 
+// What the user does in the main window while the receive box waits.
+enum class DuringWait { GoOffline, OpenAnother, OpenRefused, SendToItself, ReceiveAgain };
+
 } // namespace
 
 Q_DECLARE_METATYPE(PeerEnd)
+Q_DECLARE_METATYPE(DuringWait)
 Q_DECLARE_METATYPE(UDialogs::Answer)
 
 class TstTransfer : public QObject
@@ -941,6 +945,105 @@ private slots:
         QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 1);
         QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
         QVERIFY(!receiveBox());
+    }
+
+    // The program keeps running while the receive box waits: the user can take the design offline, open another
+    // one (or one that is refused), send the open design to this same installation, or choose "Receive..." again.
+    // However the wait then ends, the window shows one whole design (or the empty scene of a refused file) and
+    // polls only what is online.
+    void roadsDuringTheWait_data()
+    {
+        QTest::addColumn<DuringWait>("action");
+        QTest::addColumn<PeerEnd>("end"); // Close: a peer sends "Arrived"; Cancel: the box's Cancel; NoPeer: none
+        QTest::addColumn<bool>("taken"); // the answer to the confirmation
+        QTest::addColumn<QString>("panel"); // the open design's file name afterwards ("" for the stored one)
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("offline, cancelled") << DuringWait::GoOffline << PeerEnd::Cancel << true << "Lobby.cpz" << "Lobby" << false;
+        QTest::newRow("another design, cancelled") << DuringWait::OpenAnother << PeerEnd::Cancel << true << "Other.cpz" << "Other" << false;
+        QTest::newRow("another design, then a design arrives") << DuringWait::OpenAnother << PeerEnd::Close << true << "" << "Arrived" << true;
+        QTest::newRow("refused file, cancelled") << DuringWait::OpenRefused << PeerEnd::Cancel << true << "Refused.cpz" << "" << false;
+        QTest::newRow("refused file, then a design arrives") << DuringWait::OpenRefused << PeerEnd::Close << true << "" << "Arrived" << true;
+        QTest::newRow("sent to itself, taken") << DuringWait::SendToItself << PeerEnd::NoPeer << true << "" << "Lobby" << true;
+        QTest::newRow("sent to itself, declined") << DuringWait::SendToItself << PeerEnd::NoPeer << false << "Lobby.cpz" << "Lobby" << false;
+        QTest::newRow("receive chosen again, then a design arrives") << DuringWait::ReceiveAgain << PeerEnd::Close << true << "" << "Arrived" << true;
+    }
+    void roadsDuringTheWait()
+    {
+        QFETCH(DuringWait, action);
+        QFETCH(PeerEnd, end);
+        QFETCH(bool, taken);
+        QFETCH(QString, panel);
+        QFETCH(QString, scene);
+        QFETCH(bool, online);
+        m_questionAnswer = taken;
+        const QString lobby = writeDesign("Lobby.cpz", design("Lobby"));
+        const QString other = writeDesign("Other.cpz", design("Other"));
+        const QString refused = writeDesign("Refused.cpz", QByteArray(3000, '\x7f'));
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, lobby);
+        window.getGoOnlineAction()->trigger();
+        MModel* model = window.getModel();
+        QVERIFY(model->getOnline());
+
+        QTcpSocket peer;
+        bool acted = false;
+        bool receivedAgain = true;
+        poll([&] {
+            if (!receiveBox())
+                return false;
+            acted = true;
+            switch (action) {
+            case DuringWait::GoOffline:
+                window.getGoOnlineAction()->trigger();
+                break;
+            case DuringWait::OpenAnother:
+                open(window, other);
+                break;
+            case DuringWait::OpenRefused:
+                open(window, refused);
+                break;
+            case DuringWait::SendToItself:
+                answerSendDialog({"127", "0", "0", "1"});
+                window.getSendAction()->trigger();
+                break;
+            case DuringWait::ReceiveAgain:
+                receivedAgain = window.getFrame()->getInterface()->postCommand("system", "Receive...");
+                break;
+            }
+            if (end == PeerEnd::Cancel) {
+                QTest::mouseClick(receiveBox()->button(QMessageBox::Cancel), Qt::LeftButton);
+            } else if (end == PeerEnd::Close) {
+                peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
+                if (peer.waitForConnected(Patience)) {
+                    peer.write(design("Arrived"));
+                    peer.flush();
+                    peer.disconnectFromHost();
+                }
+            }
+            return true;
+        });
+        const bool received = window.getFrame()->getInterface()->postCommand("system", "Receive...");
+
+        QVERIFY(acted);
+        QCOMPARE(received, panel.isEmpty());
+        QCOMPARE(model->getPanelPath(), panel.isEmpty() ? stored() : m_dir.filePath(panel));
+        QCOMPARE(window.windowTitle(), "Veltrane Remote admin - " + (panel.isEmpty() ? QString("download.cpn") : panel));
+        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), scene);
+        QCOMPARE(model->getOnline(), online);
+        QCOMPARE(window.getGoOnlineAction()->isChecked(), online);
+        // Polling runs exactly while the design is online.
+        QCOMPARE(model->getIsPollingEnabled(), online);
+        QCOMPARE(model->findChild<QTimer*>("polling")->isActive(), online);
+        QVERIFY(!receiveBox());
+        if (action == DuringWait::ReceiveAgain)
+            QVERIFY(!receivedAgain);
+        if (action == DuringWait::SendToItself && taken)
+            QCOMPARE(sha(readAll(stored())), sha(readAll(lobby)));
+        if (action == DuringWait::SendToItself && !taken)
+            QVERIFY(!QFileInfo::exists(stored()));
     }
 
     // The confirmation names the sender, and a Return typed into it declines: a design from whoever

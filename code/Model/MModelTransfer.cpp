@@ -100,8 +100,10 @@ bool MModel::receivePanel()
             if (QAction* goOnline = window->getGoOnlineAction())
                 goOnline->setChecked(m_online);
         }
-    } else if (wasOnline) {
-        // Nothing changed: the design that was online polls again.
+    } else if (wasOnline && m_online) {
+        // Nothing arrived: the design that was online polls again. The window kept running during the wait, so
+        // the user may have taken it offline, sent it or opened another design meanwhile; those are offline and
+        // stay unpolled.
         setPolling(true);
     }
     m_receiving = false;

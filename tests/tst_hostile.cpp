@@ -161,6 +161,13 @@ private slots:
         QTest::newRow("two members on one range") << archive({vlp, cpf, copy}) << "share the same bytes";
         // Refused before as well: the screen must still be emptied.
         QTest::newRow("cut archive") << design(project(), panels(label(1))).chopped(10) << "lies outside the file";
+
+        // No archive at all: its words claim nothing, and the box says what the file is not.
+        const QString notADesign = "neither a design archive nor a control-panel file";
+        QTest::newRow("text renamed") << QByteArray("This is not a design, only a text file.\n") << notADesign;
+        QTest::newRow("empty file") << QByteArray() << notADesign;
+        QTest::newRow("three bytes") << QByteArray("\x01\x9a\x42", 3) << notADesign;
+        QTest::newRow("nine random bytes") << QByteArray("\x8f\x01\xd2\x00\x43\xff\xff\xff\xff", 9) << notADesign;
     }
 
     void refusedDesigns()

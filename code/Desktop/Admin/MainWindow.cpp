@@ -3,6 +3,7 @@
 #include "MModel.h"
 #include "UDialogs.h"
 #include "USettings.h"
+#include "UUrlOpener.h"
 #include "VModeManager.h"
 #include "VQmlFrame.h"
 #include "WDelegate.h"
@@ -12,7 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +21,16 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QUrl>
+
+namespace {
+
+QString& helpFileOverride()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -289,12 +300,31 @@ void MainWindow::aboutVC()
     resetQMLFocus();
 }
 
+QString MainWindow::helpFilePath()
+{
+    if (!helpFileOverride().isEmpty())
+        return helpFileOverride();
+    return QCoreApplication::applicationDirPath() + "/../Resources/Help/" + "VLRAdmin_Help" + ".pdf";
+}
+
+void MainWindow::setHelpFilePath(const QString& path) { helpFileOverride() = path; }
+
 void MainWindow::helpTopics()
 {
     cancelModalObjects();
-    const QString path = QCoreApplication::applicationDirPath() + "/../Resources/Help/" + "VLRAdmin_Help" + ".pdf";
+    const QString path = helpFilePath();
     qDebug().noquote() << "Help File Name: " + path;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A desktop with no program for PDF files opens nothing and says so only in the log: the user is told
+    // here, with the file to open by other means.
+    if (!QFileInfo(file).isFile()) {
+        UDialogs::information(this, tr("Help"), tr("The help file is missing:\n%1").arg(file));
+    } else if (!UUrlOpener::open(QUrl::fromLocalFile(file))) {
+        UDialogs::information(this, tr("Help"),
+                              tr("The help could not be opened: no program was found to show it.\n\n"
+                                 "Open this file with a PDF viewer:\n%1")
+                                  .arg(file));
+    }
     resetQMLFocus();
 }
 

@@ -42,6 +42,11 @@ public:
     QAction* getAboutAction() const { return m_aboutAction; }
     QAction* getHelpAction() const { return m_helpAction; }
 
+    // The help file: <program folder>/../Resources/Help/VLRAdmin_Help.pdf unless another file was set.
+    static QString helpFilePath();
+    // Points the help at another file (tests); "" restores the default.
+    static void setHelpFilePath(const QString& path);
+
 public slots:
     void resetQMLFocus();
     void openVC();

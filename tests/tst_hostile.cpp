@@ -6,6 +6,7 @@
 
 #include "CCanvas.h"
 #include "CComposite.h"
+#include "DDownloadDialog.h"
 #include "DesignWriter.h"
 #include "DialogRecorder.h"
 #include "HRoot.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QQmlContext>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -112,6 +114,7 @@ class TstHostile : public QObject
     void openGoodDesign(MainWindow& window)
     {
         open(window, write("Good.cpz", design(project("Good Hall"), panels(label(1) + label(2), "", "", "Good"))));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Good.cpz"));
         QCOMPARE(prop(window, "headerTitle").toString(), QString("Good Hall"));
         QCOMPARE(prop(window, "sceneTitle").toString(), QString("Good"));
         QCOMPARE(window.getFrame()->rootContext()->contextProperty("sceneMenuData").toStringList(),
@@ -182,7 +185,8 @@ private slots:
         QCOMPARE(warnings().first().title, QString("Warning"));
         QVERIFY2(warnings().first().text.contains(boxSays), qPrintable(warnings().first().text));
 
-        // Nothing built, and nothing of the design before on screen.
+        // Nothing built, and nothing of the design before on screen or in the title.
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
         MModel* model = window.getModel();
         QCOMPARE(model->getScenes()->getCount(), 0);
         QList<HNode*> chassis;
@@ -193,6 +197,23 @@ private slots:
         QCOMPARE(prop(window, "headerTitle").toString(), QString());
         QCOMPARE(prop(window, "pageCount").toInt(), 0);
         QCOMPARE(model->getCurrentPanel(), nullptr);
+
+        // Nothing is open, so there is nothing to send: Send says so, as with no design at all, and never
+        // offers the refused file to another installation.
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<DDownloadDialog*>(w))
+                    dialog->reject();
+            }
+        });
+        m_dialogs->requests.clear();
+        window.getSendAction()->trigger();
+        QCOMPARE(warnings().size(), 1);
+        QCOMPARE(warnings().first().text, QString("Please Save before Sending to Mobile Device"));
+        QCOMPARE(model->getPanelPath(), QString());
+
+        // The next good design opens and takes its name again.
+        openGoodDesign(window);
     }
 
     // --- opened with the bad part set right ----------------------------------------------------------------

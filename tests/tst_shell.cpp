@@ -137,7 +137,8 @@ private slots:
     {
         MainWindow window;
         window.setApplication(qApp);
-        // The file does not exist: the window still takes its name and folder, the model reports the failure.
+        // The file does not exist: the model reports the failure, the title names no design, and the next
+        // dialog still starts in its folder.
         m_openAnswer = "/x/y/Lobby.cpz";
         window.getOpenAction()->trigger();
         QCOMPARE(m_requests.size(), 2);
@@ -146,7 +147,7 @@ private slots:
         QCOMPARE(m_requests[0].filter, QString("Control Panel Files (*.cpz *.cpf )"));
         QCOMPARE(m_requests[0].directory, QString());
         QCOMPARE(m_requests[1].kind, UDialogs::Kind::Warning);
-        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
         QCOMPARE(USettings::settingsFile()->value("Path/Panels").toString(), QString("/x/y/"));
         QVERIFY(USettings::settingsFilePath().startsWith(VlrTest::homeFolder()));
 
@@ -155,7 +156,7 @@ private slots:
         window.getOpenAction()->trigger();
         QCOMPARE(m_requests.size(), 3);
         QCOMPARE(m_requests[2].directory, QString("/x/y/"));
-        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
     }
 
     // Received designs land below the home folder, in the folder the settings file names.

@@ -661,6 +661,33 @@ private slots:
         QVERIFY(!receiveBox());
     }
 
+    // A received design whole as sent, and refused only when it is opened: the design before it is closed,
+    // so nothing is open, and neither the title nor Send names the refused file.
+    void receivedDesignRefusedOnOpening()
+    {
+        const QByteArray deep = archive({member("/Deep.vlp", projectFile(QByteArray("<Nodes>").repeated(20000))),
+                                         member("/Deep.cpf", panelFile("Deep"))});
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign("Lobby.cpz", design("Lobby")));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        MModel* model = window.getModel();
+
+        QTcpSocket peer;
+        startPeer(peer, deep, PeerEnd::Close);
+        QVERIFY(window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        QCOMPARE(sha(readAll(stored())), sha(deep));
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].text.contains("nested deeper"), qPrintable(warnings[0].text));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
+        QCOMPARE(model->getPanelPath(), QString());
+        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), QString());
+        QVERIFY(!receiveBox());
+    }
+
     // Every receive that goes wrong keeps the design received before and opens nothing.
     void hostileReceives_data()
     {

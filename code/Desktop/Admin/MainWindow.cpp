@@ -92,6 +92,18 @@ void MainWindow::setWindowTitle(const QString& path)
     QMainWindow::setWindowTitle(title);
 }
 
+bool MainWindow::openDesign(const QString& path)
+{
+    if (!m_model)
+        return false;
+    resetVC();
+    const bool opened = m_model->openPanel(path);
+    m_model->selectScene(0);
+    // A refused design has closed the one before it: nothing is open, and the title must not say otherwise.
+    setWindowTitle(opened ? path : QString());
+    return opened;
+}
+
 void MainWindow::updateViews()
 {
     if (!m_frame)
@@ -243,10 +255,8 @@ void MainWindow::openVC()
         const QString path = UDialogs::getOpenFileName(this, tr("Open Control Panel File"), start,
                                                        tr("Control Panel Files (*.cpz *.cpf )"));
         if (!path.isEmpty()) {
-            resetVC();
-            m_model->openPanel(path);
-            m_model->selectScene(0);
-            setWindowTitle(path);
+            openDesign(path);
+            // The next dialog starts in this folder, also after a refused file: the user looks there again.
             m_settings->setValue("Path/Panels", path.left(path.lastIndexOf('/') + 1));
         }
     }

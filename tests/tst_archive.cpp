@@ -233,6 +233,36 @@ private slots:
         QVERIFY(m_dialogs.isEmpty());
     }
 
+    // Files that are no archive at all (and no XML either) are refused as such; an earlier archive's members
+    // are forgotten, as for any refused design.
+    void refusesWhatIsNoArchive_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << QByteArray("This is not a design, only a text file.\n");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one byte") << QByteArray("\x01", 1);
+        QTest::newRow("three bytes") << QByteArray("\x01\x9a\x42", 3);
+        QTest::newRow("random bytes") << QByteArray("\x8f\x01\xd2\x00\x43\xff\xff\xff\xff", 9);
+        QTest::newRow("marker with its bytes turned") << QByteArray("\0\0\0\x10", 4) + be32(1) + QByteArray(40, '\0');
+        QTest::newRow("other first word, table after it") << be32(0x11000000) + archive({member("/a.cpf", "a")}).mid(4);
+    }
+    void refusesWhatIsNoArchive()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(m_archive->extract(writeArchive("before.cpz", archive({member("/before.vlp", "v"),
+                                                                       member("/before.cpf", "c")}))));
+        QString path = writeArchive("text.cpz", bytes);
+        const QString original = path;
+        QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Refused);
+        QCOMPARE(path, original);
+        QCOMPARE(m_dialogs.size(), 1);
+        QCOMPARE(m_dialogs.first().kind, UDialogs::Kind::Warning);
+        QCOMPARE(m_dialogs.first().text, "The design file " + original + " cannot be opened.\n\n"
+                                             "It is neither a design archive nor a control-panel file.");
+        QCOMPARE(m_archive->getCount(), 0);
+        QCOMPARE(m_archive->findFile(".vlp"), QString());
+    }
+
     void refusesDamagedArchives_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -336,6 +366,8 @@ private slots:
         QCOMPARE(m_dialogs.first().title, QString("Warning"));
         QVERIFY2(m_dialogs.first().text.contains(original), qPrintable(m_dialogs.first().text));
         QVERIFY(!m_archive->getError().isEmpty());
+        // An archive, if a damaged one: the reason is what is wrong with it.
+        QVERIFY2(!m_archive->getError().contains("neither a design archive"), qPrintable(m_archive->getError()));
         QCOMPARE(m_archive->getCount(), 0);
         QCOMPARE(m_archive->findFile(".vlp"), QString());
 

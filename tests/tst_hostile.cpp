@@ -6,6 +6,7 @@
 
 #include "CCanvas.h"
 #include "CComposite.h"
+#include "DDownloadDialog.h"
 #include "DesignWriter.h"
 #include "DialogRecorder.h"
 #include "HRoot.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QQmlContext>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -112,6 +114,7 @@ class TstHostile : public QObject
     void openGoodDesign(MainWindow& window)
     {
         open(window, write("Good.cpz", design(project("Good Hall"), panels(label(1) + label(2), "", "", "Good"))));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Good.cpz"));
         QCOMPARE(prop(window, "headerTitle").toString(), QString("Good Hall"));
         QCOMPARE(prop(window, "sceneTitle").toString(), QString("Good"));
         QCOMPARE(window.getFrame()->rootContext()->contextProperty("sceneMenuData").toStringList(),
@@ -161,6 +164,13 @@ private slots:
         QTest::newRow("two members on one range") << archive({vlp, cpf, copy}) << "share the same bytes";
         // Refused before as well: the screen must still be emptied.
         QTest::newRow("cut archive") << design(project(), panels(label(1))).chopped(10) << "lies outside the file";
+
+        // No archive at all: its words claim nothing, and the box says what the file is not.
+        const QString notADesign = "neither a design archive nor a control-panel file";
+        QTest::newRow("text renamed") << QByteArray("This is not a design, only a text file.\n") << notADesign;
+        QTest::newRow("empty file") << QByteArray() << notADesign;
+        QTest::newRow("three bytes") << QByteArray("\x01\x9a\x42", 3) << notADesign;
+        QTest::newRow("nine random bytes") << QByteArray("\x8f\x01\xd2\x00\x43\xff\xff\xff\xff", 9) << notADesign;
     }
 
     void refusedDesigns()
@@ -175,7 +185,8 @@ private slots:
         QCOMPARE(warnings().first().title, QString("Warning"));
         QVERIFY2(warnings().first().text.contains(boxSays), qPrintable(warnings().first().text));
 
-        // Nothing built, and nothing of the design before on screen.
+        // Nothing built, and nothing of the design before on screen or in the title.
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
         MModel* model = window.getModel();
         QCOMPARE(model->getScenes()->getCount(), 0);
         QList<HNode*> chassis;
@@ -186,6 +197,23 @@ private slots:
         QCOMPARE(prop(window, "headerTitle").toString(), QString());
         QCOMPARE(prop(window, "pageCount").toInt(), 0);
         QCOMPARE(model->getCurrentPanel(), nullptr);
+
+        // Nothing is open, so there is nothing to send: Send says so, as with no design at all, and never
+        // offers the refused file to another installation.
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<DDownloadDialog*>(w))
+                    dialog->reject();
+            }
+        });
+        m_dialogs->requests.clear();
+        window.getSendAction()->trigger();
+        QCOMPARE(warnings().size(), 1);
+        QCOMPARE(warnings().first().text, QString("Please Save before Sending to Mobile Device"));
+        QCOMPARE(model->getPanelPath(), QString());
+
+        // The next good design opens and takes its name again.
+        openGoodDesign(window);
     }
 
     // --- opened with the bad part set right ----------------------------------------------------------------

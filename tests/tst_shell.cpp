@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "UDialogs.h"
 #include "USettings.h"
+#include "UUrlOpener.h"
 #include "VQmlFrame.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QQuickItem>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -38,6 +40,8 @@ private slots:
     void cleanup()
     {
         UDialogs::clearHandler();
+        UUrlOpener::clearOpener();
+        MainWindow::setHelpFilePath(QString());
         m_requests.clear();
         m_openAnswer.clear();
     }
@@ -133,7 +137,8 @@ private slots:
     {
         MainWindow window;
         window.setApplication(qApp);
-        // The file does not exist: the window still takes its name and folder, the model reports the failure.
+        // The file does not exist: the model reports the failure, the title names no design, and the next
+        // dialog still starts in its folder.
         m_openAnswer = "/x/y/Lobby.cpz";
         window.getOpenAction()->trigger();
         QCOMPARE(m_requests.size(), 2);
@@ -142,7 +147,7 @@ private slots:
         QCOMPARE(m_requests[0].filter, QString("Control Panel Files (*.cpz *.cpf )"));
         QCOMPARE(m_requests[0].directory, QString());
         QCOMPARE(m_requests[1].kind, UDialogs::Kind::Warning);
-        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
         QCOMPARE(USettings::settingsFile()->value("Path/Panels").toString(), QString("/x/y/"));
         QVERIFY(USettings::settingsFilePath().startsWith(VlrTest::homeFolder()));
 
@@ -151,7 +156,7 @@ private slots:
         window.getOpenAction()->trigger();
         QCOMPARE(m_requests.size(), 3);
         QCOMPARE(m_requests[2].directory, QString("/x/y/"));
-        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
     }
 
     // Received designs land below the home folder, in the folder the settings file names.
@@ -198,15 +203,76 @@ private slots:
         QTRY_VERIFY(bottom->property("item").value<QObject*>());
     }
 
+    // The help is the file the build puts beside the program, opened by the desktop's own handler.
     void helpOpensTheBundledFile()
     {
+        QCOMPARE(MainWindow::helpFilePath(),
+                 QCoreApplication::applicationDirPath() + "/../Resources/Help/VLRAdmin_Help.pdf");
+        QTemporaryDir dir;
+        const QString help = dir.filePath("VLRAdmin_Help.pdf");
+        QVERIFY(writeHelp(help));
+        MainWindow::setHelpFilePath(help);
         MainWindow window;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
         window.getHelpAction()->trigger();
         QDesktopServices::unsetUrlHandler("file");
-        QVERIFY(catcher.opened.isLocalFile());
-        QVERIFY(catcher.opened.path().endsWith("/Resources/Help/VLRAdmin_Help.pdf"));
+        QCOMPARE(catcher.opened, QUrl::fromLocalFile(help));
+        QVERIFY(m_requests.isEmpty());
+    }
+
+    // Help > Help Topics, chosen with the mouse: a help that does not open is never silent. A desktop with
+    // no program for PDF files, and a help file that is not there, each give a box naming the file.
+    void helpThatDoesNotOpenIsReported_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::addColumn<QString>("boxSays"); // "" for no box
+        QTest::newRow("opened") << true << true << QString();
+        QTest::newRow("no program for the file") << true << false << "The help could not be opened";
+        QTest::newRow("file missing") << false << true << "The help file is missing";
+    }
+    void helpThatDoesNotOpenIsReported()
+    {
+        QFETCH(bool, fileExists);
+        QFETCH(bool, desktopOpens);
+        QFETCH(QString, boxSays);
+        QTemporaryDir dir;
+        // Given as the program gives it, with a step back up: the box names the file plainly.
+        const QString help = dir.filePath("Help/VLRAdmin_Help.pdf");
+        if (fileExists)
+            QVERIFY(writeHelp(help));
+        MainWindow::setHelpFilePath(dir.filePath("Resources/../Help/VLRAdmin_Help.pdf"));
+        QList<QUrl> opened;
+        UUrlOpener::setOpener([&](const QUrl& url) {
+            opened << url;
+            return desktopOpens;
+        });
+
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* menuBar = window.findChild<QMenuBar*>("menuBar");
+        QAction* helpMenu = menuBar->actions().at(2);
+        QCOMPARE(helpMenu->text(), QString("&Help"));
+        QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(helpMenu).center());
+        QMenu* menu = helpMenu->menu();
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(window.getHelpAction()).center());
+        QTRY_VERIFY(!menu->isVisible());
+
+        QCOMPARE(opened, fileExists ? QList<QUrl>{QUrl::fromLocalFile(help)} : QList<QUrl>());
+        if (boxSays.isEmpty()) {
+            QVERIFY(m_requests.isEmpty());
+            return;
+        }
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].kind, UDialogs::Kind::Information);
+        QCOMPARE(m_requests[0].title, QString("Help"));
+        QVERIFY2(m_requests[0].text.contains(boxSays), qPrintable(m_requests[0].text));
+        QVERIFY2(m_requests[0].text.contains(help), qPrintable(m_requests[0].text));
     }
 
     void aboutShowsVersion()
@@ -253,6 +319,13 @@ private slots:
     }
 
 private:
+    static bool writeHelp(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") > 0;
+    }
+
     QVariant answer(const UDialogs::Request& request)
     {
         m_requests.append(request);

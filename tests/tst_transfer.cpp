@@ -381,17 +381,60 @@ private slots:
     {
         DDownloadDialog dialog(nullptr);
         QCOMPARE(dialog.windowTitle(), QString("Send to Mobile Device"));
-        QCOMPARE(dialog.minimumSize(), QSize(400, 170));
-        QCOMPARE(dialog.maximumSize(), QSize(400, 170));
+        // Not resizable, and never smaller than the form was drawn.
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QVERIFY(dialog.minimumWidth() >= 400 && dialog.minimumHeight() >= 170);
         QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
-        QCOMPARE(dialog.findChild<QLabel*>("label_2")->text(),
-                 QString("2) Select Receive... from Setup menu on mobile device."));
+        const QStringList instructions = {"1) Configure wireless network for PC and mobile device.",
+                                          "2) Select Receive... from Setup menu on mobile device.",
+                                          "3) Enter IP address shown on mobile device in fields below.",
+                                          "4) Click OK."};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(dialog.findChild<QLabel*>(QString("label_%1").arg(i + 1))->text(), instructions[i]);
         QCOMPARE(dialog.findChild<QGroupBox*>("groupBox")->title(), QString("Mobile Device IP Address"));
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(dialog.getField(i)->minimum(), 0);
             QCOMPARE(dialog.getField(i)->maximum(), 255);
         }
         QVERIFY(!dialog.getField(4));
+    }
+
+    // Shown, every line of the dialog can be read whole, with the font this system gives it: no instruction
+    // runs past its label or under the buttons, no field is too narrow for "255", and all of it lies inside
+    // the dialog.
+    void sendDialogShowsEveryLineWhole()
+    {
+        DDownloadDialog dialog(nullptr);
+        dialog.setAddress(QHostAddress("255.255.255.255"));
+        dialog.initialize();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect inside = dialog.rect();
+        const auto placed = [&dialog](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+        const QRect buttons = placed(dialog.findChild<QDialogButtonBox*>("buttonBox"));
+        QVERIFY(inside.contains(buttons));
+        QList<QWidget*> parts;
+        for (int i = 1; i <= 4; ++i)
+            parts << dialog.findChild<QLabel*>(QString("label_%1").arg(i));
+        parts << dialog.findChild<QGroupBox*>("groupBox");
+        for (int i = 0; i < 4; ++i)
+            parts << dialog.getField(i);
+        for (QWidget* part : parts) {
+            const QString name = part->objectName();
+            QVERIFY2(part->width() >= part->sizeHint().width(),
+                     qPrintable(QString("%1 is %2 wide, its text needs %3")
+                                    .arg(name)
+                                    .arg(part->width())
+                                    .arg(part->sizeHint().width())));
+            QVERIFY2(part->height() >= part->minimumSizeHint().height(), qPrintable(name));
+            QVERIFY2(inside.contains(placed(part)), qPrintable(name));
+            QVERIFY2(!placed(part).intersects(buttons), qPrintable(name));
+        }
+        for (int i = 1; i <= 4; ++i) {
+            auto* label = dialog.findChild<QLabel*>(QString("label_%1").arg(i));
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(label->text()));
+        }
     }
 
     void sendDialogSplitsAndBuildsTheAddress()
@@ -634,6 +677,33 @@ private slots:
         QVERIFY(window.getGoOnlineAction()->isChecked());
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - download.cpn"));
         QCOMPARE(indicator.count(), 1);
+        QVERIFY(!receiveBox());
+    }
+
+    // A received design whole as sent, and refused only when it is opened: the design before it is closed,
+    // so nothing is open, and neither the title nor Send names the refused file.
+    void receivedDesignRefusedOnOpening()
+    {
+        const QByteArray deep = archive({member("/Deep.vlp", projectFile(QByteArray("<Nodes>").repeated(20000))),
+                                         member("/Deep.cpf", panelFile("Deep"))});
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign("Lobby.cpz", design("Lobby")));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        MModel* model = window.getModel();
+
+        QTcpSocket peer;
+        startPeer(peer, deep, PeerEnd::Close);
+        QVERIFY(window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        QCOMPARE(sha(readAll(stored())), sha(deep));
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].text.contains("nested deeper"), qPrintable(warnings[0].text));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
+        QCOMPARE(model->getPanelPath(), QString());
+        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), QString());
         QVERIFY(!receiveBox());
     }
 

@@ -1,7 +1,6 @@
 // Writes a PNG of the main window as the application shows it, without a display:
 //   vlr_screenshot <out.png> [design.cpz|design.cpf] [--online]
 // With a design, it is opened as "&Open Remote app File..." would open it; --online also goes online.
-#include "MModel.h"
 #include "UDialogs.h"
 #include "MainWindow.h"
 #include "VQmlFrame.h"
@@ -50,10 +49,7 @@ int main(int argc, char* argv[])
     window.show();
     settle(300);
     if (!design.isEmpty()) {
-        window.resetVC();
-        window.getModel()->openPanel(design);
-        window.getModel()->selectScene(0);
-        window.setWindowTitle(design);
+        window.openDesign(design);
         if (args.contains("--online"))
             window.toggleConnection();
         settle(1200);

@@ -5,11 +5,13 @@
 #include <QDialogButtonBox>
 #include <QFont>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 // The send dialog's form: four numbered instructions, one spin box per address octet in a group box, and a
-// vertical OK/Cancel button box.
+// vertical OK/Cancel button box beside them. The dialog takes the size its texts need, at least 400 by 170.
 class Ui_DDownloadDialog
 {
 public:
@@ -28,35 +30,45 @@ public:
     {
         if (dialog->objectName().isEmpty())
             dialog->setObjectName("DDownloadDialog");
-        dialog->resize(400, 170);
-        dialog->setMinimumSize(400, 170);
-        dialog->setMaximumSize(400, 170);
         QFont font;
         font.setPointSize(8);
         dialog->setFont(font);
         dialog->setContextMenuPolicy(Qt::NoContextMenu);
 
-        label_1 = makeLabel(dialog, "label_1", QRect(10, 20, 281, 16));
-        label_2 = makeLabel(dialog, "label_2", QRect(10, 40, 281, 16));
-        label_3 = makeLabel(dialog, "label_3", QRect(10, 60, 291, 16));
-        label_4 = makeLabel(dialog, "label_4", QRect(10, 80, 281, 16));
+        // Instructions and address on the left, the buttons beside them on the right. Laid out, not placed:
+        // the texts take the width the font gives them, which differs from one system (and language) to the
+        // next, and a placed label cuts its line off at the edge.
+        auto* columns = new QHBoxLayout(dialog);
+        columns->setContentsMargins(10, 20, 9, 9);
+        columns->setSpacing(19);
+        auto* left = new QVBoxLayout();
+        left->setSpacing(4);
+        columns->addLayout(left);
 
-        // The group box is the boxes' frame only: they are placed in the dialog's own coordinates.
+        label_1 = makeLabel(dialog, left, "label_1");
+        label_2 = makeLabel(dialog, left, "label_2");
+        label_3 = makeLabel(dialog, left, "label_3");
+        label_4 = makeLabel(dialog, left, "label_4");
+        left->addSpacing(14);
+
         groupBox = new QGroupBox(dialog);
         groupBox->setObjectName("groupBox");
-        groupBox->setGeometry(QRect(10, 110, 281, 51));
         groupBox->setCheckable(false);
-
-        m_pField1 = makeField(dialog, "m_pField1", 30);
-        m_pField2 = makeField(dialog, "m_pField2", 80);
-        m_pField3 = makeField(dialog, "m_pField3", 130);
-        m_pField4 = makeField(dialog, "m_pField4", 180);
+        auto* octets = new QHBoxLayout(groupBox);
+        octets->setContentsMargins(20, 6, 20, 6);
+        octets->setSpacing(8);
+        m_pField1 = makeField(groupBox, octets, "m_pField1");
+        m_pField2 = makeField(groupBox, octets, "m_pField2");
+        m_pField3 = makeField(groupBox, octets, "m_pField3");
+        m_pField4 = makeField(groupBox, octets, "m_pField4");
+        octets->addStretch();
+        left->addWidget(groupBox);
 
         buttonBox = new QDialogButtonBox(dialog);
         buttonBox->setObjectName("buttonBox");
-        buttonBox->setGeometry(QRect(310, 20, 81, 61));
         buttonBox->setOrientation(Qt::Vertical);
         buttonBox->setStandardButtons(QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
+        columns->addWidget(buttonBox, 0, Qt::AlignTop);
 
         retranslateUi(dialog);
         QObject::connect(buttonBox, SIGNAL(accepted()), dialog, SLOT(accept()));
@@ -76,25 +88,30 @@ public:
         label_3->setText(tr("3) Enter IP address shown on mobile device in fields below."));
         label_4->setText(tr("4) Click OK."));
         groupBox->setTitle(tr("Mobile Device IP Address"));
+        // Never smaller than the form was drawn, as wide as its longest line needs, and not resizable.
+        dialog->setFixedSize(dialog->sizeHint().expandedTo(QSize(kWidth, kHeight)));
     }
 
 private:
     static QString tr(const char* text) { return QCoreApplication::translate("DDownloadDialog", text); }
 
-    static QLabel* makeLabel(QDialog* dialog, const char* name, const QRect& geometry)
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 170;
+
+    static QLabel* makeLabel(QDialog* dialog, QVBoxLayout* column, const char* name)
     {
         auto* label = new QLabel(dialog);
         label->setObjectName(name);
-        label->setGeometry(geometry);
+        column->addWidget(label);
         return label;
     }
 
-    static QSpinBox* makeField(QDialog* dialog, const char* name, int x)
+    static QSpinBox* makeField(QWidget* box, QHBoxLayout* row, const char* name)
     {
-        auto* field = new QSpinBox(dialog);
+        auto* field = new QSpinBox(box);
         field->setObjectName(name);
-        field->setGeometry(QRect(x, 130, 42, 22));
         field->setRange(0, 255);
+        row->addWidget(field);
         return field;
     }
 };

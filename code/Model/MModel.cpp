@@ -172,21 +172,22 @@ void MModel::createSingletons()
     m_tesselator = UTesselator::instance();
 }
 
-void MModel::openPanel(const QString& path)
+bool MModel::openPanel(const QString& path)
 {
     if (!m_root || !m_userInterface || !m_scenes)
-        return;
+        return false;
     closeDeviceStatusDashboard();
     m_root->releaseInPanel();
     m_scenes->clearControls();
-    m_panelPath = path;
+    // The path names the open design, the one Send sends: until this one has opened, none is open.
+    m_panelPath.clear();
     QString panelFile = path;
     // A damaged archive has already been reported; nothing of it, or of the design before it, is shown.
     switch (UArchive::instance()->openDesign(panelFile)) {
     case UArchive::DesignFile::Refused:
         closeModel();
         showNoDesign();
-        return;
+        return false;
     case UArchive::DesignFile::Plain:
         // A bare control-panel file never borrows the project file of an archive opened earlier.
         UArchive::instance()->clear();
@@ -203,11 +204,11 @@ void MModel::openPanel(const QString& path)
                               + panelFile);
         closeModel();
         showNoDesign();
-        return;
+        return false;
     }
     if (!loadVLP()) {
         showNoDesign();
-        return;
+        return false;
     }
     if (!m_scenes->open(panelFile, m_root, nullptr, this)) {
         // A design that could not be read is closed, not shown half-built.
@@ -215,14 +216,16 @@ void MModel::openPanel(const QString& path)
         m_scenes->clearControls();
         closeModel();
         showNoDesign();
-        return;
+        return false;
     }
     m_scenes->setTitle(getFileName(panelFile, true));
     setControlVisible(true);
     refreshPanel();
     m_modified = false;
+    m_panelPath = path;
     updateViews();
     emit enableConnection(true);
+    return true;
 }
 
 void MModel::showNoDesign()

@@ -83,7 +83,8 @@ public:
 
     // --- design lifecycle ---------------------------------------------------------------------------------
     void initModel();
-    void openPanel(const QString& path);
+    /// Opens the design at path in place of the open one; false when it was refused (and was reported).
+    bool openPanel(const QString& path);
     void closePanel();
     bool loadModel(const QString& path);
     void closeModel();

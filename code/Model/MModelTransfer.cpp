@@ -90,13 +90,13 @@ bool MModel::receivePanel()
             setOnline(false);
         closePanel();
         const QString path = getStartupPath();
-        openPanel(path);
+        const bool opened = openPanel(path);
         selectScene(0);
         setOnline(true);
         loadInterfaces();
         loadControlState();
         if (auto* window = qobject_cast<MainWindow*>(m_mainView)) {
-            window->setWindowTitle(path);
+            window->setWindowTitle(opened ? path : QString());
             if (QAction* goOnline = window->getGoOnlineAction())
                 goOnline->setChecked(m_online);
         }

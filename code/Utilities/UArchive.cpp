@@ -12,24 +12,44 @@ UArchive* UArchive::instance()
     return archive;
 }
 
-bool UArchive::isArchive(const QString& path) const
+namespace {
+
+// The first (up to) four bytes of path; false when it cannot be read.
+bool readHead(const QString& path, QByteArray& head)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QByteArray head = file.read(4);
-    file.close();
-    if (head.size() < 4)
+    head = file.read(4);
+    return true;
+}
+
+// True when the bytes can only begin an XML file, that is a control-panel file.
+bool beginsLikeXml(const QByteArray& head)
+{
+    if (head.isEmpty())
         return false;
     const auto byte = [&head](int i) { return uchar(head.at(i)); };
     // An archive starts with 10 00; "<", both UTF-16 byte-order marks and "<" after the UTF-8 mark all hold
     // the bits 0x3C in the first or fourth byte.
-    if ((byte(0) & 0x3C) == 0x3C || (byte(3) & 0x3C) == 0x3C)
-        return false;
+    if ((byte(0) & 0x3C) == 0x3C || (head.size() > 3 && (byte(3) & 0x3C) == 0x3C))
+        return true;
     // A control-panel file that begins with white space (before "<") is XML too.
     const int first = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (first >= head.size())
+        return false;
     const char c = head.at(first);
-    return !(c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+bool UArchive::isArchive(const QString& path) const
+{
+    QByteArray head;
+    if (!readHead(path, head) || head.size() < 4)
+        return false;
+    return !beginsLikeXml(head);
 }
 
 bool UArchive::extract(const QString& path)
@@ -59,8 +79,16 @@ void UArchive::refuse(const QString& path, const QString& reason)
 
 UArchive::DesignFile UArchive::openDesign(QString& path)
 {
-    if (!isArchive(path))
+    QByteArray head;
+    // A file that cannot be read is the control-panel reader's to report, and XML is its to read.
+    if (!readHead(path, head) || beginsLikeXml(head))
         return DesignFile::Plain;
+    // Too short for an archive's first word and no XML either (an empty file, say): nothing can read it.
+    if (head.size() < 4) {
+        clear();
+        refuse(path, UArchiveHeader::notADesign());
+        return DesignFile::Refused;
+    }
     if (!extract(path))
         return DesignFile::Refused;
     const QString panel = findFile(QStringLiteral(".cpf"));

@@ -18,7 +18,8 @@ public:
     enum class DesignFile {
         Plain,    // not an archive: read the file itself as the control-panel file
         Unpacked, // an archive, unpacked; the path now names its control-panel file
-        Refused   // a damaged or hostile archive: the user was warned and nothing of it may be opened
+        Refused   // a damaged or hostile archive, or a file that is neither an archive nor XML: the user was
+                  // warned and nothing of it may be opened
     };
 
     static UArchive* instance();

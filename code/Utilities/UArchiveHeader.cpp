@@ -91,7 +91,11 @@ bool UArchiveHeader::readHeader(QFile* file)
     const qint64 fileSize = file->size();
     quint32 marker = 0;
     quint32 count = 0;
-    if (!file->seek(0) || !readUint(file, marker) || !readUint(file, count)) {
+    if (!file->seek(0) || !readUint(file, marker) || marker != kMarker) {
+        m_error = notADesign();
+        return false;
+    }
+    if (!readUint(file, count)) {
         m_error = tr("The file ends inside its table of contents.");
         return false;
     }
@@ -130,6 +134,11 @@ bool UArchiveHeader::readHeader(QFile* file)
         }
     }
     return true;
+}
+
+QString UArchiveHeader::notADesign()
+{
+    return tr("It is neither a design archive nor a control-panel file.");
 }
 
 bool UArchiveHeader::checkRanges(qint64 fileSize)
@@ -296,7 +305,7 @@ bool UArchiveHeader::writeHeader(QFile* file)
 {
     if (!file || !file->seek(0))
         return false;
-    if (!writeUint(file, 0x10000000u) || !writeUint(file, quint32(m_records.size())))
+    if (!writeUint(file, kMarker) || !writeUint(file, quint32(m_records.size())))
         return false;
     for (UArchiveHeaderRecord* record : std::as_const(m_records)) {
         if (!record->writeHeader(file))

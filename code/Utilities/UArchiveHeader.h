@@ -10,7 +10,7 @@ class UArchiveHeaderRecord;
 // The table of contents of a design archive and the folder it was unpacked into.
 //
 // File layout (all integers unsigned 32-bit, most significant byte first):
-//   marker word (0x10000000, not checked), member count N, N entries of
+//   marker word (0x10000000), member count N, N entries of
 //   { name length L in UTF-16 units, L units least significant byte first, offset, size },
 //   then the members, each in Qt's compressed format (qCompress) at its offset.
 //
@@ -27,6 +27,9 @@ public:
     static constexpr quint32 kMaxNameLength = 1024;
     static constexpr qint64 kMaxMemberSize = 64 * 1024 * 1024;
     static constexpr qint64 kMaxTotalSize = 256 * 1024 * 1024;
+    // The first word of every archive. A file that begins otherwise is no archive at all (text renamed, say),
+    // and its other words mean nothing: it is refused as such, not for what they would claim.
+    static constexpr quint32 kMarker = 0x10000000;
 
     UArchiveHeader() = default;
     virtual ~UArchiveHeader();
@@ -60,6 +63,8 @@ public:
     // Points extraction somewhere else; "" restores the default.
     static void setExtractionFolder(const QString& folder);
 
+    // The reason given for a file that is neither an archive nor a control-panel file.
+    static QString notADesign();
     // Why the last extraction failed, as a sentence for the user.
     QString getError() const { return m_error; }
     void setError(const QString& error) { m_error = error; }

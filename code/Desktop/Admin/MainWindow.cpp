@@ -3,6 +3,7 @@
 #include "MModel.h"
 #include "UDialogs.h"
 #include "USettings.h"
+#include "UUrlOpener.h"
 #include "VModeManager.h"
 #include "VQmlFrame.h"
 #include "WDelegate.h"
@@ -12,7 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +21,16 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QUrl>
+
+namespace {
+
+QString& helpFileOverride()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -79,6 +90,18 @@ void MainWindow::setWindowTitle(const QString& path)
     if (m_model)
         title += " - " + MModel::getFileName(path, true);
     QMainWindow::setWindowTitle(title);
+}
+
+bool MainWindow::openDesign(const QString& path)
+{
+    if (!m_model)
+        return false;
+    resetVC();
+    const bool opened = m_model->openPanel(path);
+    m_model->selectScene(0);
+    // A refused design has closed the one before it: nothing is open, and the title must not say otherwise.
+    setWindowTitle(opened ? path : QString());
+    return opened;
 }
 
 void MainWindow::updateViews()
@@ -232,10 +255,8 @@ void MainWindow::openVC()
         const QString path = UDialogs::getOpenFileName(this, tr("Open Control Panel File"), start,
                                                        tr("Control Panel Files (*.cpz *.cpf )"));
         if (!path.isEmpty()) {
-            resetVC();
-            m_model->openPanel(path);
-            m_model->selectScene(0);
-            setWindowTitle(path);
+            openDesign(path);
+            // The next dialog starts in this folder, also after a refused file: the user looks there again.
             m_settings->setValue("Path/Panels", path.left(path.lastIndexOf('/') + 1));
         }
     }
@@ -289,12 +310,31 @@ void MainWindow::aboutVC()
     resetQMLFocus();
 }
 
+QString MainWindow::helpFilePath()
+{
+    if (!helpFileOverride().isEmpty())
+        return helpFileOverride();
+    return QCoreApplication::applicationDirPath() + "/../Resources/Help/" + "VLRAdmin_Help" + ".pdf";
+}
+
+void MainWindow::setHelpFilePath(const QString& path) { helpFileOverride() = path; }
+
 void MainWindow::helpTopics()
 {
     cancelModalObjects();
-    const QString path = QCoreApplication::applicationDirPath() + "/../Resources/Help/" + "VLRAdmin_Help" + ".pdf";
+    const QString path = helpFilePath();
     qDebug().noquote() << "Help File Name: " + path;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A desktop with no program for PDF files opens nothing and says so only in the log: the user is told
+    // here, with the file to open by other means.
+    if (!QFileInfo(file).isFile()) {
+        UDialogs::information(this, tr("Help"), tr("The help file is missing:\n%1").arg(file));
+    } else if (!UUrlOpener::open(QUrl::fromLocalFile(file))) {
+        UDialogs::information(this, tr("Help"),
+                              tr("The help could not be opened: no program was found to show it.\n\n"
+                                 "Open this file with a PDF viewer:\n%1")
+                                  .arg(file));
+    }
     resetQMLFocus();
 }
 

@@ -24,7 +24,11 @@ public:
     ~MainWindow() override;
 
     void setApplication(QApplication* application);
+    // The bare title, and " - " with the file name of path when path is not empty.
     void setWindowTitle(const QString& path);
+    // Closes the design that is open and opens path in its place, showing its first scene. The title names
+    // path only when it opened; false (and the bare title) when it was refused.
+    bool openDesign(const QString& path);
     void updateViews();
     void cancelModalObjects();
     void resetConnection();
@@ -41,6 +45,11 @@ public:
     QAction* getSendAction() const { return m_sendAction; }
     QAction* getAboutAction() const { return m_aboutAction; }
     QAction* getHelpAction() const { return m_helpAction; }
+
+    // The help file: <program folder>/../Resources/Help/VLRAdmin_Help.pdf unless another file was set.
+    static QString helpFilePath();
+    // Points the help at another file (tests); "" restores the default.
+    static void setHelpFilePath(const QString& path);
 
 public slots:
     void resetQMLFocus();

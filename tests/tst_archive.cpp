@@ -244,7 +244,7 @@ private slots:
         QTest::newRow("three bytes") << QByteArray("\x01\x9a\x42", 3);
         QTest::newRow("random bytes") << QByteArray("\x8f\x01\xd2\x00\x43\xff\xff\xff\xff", 9);
         QTest::newRow("marker with its bytes turned") << QByteArray("\0\0\0\x10", 4) + be32(1) + QByteArray(40, '\0');
-        QTest::newRow("other first word, table after it") << be32(0x11000000) + archive({member("/a.cpf", "a")}).mid(4);
+        QTest::newRow("other first word, table cut") << be32(0x11000000) + archive({member("/a.cpf", "a")}).mid(4, 10);
     }
     void refusesWhatIsNoArchive()
     {
@@ -261,6 +261,15 @@ private slots:
                                              "It is neither a design archive nor a control-panel file.");
         QCOMPARE(m_archive->getCount(), 0);
         QCOMPARE(m_archive->findFile(".vlp"), QString());
+    }
+
+    // The first word is not required: an archive whose writer put another word there opens all the same.
+    void otherFirstWordStillOpens()
+    {
+        QString path = writeArchive("other.cpz", be32(0x11000000) + archive({member("/other.cpf", "<x/>")}).mid(4));
+        QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Unpacked);
+        QVERIFY(path.endsWith("other.cpf"));
+        QVERIFY(m_dialogs.isEmpty());
     }
 
     void refusesDamagedArchives_data()

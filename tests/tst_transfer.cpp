@@ -1026,13 +1026,13 @@ private slots:
         QTest::addColumn<DuringWait>("action");
         QTest::addColumn<PeerEnd>("end"); // Close: a peer sends "Arrived"; Cancel: the box's Cancel; NoPeer: none
         QTest::addColumn<bool>("taken"); // the answer to the confirmation
-        QTest::addColumn<QString>("panel"); // the open design's file name afterwards ("" for the stored one)
+        QTest::addColumn<QString>("panel"); // the open design's file name afterwards ("" the stored one, "-" none)
         QTest::addColumn<QString>("scene");
         QTest::addColumn<bool>("online");
         QTest::newRow("offline, cancelled") << DuringWait::GoOffline << PeerEnd::Cancel << true << "Lobby.cpz" << "Lobby" << false;
         QTest::newRow("another design, cancelled") << DuringWait::OpenAnother << PeerEnd::Cancel << true << "Other.cpz" << "Other" << false;
         QTest::newRow("another design, then a design arrives") << DuringWait::OpenAnother << PeerEnd::Close << true << "" << "Arrived" << true;
-        QTest::newRow("refused file, cancelled") << DuringWait::OpenRefused << PeerEnd::Cancel << true << "Refused.cpz" << "" << false;
+        QTest::newRow("refused file, cancelled") << DuringWait::OpenRefused << PeerEnd::Cancel << true << "-" << "" << false;
         QTest::newRow("refused file, then a design arrives") << DuringWait::OpenRefused << PeerEnd::Close << true << "" << "Arrived" << true;
         QTest::newRow("sent to itself, taken") << DuringWait::SendToItself << PeerEnd::NoPeer << true << "" << "Lobby" << true;
         QTest::newRow("sent to itself, declined") << DuringWait::SendToItself << PeerEnd::NoPeer << false << "Lobby.cpz" << "Lobby" << false;
@@ -1099,8 +1099,9 @@ private slots:
 
         QVERIFY(acted);
         QCOMPARE(received, panel.isEmpty());
-        QCOMPARE(model->getPanelPath(), panel.isEmpty() ? stored() : m_dir.filePath(panel));
-        QCOMPARE(window.windowTitle(), "Veltrane Remote admin - " + (panel.isEmpty() ? QString("download.cpn") : panel));
+        const QString named = panel.isEmpty() ? QString("download.cpn") : panel == "-" ? QString() : panel;
+        QCOMPARE(model->getPanelPath(), panel.isEmpty() ? stored() : named.isEmpty() ? QString() : m_dir.filePath(panel));
+        QCOMPARE(window.windowTitle(), "Veltrane Remote admin - " + named);
         QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), scene);
         QCOMPARE(model->getOnline(), online);
         QCOMPARE(window.getGoOnlineAction()->isChecked(), online);

@@ -88,13 +88,25 @@ bool UArchiveHeader::readHeader(QFile* file)
 {
     if (!file)
         return false;
-    const qint64 fileSize = file->size();
     quint32 marker = 0;
-    quint32 count = 0;
-    if (!file->seek(0) || !readUint(file, marker) || marker != kMarker) {
+    if (!file->seek(0) || !readUint(file, marker)) {
         m_error = notADesign();
         return false;
     }
+    if (readTable(file))
+        return true;
+    // The marker is not required to open an archive (a writer may put another word there), but a file that
+    // begins with another word and does not read as an archive never was one: say so rather than naming the
+    // member count or the offset that its text happened to give.
+    if (marker != kMarker)
+        m_error = notADesign();
+    return false;
+}
+
+bool UArchiveHeader::readTable(QFile* file)
+{
+    const qint64 fileSize = file->size();
+    quint32 count = 0;
     if (!readUint(file, count)) {
         m_error = tr("The file ends inside its table of contents.");
         return false;

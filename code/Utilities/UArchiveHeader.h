@@ -10,7 +10,7 @@ class UArchiveHeaderRecord;
 // The table of contents of a design archive and the folder it was unpacked into.
 //
 // File layout (all integers unsigned 32-bit, most significant byte first):
-//   marker word (0x10000000), member count N, N entries of
+//   marker word (0x10000000; another word is read too), member count N, N entries of
 //   { name length L in UTF-16 units, L units least significant byte first, offset, size },
 //   then the members, each in Qt's compressed format (qCompress) at its offset.
 //
@@ -89,6 +89,8 @@ public:
     static void displayExtractionWarning(const QString& text, const QString& path);
 
 private:
+    // The member count and the entries after the marker, with every range and size checked.
+    bool readTable(QFile* file);
     // False (with the reason) when two members' stored ranges overlap or all of them add up to more than
     // the file.
     bool checkRanges(qint64 fileSize);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPair>
+#include <QQuickItem>
 #include <QTimer>
 #include <QtTest>
 
@@ -57,6 +58,14 @@ qint64 statusKb(const char* field)
     return -1;
 }
 
+void resetPeak()
+{
+    // Linux: "5" into clear_refs.
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -89,6 +98,17 @@ MModel* showDesign(MainWindow& window, const QString& path)
     model->openPanel(path);
     model->selectScene(0);
     return model;
+}
+
+int countItems(QQuickItem* item)
+{
+    if (!item)
+        return 0;
+    int n = 1;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        n += countItems(child);
+    return n;
 }
 
 double percentile(QList<double> values, double p)

@@ -10,6 +10,7 @@
 
 class MModel;
 class MainWindow;
+class QQuickItem;
 
 // What the benchmark programs share: waiting on the event loop, the process's own figures (memory, CPU),
 // order statistics, and lines that put each figure beside its goal.
@@ -24,6 +25,8 @@ bool waitUntil(const std::function<bool()>& done, int limitMs, int checkMs = 5);
 // --- the process -----------------------------------------------------------------------------------------------
 /// A field of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when it cannot be read.
 qint64 statusKb(const char* field);
+/// Lets the peak resident size ("VmHWM") start again from the current size.
+void resetPeak();
 /// CPU time of the whole process (every thread, user and system) in seconds.
 double cpuSeconds();
 /// Silences the debug and info log of the application, which would drown the figures.
@@ -35,6 +38,8 @@ void recordDialogs(QStringList* dialogs);
 /// Shows the window, opens the design at path and selects its first scene, as the open command does;
 /// the model, or null when the window could not be shown.
 MModel* showDesign(MainWindow& window, const QString& path);
+/// The item and every item below it in the scene (0 for none).
+int countItems(QQuickItem* item);
 
 // --- order statistics ----------------------------------------------------------------------------------------------
 /// The p-quantile (nearest rank) of values; 0 for none.

@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -64,14 +63,6 @@ Item {
 }
 )qml";
 
-// Lets the peak resident size start again from the current size (Linux: "5" into clear_refs).
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 // Asks the window for a frame and waits until it has been drawn; false when none came in time.
 bool renderFrame(QQuickWindow* window)
 {
@@ -81,17 +72,6 @@ bool renderFrame(QQuickWindow* window)
     const bool ok = Bench::waitUntil([&] { return swapped; }, FrameLimitMs, 1);
     QObject::disconnect(connection);
     return ok;
-}
-
-int countItems(QQuickItem* item)
-{
-    if (!item)
-        return 0;
-    int n = 1;
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children)
-        n += countItems(child);
-    return n;
 }
 
 int countControls(CControl* control)
@@ -156,7 +136,7 @@ int childOpen(int n)
     }
 
     const qint64 baseKb = Bench::statusKb("VmRSS");
-    resetPeak();
+    Bench::resetPeak();
     QElapsedTimer clock;
     clock.start();
     model->openPanel(path);
@@ -181,7 +161,7 @@ int childOpen(int n)
         rescaleNs = clock.nsecsElapsed();
         model->getScenes()->scaleControl(1.0f, height, multiply);
     }
-    const int items = countItems(scene->contentItem());
+    const int items = Bench::countItems(scene->contentItem());
     for (const QString& dialog : std::as_const(dialogs))
         say(QStringLiteral("dialog: ") + dialog);
     say(Bench::resultLine({{QStringLiteral("n"), QString::number(n)},
@@ -220,7 +200,7 @@ int childFloor(int n, int visibleCount)
     items.reserve(size_t(n));
 
     const qint64 baseKb = Bench::statusKb("VmRSS");
-    resetPeak();
+    Bench::resetPeak();
     QElapsedTimer clock;
     clock.start();
     QQmlComponent component(&engine);
@@ -244,7 +224,7 @@ int childFloor(int n, int visibleCount)
     const qint64 peakKb = Bench::statusKb("VmHWM");
 
     say(Bench::resultLine({{QStringLiteral("n"), QString::number(n)},
-                           {QStringLiteral("items"), QString::number(countItems(window.contentItem()))},
+                           {QStringLiteral("items"), QString::number(Bench::countItems(window.contentItem()))},
                            {QStringLiteral("created_ms"), num(double(createdNs) / 1e6, 3)},
                            {QStringLiteral("shown_ms"), num(double(shownNs) / 1e6, 3)},
                            {QStringLiteral("framed"), QString::number(framed ? 1 : 0)},

@@ -1,12 +1,12 @@
 #!/bin/bash
 # Runs every benchmark from a build folder and prints their figures, each beside its goal. Builds nothing:
-# build first (cmake --build <folder>). Takes about four minutes; no program runs longer than its limit.
+# build first (cmake --build <folder>). Takes about six minutes; no program runs longer than its limit.
 #
 #   bench/run_all.sh [build folder]        (default: build)
 set -u
 
 build=${1:-build}
-programs=(bench_open bench_roundtrip bench_idle bench_tcp)
+programs=(bench_open bench_roundtrip bench_idle bench_tcp bench_reopen)
 for program in "${programs[@]}"; do
     if [ ! -x "$build/bench/$program" ]; then
         echo "run_all.sh: $build/bench/$program is missing; build the project first (cmake --build $build)" >&2

@@ -31,9 +31,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QQuickItem>
 #include <QPushButton>
+#include <QQuickItem>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTcpSocket>
@@ -658,9 +660,17 @@ private slots:
         MModel* model = window.getModel();
         QSignalSpy indicator(model, SIGNAL(changedStatusIndicator()));
 
+        QList<QPointer<QQuickItem>> earlier;
+        for (QQuickItem* item : model->getQmlView()->childItems())
+            earlier.append(item);
+        QVERIFY(!earlier.isEmpty());
+
         QTcpSocket peer;
         startPeer(peer, bytes, PeerEnd::Close);
         QVERIFY(window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+        // The earlier design's items went when it was closed, before the received one was built.
+        for (const QPointer<QQuickItem>& item : std::as_const(earlier))
+            QVERIFY(!item);
 
         QCOMPARE(sha(readAll(stored())), sha(bytes));
         QVERIFY(!QFile::exists(stored() + "t"));

@@ -154,8 +154,10 @@ private slots:
         QCOMPARE(b.item->property("isSetupButton").toBool(), true);
         scene.show();
         press(scene, b);
-        auto* menu = scene.window.contentItem()->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
+        // The button's own, shown in the button's area over the other controls.
+        auto* menu = b.item->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
         QVERIFY(menu);
+        QCOMPARE(menu->parentItem(), b.item->parentItem());
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->property("model").toStringList(), (QStringList{"About", "Exit"}));
         QCOMPARE(menu->property("title").toString(), QStringLiteral("Setup"));

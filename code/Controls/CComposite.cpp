@@ -321,6 +321,13 @@ void CComposite::term()
         c->term();
 }
 
+void CComposite::deleteWidgetItems()
+{
+    CControl::deleteWidgetItems();
+    for (CControl* c : std::as_const(m_children))
+        c->deleteWidgetItems();
+}
+
 bool CComposite::write(XmlWriter* writer)
 {
     if (!writer)

@@ -74,6 +74,7 @@ public:
     // --- CControl ---------------------------------------------------------------------------------------------
     void init() override;
     void term() override;
+    void deleteWidgetItems() override;
     bool write(XmlWriter* writer) override;
     bool getState() override;
     QRectF getBounds() override;

@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QHash>
 
+#include <utility>
+
 namespace {
 
 const char* const kDropSiteWidget = "dropsite";
@@ -40,7 +42,7 @@ CControl::~CControl()
     // A control destroyed without clearControls() must not stay in the list that later controls search for
     // a transform to share.
     TTransformFactory::forgetControl(this);
-    releaseWidgets();
+    releaseWidgets(ItemRelease::Later);
 
     if (m_transform) {
         if (m_transform->getReferenceCount() >= 2)
@@ -116,16 +118,28 @@ void CControl::term()
 {
     if (HNode* node = getNode())
         node->setInPanel(false);
-    releaseWidgets();
+    releaseWidgets(ItemRelease::Later);
 }
 
-void CControl::releaseWidgets()
+void CControl::deleteWidgetItems() { releaseWidgets(ItemRelease::Now); }
+
+void CControl::releaseWidgets(ItemRelease release)
 {
-    const QList<WWidget*> widgets = liveWidgets();
-    m_widgets.clear();
-    for (WWidget* w : widgets) {
+    // Each widget is read through its guard when its turn comes: deleting the items before it runs their
+    // destruction, which may have taken it along.
+    const QList<QPointer<WWidget>> widgets = std::exchange(m_widgets, {});
+    for (const QPointer<WWidget>& w : widgets) {
+        if (!w)
+            continue;
         w->disconnectNodeSignalSlots();
-        if (QObject* item = w->getWidget())
+        QObject* item = w->getWidget();
+        if (!item)
+            continue;
+        // Deferred, an item may be released from inside a handler of its own; until the event loop turns
+        // again it keeps its memory and its place in the scene.
+        if (release == ItemRelease::Now)
+            delete item;
+        else
             item->deleteLater();
     }
 }

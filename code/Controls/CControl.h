@@ -55,6 +55,9 @@ public:
     virtual void init();
     /// Releases the node from the panel and the widgets' QML items.
     virtual void term();
+    /// Deletes the widgets' QML items now, in this control and every control below it, where term() would
+    /// only schedule their deletion: for a whole design that is closed, whose items run no handler then.
+    virtual void deleteWidgetItems();
     /// The XML of the control; no writer exists in this application, so nothing is written.
     virtual bool write(XmlWriter* writer);
     /// One poll of the device value (every fourth visit queries); always true.
@@ -195,7 +198,8 @@ protected:
     bool m_pollingEnabled = false;
 
 private:
-    void releaseWidgets();
+    enum class ItemRelease { Later, Now };
+    void releaseWidgets(ItemRelease release);
     void bindNode(HNode* node);
     /// Unbinds the node; true when this control was the last one bound to it.
     bool releaseNode();
@@ -211,7 +215,7 @@ private:
     QPointer<WWidget> m_currentWidget;
     CAttributes m_attributes;
     QPointer<TTransform> m_transform;
-    QList<QPointer<WWidget>> m_widgets; // items deleted (deferred) in term()
+    QList<QPointer<WWidget>> m_widgets; // items deleted in term() (deferred) or deleteWidgetItems()
     bool m_suppressSizeHint = false;
     int m_minimumHeight = 15;
     int m_minimumWidth = 15;

@@ -178,7 +178,7 @@ bool MModel::openPanel(const QString& path)
         return false;
     closeDeviceStatusDashboard();
     m_root->releaseInPanel();
-    m_scenes->clearControls();
+    clearScenes();
     // The path names the open design, the one Send sends: until this one has opened, none is open.
     m_panelPath.clear();
     QString panelFile = path;
@@ -213,7 +213,7 @@ bool MModel::openPanel(const QString& path)
     if (!m_scenes->open(panelFile, m_root, nullptr, this)) {
         // A design that could not be read is closed, not shown half-built.
         UDialogs::warning(nullptr, tr("Warning"), tr("The control-panel file could not be read:\n") + panelFile);
-        m_scenes->clearControls();
+        clearScenes();
         closeModel();
         showNoDesign();
         return false;
@@ -259,7 +259,7 @@ void MModel::closePanel()
     if (m_interfaces)
         m_interfaces->clearInterfaces(false);
     if (m_scenes)
-        m_scenes->clearControls();
+        clearScenes();
     if (m_root)
         m_root->clear();
     m_currentPanel = nullptr;
@@ -267,6 +267,17 @@ void MModel::closePanel()
     emit ccpState(false);
     if (m_canvas)
         m_canvas->reset();
+}
+
+void MModel::clearScenes()
+{
+    // The design's items are deleted here, not at the next turn of the event loop: a design that replaces
+    // another (opened or received) is built beside none of the old one's items, and a caller that runs
+    // several commands before the loop turns keeps none of them. A design is ended by a window command or a
+    // receive, never from inside a handler of one of its items (a design's setup menu runs its command once
+    // the click is over), so none of them is running one.
+    m_scenes->deleteWidgetItems();
+    m_scenes->clearControls();
 }
 
 bool MModel::loadModel(const QString& path)

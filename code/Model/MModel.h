@@ -204,6 +204,8 @@ private:
     void createTools() {}
     // False when the design's project file could not be read (the reader has told the user).
     bool loadVLP();
+    // Ends the whole panel tree, its widgets' items at once.
+    void clearScenes();
     // Writes the screen of no design (no scene menu, scene title, header or page dots), for every open that
     // fails after the earlier design is gone.
     void showNoDesign();

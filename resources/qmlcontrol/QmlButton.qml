@@ -62,7 +62,8 @@ Item {
     onPartialImageChanged: showImage()
     onHeightChanged: textSize = height * 0.5625
 
-    // The setup menu is the desktop's pop-up menu, made on the first press.
+    // The setup menu is the desktop's pop-up menu, made on the first press. It is shown in the control area,
+    // over the other controls, but belongs to the button and goes with it when the design is closed.
     property var setupMenu: null
     function openSetupMenu() {
         if (!setupMenu) {
@@ -71,13 +72,16 @@ Item {
                 console.warn("Setup menu not available:", component.errorString())
                 return
             }
-            setupMenu = component.createObject(root.parent ? root.parent : root, {
+            setupMenu = component.createObject(root, {
+                "parent": root.parent ? root.parent : root,
                 "objectName": "setupMenu",
                 "title": qsTr("Setup"),
                 "model": typeof setupMenuData !== "undefined" ? setupMenuData : [],
                 "z": 25
             })
-            setupMenu.picked.connect(function(index, text) { intrf.postCommand("system", text) })
+            // The command runs once the click is over: a dialog it opens waits in an event loop of its own,
+            // in which the design (and this menu with it) may be closed.
+            setupMenu.picked.connect(function(index, text) { Qt.callLater(intrf.postCommand, "system", text) })
         }
         setupMenu.x = root.x
         setupMenu.y = root.y + root.height

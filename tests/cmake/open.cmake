@@ -3,3 +3,5 @@ vlr_add_test(tst_panel_first_show tst_panel_first_show.cpp WidgetHarness.h)
 # Every design in examples/ (listed when the test runs) opens without a reader warning and draws every page.
 vlr_add_test(tst_examples tst_examples.cpp)
 target_compile_definitions(tst_examples PRIVATE VLR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+# Closing and replacing designs: what a closed design leaves behind.
+vlr_add_test(tst_design_close tst_design_close.cpp WidgetHarness.h)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the application and starts it (under xvfb-run when there is no display).
+# Installs what is missing, builds the application and the programs in tools/ (simulators, screenshots) and
+# starts the application (under xvfb-run when there is no display). The options are given every time, so a
+# build folder the test script configured before is set back to an application build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLR_BUILD_TESTS=OFF -DVLR_BUILD_BENCH=OFF
-cmake --build "$BUILD" --target VeltraneRemote
+cmake --build "$BUILD" --target VeltraneRemote vlr_tools
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$BUILD/code/VeltraneRemote"
 else

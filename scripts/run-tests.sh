@@ -3,6 +3,8 @@
 # VLR_SANITIZE=ON builds and runs the tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 # VLR_FUZZ=ON builds the same with clang and the fuzzer's coverage, and runs every fuzz target as a test too
 # (over its seeds and regression inputs, then VLR_FUZZ_SECONDS of fresh fuzzing, 30 by default).
+# The tests and benchmarks are switched on every time, whatever the build folder held before (run-app.sh turns
+# them off in the same folder), and a run that finds no test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,8 +19,9 @@ if [ "$FUZZ" = "ON" ]; then
            -DVLR_FUZZ_SECONDS="${VLR_FUZZ_SECONDS:-30}")
 fi
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLR_SANITIZE="$SANITIZE" "${EXTRA[@]}"
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLR_BUILD_TESTS=ON -DVLR_BUILD_BENCH=ON \
+      -DVLR_SANITIZE="$SANITIZE" "${EXTRA[@]}"
 cmake --build "$BUILD" --parallel "$JOBS"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD"
-ctest --output-on-failure --parallel "$JOBS"
+ctest --output-on-failure --no-tests=error --parallel "$JOBS"

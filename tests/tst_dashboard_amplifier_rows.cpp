@@ -1,4 +1,5 @@
-// The rows and state of an amplifier's dashboard card, built from hand-made status records.
+// The rows and state of an amplifier's dashboard card, built from hand-made status records, and from the
+// loopback amplifier's readings through the wire.
 #include "TestSupport.h"
 
 #include "DashboardRig.h"
@@ -154,6 +155,60 @@ private slots:
             QVERIFY2(!rows.contains(row), qPrintable(row));
         QCOMPARE(record->getDeviceStatus(), status);
         QVERIFY(rows.count("1 typeIndicator Amplifier clip red") <= 1);
+    }
+
+    // The loopback amplifier's readings: faults on purpose by default (the soak and the dashboard shot show
+    // them), none with the healthy readings that vlr_amp_sim --healthy streams.
+    void simulatorReadings_data()
+    {
+        QTest::addColumn<bool>("healthy");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("alarms"); // every row that is not text, a header, green or gray, in order
+
+        QTest::newRow("default")
+            << false << int(Device::FaultDetected)
+            << QStringList{"0 typeIndicator Auto Standby (Ovesa SAVE) yellow",
+                           "0 typeError Fault: Power Supply red [: power supply undervoltage operation]",
+                           "0 typeError Warning: Fan  yellow [: fan control is short-circuited]",
+                           "1 typeIndicator Amplifier Limit red",
+                           "1 typeIndicator Amplifier clip red",
+                           "1 typeError Fault: Thermal Limiter red [: channel thermal limiter engaged, channel mute "
+                           "could be applied]",
+                           "1 typeError Warning red [: Ovesa Save is enabled, output is in standby]",
+                           "1 typeIndicator Input Source Clip: 3 red",
+                           "1 typeIndicator Output Clip red",
+                           "1 typeIndicator Output Limit red",
+                           "1 typeError Fault: Pilot Tone Voltage Alarm red [: Pilot tone load voltage alarm detected]",
+                           "1 typeIndicator Input Source Clip: 3 red",
+                           "1 typeIndicator Output Limit red",
+                           "1 typeIndicator Input Source Clip: 3 red",
+                           "1 typeIndicator Output Clip red"};
+        QTest::newRow("healthy") << true << int(Device::Connected) << QStringList{};
+    }
+
+    void simulatorReadings()
+    {
+        QFETCH(bool, healthy);
+        QFETCH(int, status);
+        QFETCH(QStringList, alarms);
+        AmplifierRig rig;
+        if (healthy) {
+            rig.amp.setMeters(KvexAmpSimulator::healthyMeters());
+            rig.amp.setSlows(KvexAmpSimulator::healthySlows());
+        }
+        QVERIFY(rig.waitForTelemetry());
+        rig.record->fetchDataForInterfaceObject();
+        // Watched only after the start: a cycle's start drops every connection to its end signal.
+        QSignalSpy ended(rig.record, &Device::interfaceObjectDataReady);
+        QVERIFY(ended.wait(15000) || ended.count() > 0);
+        QStringList seen;
+        for (const QString& row : describeRows(rig.record)) {
+            if (!row.contains(QLatin1String(" typeText ")) && !row.contains(QLatin1String(" typeHeader "))
+                && !row.endsWith(QLatin1String(" green")) && !row.endsWith(QLatin1String(" gray")))
+                seen << row;
+        }
+        QCOMPARE(seen, alarms);
+        QCOMPARE(rig.record->getDeviceStatus(), status);
     }
 };
 

@@ -1,9 +1,10 @@
 // An amplifier of the JSON line on this computer's loopback interface, for trying the application by hand:
-//   vlr_amp_sim [port] [seconds]
+//   vlr_amp_sim [--healthy] [port] [seconds]
 // Listens on 127.0.0.1 (port 80 unless given: the amplifiers' own port, which needs the right to bind it),
 // answers the status reads and REST polls on "/am", streams meters and slows on "/socket.io", and prints
 // every request's client id and whether its credential was accepted. It stops by itself after the given time
-// (300 s unless given).
+// (300 s unless given). Its readings report faults on purpose, so that the dashboard's alarm rows can be seen;
+// --healthy streams an amplifier with nothing wrong instead.
 #include "KvexAmpSimulator.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,17 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    const QStringList args = application.arguments();
+    QStringList args = application.arguments();
+    const bool healthy = args.removeAll(QStringLiteral("--healthy")) > 0;
     const quint16 port = args.size() > 1 ? quint16(args.at(1).toUShort()) : quint16(80);
     const int seconds = args.size() > 2 ? qBound(1, args.at(2).toInt(), 3600) : 300;
 
     KvexAmpSimulator amplifier;
     amplifier.setLifetime(seconds * 1000);
+    if (healthy) {
+        amplifier.setMeters(KvexAmpSimulator::healthyMeters());
+        amplifier.setSlows(KvexAmpSimulator::healthySlows());
+    }
     if (!amplifier.listen(port)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", unsigned(port));
         return 1;
@@ -32,6 +38,12 @@ int main(int argc, char* argv[])
         std::fflush(stdout);
     });
     std::printf("amplifier listening on 127.0.0.1:%u for %d s\n", unsigned(amplifier.port()), seconds);
+    if (healthy)
+        std::printf("reporting a healthy amplifier: no fault, warning, clip or limit\n");
+    else
+        std::printf("reporting a faulty amplifier on purpose (power-supply undervoltage, fan, channel 1 thermal "
+                    "limiter, channel 2 in energy-save standby, channel 3 pilot-tone voltage, clip and limit); "
+                    "--healthy reports none\n");
     std::fflush(stdout);
     QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
     return application.exec();

@@ -1,15 +1,14 @@
 // Writes PNGs of the device-status dashboard with simulated devices on the loopback interface:
 //   vlr_dashboard_shot <out.png> [details.png]
-// Two loudspeaker arrays (one healthy, one with a warm module) and one amplifier answer on 127.0.0.1; the
-// dashboard opens as the tool bar's icon opens it, runs its cycles, and the first page (and, if asked, the
-// arrays' details page) is drawn offscreen.
+// Two loudspeaker arrays (one healthy, one with a warm module) and one amplifier (with the simulator's faults)
+// answer on 127.0.0.1; the dashboard opens as the panel header's dashboard icon opens it, runs its cycles, and
+// the first page (and, if asked, the arrays' details page) is drawn offscreen.
 #include "DashboardRig.h"
 #include "DashboardScene.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QSignalSpy>
-#include <QTest>
+#include <QtCore/qtestsupport_core.h>
 #include <cstdio>
 
 namespace {
@@ -48,9 +47,11 @@ int main(int argc, char* argv[])
     QList<DeviceStatusInterfaceObject*> devices{stageLeft.record, stageRight.record, stageAmp.record};
 
     DashboardTest::Scene scene(1280, 800);
-    QSignalSpy completed(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+    bool completed = false;
+    QObject::connect(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted,
+                     [&completed] { completed = true; });
     scene.dialog.doModal(devices);
-    if (!completed.wait(20000))
+    if (!QTest::qWaitFor([&completed] { return completed; }, 20000))
         std::fprintf(stderr, "the devices did not all answer in time\n");
     QTest::qWait(500);
     if (!save(scene.window, args.at(1)))

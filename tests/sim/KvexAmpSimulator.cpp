@@ -508,7 +508,9 @@ int KvexAmpSimulator::webSocketCount() const
     return count;
 }
 
-QJsonObject KvexAmpSimulator::defaultMeters()
+namespace {
+// The readings of the meters stream; with faults, a source and an output clip and two outputs limit.
+QJsonObject meterReadings(bool faults)
 {
     QJsonArray sources;
     for (int i = 0; i < 4; ++i) {
@@ -517,46 +519,51 @@ QJsonObject KvexAmpSimulator::defaultMeters()
                                     { QStringLiteral("meter_peak_2"), 0.0 },
                                     { QStringLiteral("meter_peak_3"), 0.0 },
                                     { QStringLiteral("selected_backup"), i % 2 },
-                                    { QStringLiteral("signal_clipping_active"), i == 3 },
+                                    { QStringLiteral("signal_clipping_active"), faults && i == 3 },
                                     { QStringLiteral("signal_presence_active"), i != 2 } });
     }
     QJsonArray outputs;
+    // Headroom at or below 1.25 with gain reduction below 1 reads as clipping; reduction below 0.99 or
+    // headroom at or below 0.7 as limiting.
     const double headroom[4] = { 2.0, 1.0, 0.5, 3.0 };
     const double reduction[4] = { 1.0, 0.5, 1.0, 1.0 };
     for (int j = 0; j < 4; ++j) {
         outputs.append(QJsonObject{ { QStringLiteral("meter_v_post_rms"), j == 0 ? 40.0 : 4.0 / (j + 1) },
-                                    { QStringLiteral("signal_clipping"), j == 3 ? 1 : 0 },
+                                    { QStringLiteral("signal_clipping"), faults && j == 3 ? 1 : 0 },
                                     { QStringLiteral("signal_presence"), j != 1 ? 1 : 0 },
-                                    { QStringLiteral("user_gain_reduction_total"), reduction[j] },
-                                    { QStringLiteral("meter_headroom"), headroom[j] } });
+                                    { QStringLiteral("user_gain_reduction_total"), faults ? reduction[j] : 1.0 },
+                                    { QStringLiteral("meter_headroom"), faults ? headroom[j] : 3.0 } });
     }
     return QJsonObject{ { QStringLiteral("source_selection"), sources },
                         { QStringLiteral("dsp_tskmgr"), QJsonObject{ { QStringLiteral("dsp_load_avg"), 37.5 } } },
                         { QStringLiteral("output_process"), outputs } };
 }
 
-QJsonObject KvexAmpSimulator::defaultSlows()
+// The readings of the slows stream; with faults, mains undervoltage (2), a short-circuited fan control (1),
+// channel 1's thermal limiter, channel 2 protected while energy save is on, and no pilot-tone voltage on
+// channel 3.
+QJsonObject slowReadings(bool faults)
 {
     QJsonArray channels;
     QJsonArray process;
     for (int j = 0; j < 4; ++j) {
-        channels.append(QJsonObject{ { QStringLiteral("protection_thermal_limiting"), j == 0 },
-                                     { QStringLiteral("protection"), j == 1 },
+        channels.append(QJsonObject{ { QStringLiteral("protection_thermal_limiting"), faults && j == 0 },
+                                     { QStringLiteral("protection"), faults && j == 1 },
                                      { QStringLiteral("protection_unrecoverable"), false },
-                                     { QStringLiteral("pilot_tone_voltage"), j != 2 },
-                                     { QStringLiteral("load_monitor"), j != 3 } });
+                                     { QStringLiteral("pilot_tone_voltage"), !faults || j != 2 },
+                                     { QStringLiteral("load_monitor"), !faults || j != 3 } });
         process.append(QJsonObject{ { QStringLiteral("pilot_tone_detection_impedence_rms"), 8.04 + j },
                                     { QStringLiteral("detection_nominal_impedence_rms"), 4.26 },
                                     { QStringLiteral("pilot_tone_detection_rms"), 1.96 },
-                                    { QStringLiteral("detected_nominal_impedence"), j != 0 } });
+                                    { QStringLiteral("detected_nominal_impedence"), !faults || j != 0 } });
     }
     return QJsonObject{
         { QStringLiteral("ext_state"),
           QJsonObject{ { QStringLiteral("standby"), 0 },
-                       { QStringLiteral("mains"), 2 },
-                       { QStringLiteral("fan"), 1 },
+                       { QStringLiteral("mains"), faults ? 2 : 0 },
+                       { QStringLiteral("fan"), faults ? 1 : 0 },
                        { QStringLiteral("generic_hw_fault"), 0 },
-                       { QStringLiteral("power_supply"), 3 },
+                       { QStringLiteral("power_supply"), faults ? 3 : 0 },
                        { QStringLiteral("output_channels"), channels } } },
         { QStringLiteral("arm_info_slow"),
           QJsonObject{ { QStringLiteral("cpu_usage"), 12 },
@@ -567,7 +574,28 @@ QJsonObject KvexAmpSimulator::defaultSlows()
         { QStringLiteral("ampli"),
           QJsonArray{ QJsonObject{ { QStringLiteral("temp_ch_a_peak"), 41.0 }, { QStringLiteral("temp_ch_b_peak"), 44.5 } },
                       QJsonObject{ { QStringLiteral("temp_ch_a_peak"), 50.0 }, { QStringLiteral("temp_ch_b_peak"), 52.0 } } } },
-        { QStringLiteral("conf_slow"), QJsonObject{ { QStringLiteral("dip_switch_energy_save"), true } } },
+        { QStringLiteral("conf_slow"), QJsonObject{ { QStringLiteral("dip_switch_energy_save"), faults } } },
         { QStringLiteral("output_process"), process }
     };
+}
+} // namespace
+
+QJsonObject KvexAmpSimulator::defaultMeters()
+{
+    return meterReadings(true);
+}
+
+QJsonObject KvexAmpSimulator::defaultSlows()
+{
+    return slowReadings(true);
+}
+
+QJsonObject KvexAmpSimulator::healthyMeters()
+{
+    return meterReadings(false);
+}
+
+QJsonObject KvexAmpSimulator::healthySlows()
+{
+    return slowReadings(false);
 }

@@ -131,9 +131,14 @@ public:
     /// Paths the WebSocket clients asked for.
     QStringList webSocketPaths() const { return m_wsPaths; }
 
-    /// Default readings: four sources and outputs with plausible values.
+    /// Default readings: four sources and outputs with plausible values and, on purpose, faults for the
+    /// dashboard's alarm rows (mains undervoltage, a fan fault, a channel's thermal limiter, a protected
+    /// channel, a pilot-tone voltage alarm, clipping and limiting).
     static QJsonObject defaultMeters();
     static QJsonObject defaultSlows();
+    /// Readings of an amplifier with nothing wrong: the same values without any fault, warning, clip or limit.
+    static QJsonObject healthyMeters();
+    static QJsonObject healthySlows();
     static QString frame(const QString& event, const QString& kind, const QJsonObject& readings);
 
 signals:

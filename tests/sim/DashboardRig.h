@@ -11,9 +11,8 @@
 #include "PVRA60Protocol.h"
 #include "Vra60Simulator.h"
 
-#include <QSignalSpy>
-#include <QTest>
 #include <QStringList>
+#include <QtCore/qtestsupport_core.h>
 
 namespace DashboardTest {
 

@@ -27,8 +27,9 @@ public:
     static constexpr quint32 kMaxNameLength = 1024;
     static constexpr qint64 kMaxMemberSize = 64 * 1024 * 1024;
     static constexpr qint64 kMaxTotalSize = 256 * 1024 * 1024;
-    // The first word of every archive. A file that begins otherwise is no archive at all (text renamed, say),
-    // and its other words mean nothing: it is refused as such, not for what they would claim.
+    // The first word of every archive this program writes. Another word is read past (a writer may put one
+    // there), but a file that begins with one and does not read as an archive is refused as no archive at all
+    // (text renamed, say), not for what its other words would claim.
     static constexpr quint32 kMarker = 0x10000000;
 
     UArchiveHeader() = default;

@@ -2,13 +2,14 @@
 //   vlr_amp_sim [--healthy] [port] [seconds]
 // Listens on 127.0.0.1 (port 80 unless given: the amplifiers' own port, which needs the right to bind it),
 // answers the status reads and REST polls on "/am", streams meters and slows on "/socket.io", and prints
-// every request's client id and whether its credential was accepted. It stops by itself after the given time
-// (300 s unless given). Its readings report faults on purpose, so that the dashboard's alarm rows can be seen;
-// --healthy streams an amplifier with nothing wrong instead.
+// every request's client id and whether its credential was accepted. It runs until it is stopped (Ctrl-C), or
+// for the seconds given (0: until stopped), and says when it stops. Its readings report faults on purpose, so
+// that the dashboard's alarm rows can be seen; --healthy streams an amplifier with nothing wrong instead.
 #include "KvexAmpSimulator.h"
 
+#include "SimulatorProgram.h"
+
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -17,7 +18,7 @@ int main(int argc, char* argv[])
     QStringList args = application.arguments();
     const bool healthy = args.removeAll(QStringLiteral("--healthy")) > 0;
     const quint16 port = args.size() > 1 ? quint16(args.at(1).toUShort()) : quint16(80);
-    const int seconds = args.size() > 2 ? qBound(1, args.at(2).toInt(), 3600) : 300;
+    const int seconds = SimulatorProgram::seconds(args, 2);
 
     KvexAmpSimulator amplifier;
     amplifier.setLifetime(seconds * 1000);
@@ -37,7 +38,8 @@ int main(int argc, char* argv[])
         std::printf("WebSocket %s\n", qPrintable(path));
         std::fflush(stdout);
     });
-    std::printf("amplifier listening on 127.0.0.1:%u for %d s\n", unsigned(amplifier.port()), seconds);
+    std::printf("amplifier listening on 127.0.0.1:%u %s\n", unsigned(amplifier.port()),
+                qPrintable(SimulatorProgram::duration(seconds)));
     if (healthy)
         std::printf("reporting a healthy amplifier: no fault, warning, clip or limit\n");
     else
@@ -45,6 +47,5 @@ int main(int argc, char* argv[])
                     "limiter, channel 2 in energy-save standby, channel 3 pilot-tone voltage, clip and limit); "
                     "--healthy reports none\n");
     std::fflush(stdout);
-    QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
-    return application.exec();
+    return SimulatorProgram::run(application, QStringLiteral("amplifier"), seconds);
 }

@@ -1,11 +1,13 @@
 // A processor on this computer's loopback interface, for trying the application by hand:
 //   vlr_processor_sim [port] [seconds]
 // Listens on 127.0.0.1 (port 10055 unless given), answers the processor protocol from a value table and
-// prints every command it receives. It stops by itself after the given time (300 s unless given).
+// prints every command it receives. It runs until it is stopped (Ctrl-C), or for the seconds given (0: until
+// stopped), and says when it stops.
 #include "ProcessorSimulator.h"
 
+#include "SimulatorProgram.h"
+
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -13,7 +15,7 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
     const quint16 port = args.size() > 1 ? quint16(args.at(1).toUShort()) : quint16(10055);
-    const int seconds = args.size() > 2 ? qBound(1, args.at(2).toInt(), 3600) : 300;
+    const int seconds = SimulatorProgram::seconds(args, 2);
 
     ProcessorSimulator processor;
     processor.setLifetime(seconds * 1000);
@@ -29,8 +31,8 @@ int main(int argc, char* argv[])
         std::printf("%s\n", command.trimmed().constData());
         std::fflush(stdout);
     });
-    std::printf("processor listening on 127.0.0.1:%u for %d s\n", unsigned(processor.port()), seconds);
+    std::printf("processor listening on 127.0.0.1:%u %s\n", unsigned(processor.port()),
+                qPrintable(SimulatorProgram::duration(seconds)));
     std::fflush(stdout);
-    QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
-    return application.exec();
+    return SimulatorProgram::run(application, QStringLiteral("processor"), seconds);
 }

@@ -149,7 +149,10 @@ quint16 KvexAmpSimulator::unusedPort()
 
 void KvexAmpSimulator::setLifetime(int ms)
 {
-    m_lifetime.start(ms);
+    if (ms > 0)
+        m_lifetime.start(ms);
+    else
+        m_lifetime.stop();
 }
 
 void KvexAmpSimulator::setHttpFault(HttpFault fault, const QString& onlyFor)

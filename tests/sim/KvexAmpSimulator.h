@@ -68,7 +68,8 @@ public:
     /// Listens on 127.0.0.1; port 0 picks a free port.
     bool listen(quint16 port = 0);
     quint16 port() const;
-    /// Stops by itself this long after construction or the last call (default 60 s).
+    /// Stops by itself this long after construction or the last call (default 60 s); 0 or less: never
+    /// (the simulator programs, which run until they are stopped).
     void setLifetime(int ms);
     /// A loopback port that nothing listens on now (one the system just gave out and took back): an
     /// amplifier that is off, or not started yet; listen(port) later starts it there. 0 when none was given.

@@ -216,7 +216,10 @@ int ProcessorSimulator::clientCount() const
 
 void ProcessorSimulator::setLifetime(int ms)
 {
-    m_lifetime.start(ms);
+    if (ms > 0)
+        m_lifetime.start(ms);
+    else
+        m_lifetime.stop();
 }
 
 void ProcessorSimulator::stopAll()

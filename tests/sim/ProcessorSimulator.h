@@ -81,7 +81,8 @@ public:
     int clientCount() const;
     /// Connections accepted since start.
     int connectionCount() const { return m_connectionCount; }
-    /// Stops by itself this long after construction or the last call (default 60 s).
+    /// Stops by itself this long after construction or the last call (default 60 s); 0 or less: never
+    /// (the simulator programs, which run until they are stopped).
     void setLifetime(int ms);
 
     // --- what arrived -------------------------------------------------------

@@ -34,7 +34,10 @@ quint16 Vra60Simulator::port() const
 void Vra60Simulator::setLifetime(int ms)
 {
     m_expired = false;
-    m_lifetime.start(ms);
+    if (ms > 0)
+        m_lifetime.start(ms);
+    else
+        m_lifetime.stop();
 }
 
 void Vra60Simulator::setFault(Fault fault, const QString& keyword, int count)

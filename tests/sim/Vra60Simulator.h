@@ -43,7 +43,8 @@ public:
     bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const;
     QHostAddress address() const { return m_address; }
-    /// Stops answering this long after construction or the last call (default 60 s).
+    /// Stops answering this long after construction or the last call (default 60 s); 0 or less: never
+    /// (the simulator programs, which run until they are stopped).
     void setLifetime(int ms);
 
     /// A fault for queries whose first word is keyword (empty: every query).

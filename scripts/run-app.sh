@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the application and the programs in tools/ (simulators, screenshots) and
 # starts the application (under xvfb-run when there is no display). The options are given every time, so a
-# build folder the test script configured before is set back to an application build.
+# build folder the test script configured before is set back to an application build. JOBS sets how many
+# compilers run at once (default: one per core), as for run-tests.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build}
+JOBS=${JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLR_BUILD_TESTS=OFF -DVLR_BUILD_BENCH=OFF
-cmake --build "$BUILD" --target VeltraneRemote vlr_tools
+cmake --build "$BUILD" --target VeltraneRemote vlr_tools --parallel "$JOBS"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$BUILD/code/VeltraneRemote"
 else

@@ -13,10 +13,12 @@
 #include "MModel.h"
 #include "MainWindow.h"
 #include "UArchive.h"
+#include "UArchiveHeader.h"
 #include "UDialogs.h"
 #include "VQmlFrame.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QQmlContext>
 #include <QTemporaryDir>
@@ -143,13 +145,13 @@ private slots:
         QTest::newRow("project file nested 20000 deep")
             << design(projectFile(deep), panels(label(1))) << "nested deeper than 64 levels";
         QTest::newRow("panels nested 20000 deep")
-            << design(project(), panels(QByteArray("<Control>").repeated(20000))) << "could not be read";
+            << design(project(), panels(QByteArray("<Control>").repeated(20000))) << "nested deeper than 64 levels";
         QTest::newRow("entities in the facility name")
             << design(project("&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;").replace("?>\n", "?>\n" + kLaughs), panels(label(1)))
             << "declares a document type";
         QTest::newRow("document type in the panels")
             << design(project(), panels(label(1), "", "<!DOCTYPE ControlPanel SYSTEM \"file:///etc/hostname\">\n"))
-            << "could not be read";
+            << "declares a document type";
         QByteArray many;
         for (int i = 0; i < 20001; ++i)
             many += "<Control name=\"\" type=\"Label\"/>";
@@ -214,6 +216,53 @@ private slots:
 
         // The next good design opens and takes its name again.
         openGoodDesign(window);
+    }
+
+    // A control-panel file that cannot be read is refused with the reason in the box, as a project file is,
+    // and the box names the file the user chose: for an archive the archive, not the copy unpacked from it.
+    void refusedPanelFileSaysWhy_data()
+    {
+        QTest::addColumn<QString>("name"); // the file chosen, in the test's folder
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray doctype = "<!DOCTYPE ControlPanel SYSTEM \"file:///etc/hostname\">\n";
+        const QByteArray tooDeep = panels(label(1) + QByteArray("<a>").repeated(59) + QByteArray("</a>").repeated(59));
+        const QByteArray leftOpen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel><Scenes><Scene name=\"A\">";
+        QTest::newRow("document type") << "Doctype.cpf" << panels(label(1), "", doctype) << "declares a document type";
+        QTest::newRow("nested 65 deep") << "Deep.cpf" << tooDeep << "nested deeper than 64 levels";
+        QTest::newRow("left open") << "Open.cpf" << leftOpen << "unexpected end of file";
+        QTest::newRow("a directory") << "Folder.cpf" << QByteArray() << "is a directory";
+        QTest::newRow("gone") << "Gone.cpf" << QByteArray() << "No such file or directory";
+        QTest::newRow("document type, packed")
+            << "Doctype.cpz" << design(project(), panels(label(1), "", doctype)) << "declares a document type";
+        QTest::newRow("nested 65 deep, packed") << "Deep.cpz" << design(project(), tooDeep) << "nested deeper than 64 levels";
+        QTest::newRow("left open, packed") << "Open.cpz" << design(project(), leftOpen) << "unexpected end of file";
+    }
+
+    void refusedPanelFileSaysWhy()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        MainWindow window;
+        openGoodDesign(window);
+        const QString path = m_dir.filePath(name);
+        const QString tag = QTest::currentDataTag();
+        if (tag == "a directory")
+            QVERIFY(QDir().mkpath(path));
+        else if (tag != "gone")
+            write(name, bytes);
+
+        open(window, path);
+        QCOMPARE(warnings().size(), 1);
+        const QString text = warnings().first().text;
+        QVERIFY2(text.startsWith("The control-panel file could not be read ("), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(text.endsWith("\n\n" + path), qPrintable(text));
+        QVERIFY2(!text.contains(UArchiveHeader::extractionFolder()), qPrintable(text));
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
+        QCOMPARE(window.getModel()->getScenes()->getCount(), 0);
+        QCOMPARE(window.getModel()->getPanelPath(), QString());
     }
 
     // --- opened with the bad part set right ----------------------------------------------------------------

@@ -690,31 +690,223 @@ private slots:
         QVERIFY(!receiveBox());
     }
 
-    // A received design whole as sent, and refused only when it is opened: the design before it is closed,
-    // so nothing is open, and neither the title nor Send names the refused file.
-    void receivedDesignRefusedOnOpening()
+    // A design that opening would refuse is refused when it arrives, before the user is asked, with the reason
+    // in the box: the design received before stays stored, and the open design stays open as it was (online and
+    // polled), its unpacked members untouched by the check, which leaves nothing of its own behind.
+    void receivedDesignThatCannotBeOpened_data()
     {
-        const QByteArray deep = archive({member("/Deep.vlp", projectFile(QByteArray("<Nodes>").repeated(20000))),
-                                         member("/Deep.cpf", panelFile("Deep"))});
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason"); // a text the box holds besides "cannot be opened"
+        const QByteArray project = projectFile("<ProjectInfo><Facility name=\"Broken\"/></ProjectInfo>\n<Nodes>\n</Nodes>");
+        const QByteArray leftOpen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel><Scenes><Scene name=\"Broken\">"
+                                    "<Panels><Panel name=\"Page 1\"><Controls>" + label("Broken") + "</Controls></Panel>"
+                                    "</Panels></Scene>\n";
+        const QByteArray doctype = "<?xml version=\"1.0\"?>\n<!DOCTYPE ControlPanel SYSTEM \"file:///etc/hostname\">\n";
+        QByteArray tooDeep = panelFile("Broken");
+        tooDeep.replace("</Controls>", QByteArray("<a>").repeated(60) + QByteArray("</a>").repeated(60) + "</Controls>");
+        QByteArray many;
+        for (int i = 0; i < 20001; ++i)
+            many += "<Control name=\"\" type=\"Label\"/>";
+        QByteArray crowded = panelFile("Broken");
+        crowded.replace("</Controls>", many + "</Controls>");
+        Member damaged = member("/Broken.cpf", panelFile("Broken"));
+        damaged.stored[damaged.stored.size() / 2] = char(damaged.stored.at(damaged.stored.size() / 2) ^ 0x55);
+        const auto packedWith = [&project](const QByteArray& panels) {
+            return archive({member("/Broken.vlp", project), member("/Broken.cpf", panels)});
+        };
+
+        QTest::newRow("control-panel file left open") << packedWith(leftOpen) << "unexpected end of file";
+        QTest::newRow("document type in the control-panel file")
+            << packedWith(doctype + panelFile("Broken").mid(39)) << "declares a document type";
+        QTest::newRow("control-panel file nested too deep") << packedWith(tooDeep) << "nested deeper than 64 levels";
+        QTest::newRow("more controls than a design may hold") << packedWith(crowded) << "more than 20000 controls";
+        QTest::newRow("project file nested too deep")
+            << archive({member("/Broken.vlp", projectFile(QByteArray("<Nodes>").repeated(100))),
+                        member("/Broken.cpf", panelFile("Broken"))})
+            << "nested deeper than 64 levels";
+        QTest::newRow("project file of an old version")
+            << archive({member("/Broken.vlp", projectFile("<Nodes/>", "4.1")), member("/Broken.cpf", panelFile("Broken"))})
+            << "(version: 4.1)";
+        QTest::newRow("damaged member") << archive({member("/Broken.vlp", project), damaged}) << "is damaged";
+        QTest::newRow("no control-panel file") << archive({member("/Broken.vlp", project)}) << "holds no control-panel file";
+        QTest::newRow("bare control-panel file with a document type")
+            << doctype + panelFile("Broken").mid(39) << "declares a document type";
+    }
+    void receivedDesignThatCannotBeOpened()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        writeFile(stored(), "EARLIER");
+        const QString lobby = writeDesign("Lobby.cpz", design("Lobby"));
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, lobby);
+        window.getGoOnlineAction()->trigger();
+        MModel* model = window.getModel();
+        QVERIFY(model->getOnline());
+        const QString unpacked = UArchive::instance()->findFile(".cpf");
+        QVERIFY(!unpacked.isEmpty());
+        const QByteArray unpackedBytes = readAll(unpacked);
+        const QDir dataFolder = QFileInfo(UArchive::instance()->getArchivePath()).dir();
+        const QStringList beside = dataFolder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        QTcpSocket peer;
+        startPeer(peer, bytes, PeerEnd::Close);
+        QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        const QString text = warnings[0].text;
+        QVERIFY2(text.startsWith("Receive Mode Failure: The design of " + QString::number(bytes.size())
+                                 + " bytes received from 127.0.0.1 cannot be opened; nothing was changed."),
+                 qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 0);
+        QCOMPARE(readAll(stored()), QByteArray("EARLIER"));
+        QVERIFY(!QFileInfo::exists(stored() + "t"));
+
+        QCOMPARE(model->getPanelPath(), lobby);
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), QString("Lobby"));
+        QVERIFY(model->getOnline());
+        QVERIFY(window.getGoOnlineAction()->isChecked());
+        QVERIFY(model->findChild<QTimer*>("polling")->isActive());
+        QCOMPARE(UArchive::instance()->findFile(".cpf"), unpacked);
+        QCOMPARE(readAll(unpacked), unpackedBytes);
+        QCOMPARE(dataFolder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), beside);
+        QVERIFY(!receiveBox());
+    }
+
+    // Should the open after a receive fail all the same (here the stored file is spoilt while the user is
+    // asked), nothing is open, and nothing goes online: Go Online stays unchecked and nothing is polled.
+    void receivedDesignThatFailsToOpenStaysOffline()
+    {
+        m_questionAnswer = true;
+        UDialogs::setHandler([this](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind == UDialogs::Kind::OpenFile)
+                return QVariant(m_openAnswer);
+            if (r.kind == UDialogs::Kind::Question)
+                writeFile(stored() + "t", "<?xml version=\"1.0\"?>\n<ControlPanel><Scenes>\n");
+            return r.kind == UDialogs::Kind::Question ? QVariant(true) : QVariant();
+        });
         MainWindow window;
         window.setApplication(qApp);
         window.show();
         open(window, writeDesign("Lobby.cpz", design("Lobby")));
-        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
+        window.getGoOnlineAction()->trigger();
         MModel* model = window.getModel();
+        QVERIFY(model->getOnline());
 
         QTcpSocket peer;
-        startPeer(peer, deep, PeerEnd::Close);
+        startPeer(peer, design("Arrived"), PeerEnd::Close);
         QVERIFY(window.getFrame()->getInterface()->postCommand("system", "Receive..."));
 
-        QCOMPARE(sha(readAll(stored())), sha(deep));
         const auto warnings = requestsOf(UDialogs::Kind::Warning);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings[0].text.contains("nested deeper"), qPrintable(warnings[0].text));
-        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
+        QVERIFY2(warnings[0].text.contains("could not be read"), qPrintable(warnings[0].text));
         QCOMPARE(model->getPanelPath(), QString());
-        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), QString());
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
+        QVERIFY(!model->getOnline());
+        QVERIFY(!window.getGoOnlineAction()->isChecked());
+        QVERIFY(!model->getIsPollingEnabled());
+        QVERIFY(!model->findChild<QTimer*>("polling")->isActive());
         QVERIFY(!receiveBox());
+    }
+
+    // The question names what the arriving design would replace: the open design by its file name (and when
+    // that is the design received before, it says so), or plainly that nothing is open.
+    void questionNamesWhatItReplaces_data()
+    {
+        QTest::addColumn<QString>("opened"); // "" none, else the file opened before the receive
+        QTest::addColumn<QString>("says");
+        QTest::newRow("nothing open") << "" << "No design is open now. Open the design that arrived?";
+        QTest::newRow("a design from a file") << "Lobby.cpz" << "Open it in place of the open design, Lobby.cpz?";
+        QTest::newRow("the design received before")
+            << "download.cpn" << "Open it in place of the open design, download.cpn, which was received before?";
+    }
+    void questionNamesWhatItReplaces()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, says);
+        m_questionAnswer = false;
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        if (opened == "download.cpn") {
+            writeFile(stored(), design("Earlier"));
+            open(window, stored());
+        } else if (!opened.isEmpty()) {
+            open(window, writeDesign(opened, design("Lobby")));
+        }
+        QCOMPARE(MModel::getFileName(window.getModel()->getPanelPath(), true), opened);
+
+        const QByteArray bytes = design("Arrived");
+        QTcpSocket peer;
+        startPeer(peer, bytes, PeerEnd::Close);
+        QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+        const auto questions = requestsOf(UDialogs::Kind::Question);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions[0].text,
+                 QString("A control panel of %1 bytes arrived from 127.0.0.1.\n\n").arg(bytes.size()) + says);
+    }
+
+    // The check of a design that arrives reads its project file without seeding this computer's amplifier-proxy
+    // address from it: a design the user then declines leaves those settings as they were.
+    void declinedDesignLeavesTheProxySettings()
+    {
+        USettings::proxyStore()->remove("kvexIp");
+        USettings::proxyStore()->remove("isKvexIpSet");
+        m_questionAnswer = false;
+        const QByteArray project = projectFile("<ProjectInfo><Facility name=\"Arrived\"/></ProjectInfo>\n"
+                                               "<KVEXProxyIpOnPC value=\"10.0.0.5\"/>\n<Nodes>\n</Nodes>");
+        const QByteArray bytes = archive({member("/Arrived.vlp", project), member("/Arrived.cpf", panelFile("Arrived"))});
+        MainWindow window;
+        window.setApplication(qApp);
+        QTcpSocket peer;
+        startPeer(peer, bytes, PeerEnd::Close);
+        QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 1);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
+        QVERIFY(!USettings::proxyStore()->contains("kvexIp"));
+        QVERIFY(!USettings::proxyStore()->contains("isKvexIpSet"));
+    }
+
+    // A receive that gives up lets go of the sender then and there: by the time its failure box is up, the
+    // sender's connection is closed, not once the user has pressed OK.
+    void giveUpLetsGoOfTheSender_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("connected and silent") << QByteArray() << "Nothing arrived for 0.4 seconds.";
+        QTest::newRow("silent after a part") << design("Arrived").left(100) << "Nothing arrived for 0.4 seconds.";
+        QTest::newRow("too large") << QByteArray(5000, 'x') << "The design is larger than 4000 bytes.";
+    }
+    void giveUpLetsGoOfTheSender()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, warning);
+        ITcpServer::setIdleTimeout(400);
+        USettings::settingsFile()->setValue("Transfer/MaxDesignBytes", 4000);
+        QTcpSocket peer;
+        bool closedWhileShown = false;
+        UDialogs::setHandler([this, &peer, &closedWhileShown](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind == UDialogs::Kind::Warning)
+                closedWhileShown = QTest::qWaitFor([&peer] { return peer.state() == QAbstractSocket::UnconnectedState; },
+                                                   5000);
+            return QVariant();
+        });
+        MainWindow window;
+        window.setApplication(qApp);
+        startPeer(peer, bytes, PeerEnd::Stay);
+        QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings[0].text, "Receive Mode Failure: " + warning);
+        QVERIFY2(closedWhileShown, "the sender was still connected while the failure box waited");
     }
 
     // Every receive that goes wrong keeps the design received before and opens nothing.

@@ -12,21 +12,27 @@
 #include "SSkin.h"
 #include "UDialogs.h"
 #include "UArchive.h"
+#include "UArchiveHeader.h"
 #include "UTesselator.h"
 #include "USettings.h"
 #include "VModeManager.h"
 #include "WDelegate.h"
 #include "WWidgetFactory.h"
 #include "XControlCounter.h"
+#include "XVLPHandler.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
 
 QString MModel::s_lastConnectionIndicatorPath;
 
@@ -195,13 +201,12 @@ bool MModel::openPanel(const QString& path)
     case UArchive::DesignFile::Unpacked:
         break;
     }
-    // Counted before anything is built, so a design too large to show costs only the count.
-    if (XControlCounter::count(panelFile) > XControlCounter::kMaxControls) {
-        UDialogs::warning(nullptr, tr("Warning"),
-                          tr("This design holds more than %1 controls, more than a design may hold; it was not "
-                             "opened:\n")
-                                  .arg(XControlCounter::kMaxControls)
-                              + panelFile);
+    // Counted and read through before anything is built, so a design too large to show costs only the count
+    // and a control-panel file that cannot be read is refused before its project file is loaded. The box
+    // names the file the user chose, not the copy unpacked from it.
+    const QString refusal = panelFileRefusal(panelFile, path);
+    if (!refusal.isEmpty()) {
+        UDialogs::warning(nullptr, tr("Warning"), refusal);
         closeModel();
         showNoDesign();
         return false;
@@ -212,7 +217,7 @@ bool MModel::openPanel(const QString& path)
     }
     if (!m_scenes->open(panelFile, m_root, nullptr, this)) {
         // A design that could not be read is closed, not shown half-built.
-        UDialogs::warning(nullptr, tr("Warning"), tr("The control-panel file could not be read:\n") + panelFile);
+        UDialogs::warning(nullptr, tr("Warning"), tr("The control-panel file could not be read.") + "\n\n" + path);
         clearScenes();
         closeModel();
         showNoDesign();
@@ -226,6 +231,46 @@ bool MModel::openPanel(const QString& path)
     updateViews();
     emit enableConnection(true);
     return true;
+}
+
+QString MModel::panelFileRefusal(const QString& panelFile, const QString& chosen)
+{
+    QString reason;
+    const int controls = XControlCounter::count(panelFile, XControlCounter::kMaxControls, &reason);
+    QString text;
+    if (controls > XControlCounter::kMaxControls)
+        text = tr("This design holds more than %1 controls, more than a design may hold; it was not opened.")
+                   .arg(XControlCounter::kMaxControls);
+    else if (controls < 0)
+        text = tr("The control-panel file could not be read (%1).").arg(reason);
+    if (!text.isEmpty() && !chosen.isEmpty())
+        text += QLatin1String("\n\n") + chosen;
+    return text;
+}
+
+QString MModel::checkDesign(const QString& path)
+{
+    // An archive is unpacked into a folder of its own beside the one the open design's members are in (which
+    // stay as they are), and the folder goes again with everything in it.
+    const QString extraction = UArchiveHeader::extractionFolder();
+    std::unique_ptr<QTemporaryDir> folder;
+    if (!extraction.isEmpty() && QDir().mkpath(QFileInfo(extraction).path()))
+        folder = std::make_unique<QTemporaryDir>(extraction + QStringLiteral("-check-XXXXXX"));
+    const QString unpackInto = folder && folder->isValid() ? folder->path() : QString();
+
+    UArchiveHeader members;
+    QString panelFile = path;
+    QString reason;
+    if (UArchive::unpackDesign(panelFile, members, unpackInto, reason) == UArchive::DesignFile::Refused)
+        return reason;
+    const QString refusal = panelFileRefusal(panelFile, QString());
+    if (!refusal.isEmpty())
+        return refusal;
+    // A bare control-panel file opens without a project file.
+    const QString project = members.findFile(QStringLiteral(".vlp"));
+    if (!project.isEmpty() && !XVLPHandler::check(project, &reason))
+        return reason;
+    return QString();
 }
 
 void MModel::showNoDesign()

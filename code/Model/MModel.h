@@ -85,6 +85,10 @@ public:
     void initModel();
     /// Opens the design at path in place of the open one; false when it was refused (and was reported).
     bool openPanel(const QString& path);
+    /// Whether openPanel would refuse the design at path, and why ("" when it would open it): the archive
+    /// unpacked within its limits, the control-panel file read and its controls counted, the project file read.
+    /// Nothing is built or shown, and the open design and its unpacked members stay as they are.
+    static QString checkDesign(const QString& path);
     void closePanel();
     bool loadModel(const QString& path);
     void closeModel();
@@ -198,6 +202,9 @@ public slots:
     Q_INVOKABLE bool getIsScaleMultiply();
 
 private:
+    // Why the control-panel file would be refused (too many controls, or not readable, with the reason),
+    // followed by the file the user chose when one is given; "" when it can be read.
+    static QString panelFileRefusal(const QString& panelFile, const QString& chosen);
     void createModel();
     void createTimers();
     void createSingletons();

@@ -92,9 +92,12 @@ bool MModel::receivePanel()
         const QString path = getStartupPath();
         const bool opened = openPanel(path);
         selectScene(0);
-        setOnline(true);
-        loadInterfaces();
-        loadControlState();
+        // Only a design that opened goes online: with nothing open there is nothing to take online.
+        if (opened) {
+            setOnline(true);
+            loadInterfaces();
+            loadControlState();
+        }
         if (auto* window = qobject_cast<MainWindow*>(m_mainView)) {
             window->setWindowTitle(opened ? path : QString());
             if (QAction* goOnline = window->getGoOnlineAction())

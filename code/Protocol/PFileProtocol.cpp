@@ -179,6 +179,9 @@ bool PFileProtocol::receive(const QString& path)
 
     disconnect(closed);
     disconnect(broken);
+    // The sender is let go as soon as the wait is over, however it ended: a box that waits for the user must
+    // not hold its connection open (a silent or refused sender would otherwise stay connected until OK).
+    m_interface->close();
     // The wait can also end without either side saying so (the application is leaving): nothing is kept.
     if (m_outcome == Outcome::Waiting)
         m_outcome = Outcome::Cancelled;
@@ -197,6 +200,15 @@ bool PFileProtocol::receive(const QString& path)
                        + tr("The %1 bytes received from %2 are not a complete control-panel design.")
                              .arg(m_received)
                              .arg(peerText()));
+    } else if (const QString refusal = MModel::checkDesign(temporary); !refusal.isEmpty()) {
+        // Refused here as opening it would refuse it, so that neither the stored design nor the open one
+        // gives way to a design that cannot be shown.
+        QFile::remove(temporary);
+        showErrorPopup(failurePrefix()
+                       + tr("The design of %1 bytes received from %2 cannot be opened; nothing was changed.")
+                             .arg(m_received)
+                             .arg(peerText())
+                       + QLatin1String("\n\n") + refusal);
     } else if (!confirmReceived()) {
         QFile::remove(temporary);
     } else {
@@ -256,13 +268,21 @@ QString PFileProtocol::peerText() const
 
 bool PFileProtocol::confirmReceived() const
 {
+    // The question names what the design would replace: the open design by its file name, or plainly nothing.
+    const QString open = m_model ? m_model->getPanelPath() : QString();
+    QString replaced;
+    if (open.isEmpty())
+        replaced = tr("No design is open now. Open the design that arrived?");
+    else if (open == m_model->getPanelPath(false))
+        replaced = tr("Open it in place of the open design, %1, which was received before?")
+                       .arg(MModel::getFileName(open, true));
+    else
+        replaced = tr("Open it in place of the open design, %1?").arg(MModel::getFileName(open, true));
     // The sender is anyone who reached the port first: the user decides whether this design replaces theirs,
     // and a Return typed for something else declines.
     return UDialogs::question(nullptr, tr("Receive Control Panel..."),
-                              tr("A control panel of %1 bytes arrived from %2.\n\nOpen it in place of the design "
-                                 "received before?")
-                                  .arg(m_received)
-                                  .arg(peerText()),
+                              tr("A control panel of %1 bytes arrived from %2.").arg(m_received).arg(peerText())
+                                  + QLatin1String("\n\n") + replaced,
                               UDialogs::Answer::No);
 }
 

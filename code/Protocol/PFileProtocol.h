@@ -18,8 +18,9 @@ class QWidget;
 // that can abort. Receiving writes what arrives into a temporary file beside the target and replaces the
 // target only when the whole road went well: the peer closed the connection, the bytes stayed within the
 // size limit and were all written, they form a design (an archive whose table fits what arrived, or
-// well-formed XML), and the user agreed to take the design from that peer. Anything else keeps the earlier
-// file and deletes the temporary one.
+// well-formed XML) that opening would not refuse, and the user agreed to take the design from that peer.
+// Anything else keeps the earlier file and deletes the temporary one. However the wait ends, the sender's
+// connection is closed before any box is shown.
 class PFileProtocol : public PProtocol
 {
     Q_OBJECT

@@ -79,22 +79,49 @@ void UArchive::refuse(const QString& path, const QString& reason)
 
 UArchive::DesignFile UArchive::openDesign(QString& path)
 {
+    const QString chosen = path;
+    m_error.clear();
+    QString reason;
+    const DesignFile found = unpackDesign(path, m_header, UArchiveHeader::extractionFolder(), reason);
+    if (found != DesignFile::Plain)
+        m_path = chosen;
+    if (found == DesignFile::Refused) {
+        // A refused archive leaves no members behind, so no project file of it (or of an earlier one) is found.
+        clear();
+        refuse(chosen, reason);
+    }
+    return found;
+}
+
+UArchive::DesignFile UArchive::unpackDesign(QString& path, UArchiveHeader& header, const QString& folder,
+                                            QString& reason)
+{
     QByteArray head;
     // A file that cannot be read is the control-panel reader's to report, and XML is its to read.
     if (!readHead(path, head) || beginsLikeXml(head))
         return DesignFile::Plain;
     // Too short for an archive's first word and no XML either (an empty file, say): nothing can read it.
     if (head.size() < 4) {
-        clear();
-        refuse(path, UArchiveHeader::notADesign());
+        header.clear();
+        reason = UArchiveHeader::notADesign();
         return DesignFile::Refused;
     }
-    if (!extract(path))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        header.clear();
+        reason = tr("The file cannot be read.");
         return DesignFile::Refused;
-    const QString panel = findFile(QStringLiteral(".cpf"));
+    }
+    const bool extracted = header.extract(&file, folder);
+    file.close();
+    if (!extracted) {
+        reason = header.getError();
+        return DesignFile::Refused;
+    }
+    const QString panel = header.findFile(QStringLiteral(".cpf"));
     if (panel.isEmpty()) {
-        refuse(path, tr("It holds no control-panel file."));
-        clear();
+        header.clear();
+        reason = tr("It holds no control-panel file.");
         return DesignFile::Refused;
     }
     path = panel;

@@ -29,6 +29,9 @@ public:
     // Unpacks path when it is an archive and points it at the unpacked control-panel file (".cpf").
     // A refused archive leaves no members behind, so no project file of it (or of an earlier one) is found.
     DesignFile openDesign(QString& path);
+    // openDesign's road without its box and without this service's members: an archive is unpacked by header
+    // into folder, and path then names its control-panel file. Refused gives the reason, as a sentence.
+    static DesignFile unpackDesign(QString& path, UArchiveHeader& header, const QString& folder, QString& reason);
 
     // False for a file that cannot be read and for an XML file: one that begins with "<", with white space,
     // or with a byte-order mark. A file shorter than four bytes is not an archive either.

@@ -54,13 +54,14 @@ bool UArchiveHeader::readUint(QFile* file, quint32& value)
     return true;
 }
 
-bool UArchiveHeader::extract(QFile* file)
+bool UArchiveHeader::extract(QFile* file) { return extract(file, extractionFolder()); }
+
+bool UArchiveHeader::extract(QFile* file, const QString& folder)
 {
     if (!file)
         return false;
     clear();
     m_error.clear();
-    const QString folder = extractionFolder();
     if (folder.isEmpty()) {
         m_error = tr("There is no folder to unpack it into.");
         return false;

@@ -40,6 +40,9 @@ public:
     // Reads and checks the whole table, empties the extraction folder and unpacks every member. On failure
     // the records are gone, the folder holds none of this archive's members and getError() says why.
     bool extract(QFile* file);
+    // The same into folder (made when missing, emptied when not), which then serves as the extraction folder
+    // of these records; a design is checked there without touching the members of the open one.
+    bool extract(QFile* file, const QString& folder);
     bool readHeader(QFile* file);
     bool readFiles(QFile* file);
     // Reads one integer; false when the file ends first.

@@ -6,11 +6,14 @@
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 
-int XControlCounter::count(const QString& path, int limit)
+int XControlCounter::count(const QString& path, int limit, QString* reason)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (reason)
+            *reason = file.errorString();
         return -1;
+    }
     XControlCounter counter;
     counter.m_limit = limit;
     QXmlSimpleReader reader;
@@ -18,6 +21,8 @@ int XControlCounter::count(const QString& path, int limit)
     const bool parsed = XmlHandler::parse(reader, &source, &counter);
     if (counter.isOverLimit())
         return counter.m_count;
+    if (!parsed && reason)
+        *reason = counter.getFailure();
     return parsed ? counter.m_count : -1;
 }
 

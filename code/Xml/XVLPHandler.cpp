@@ -4,6 +4,7 @@
 #include "HComposite.h"
 #include "HNodeFactory.h"
 #include "HParameterSetList.h"
+#include "HRoot.h"
 #include "MProject.h"
 #include "UDialogs.h"
 #include "USettings.h"
@@ -38,10 +39,30 @@ XVLPHandler::~XVLPHandler()
 
 bool XVLPHandler::load(const QString& path, HComposite* root, MProject* project, bool reload)
 {
+    return read(path, root, project, reload, nullptr);
+}
+
+bool XVLPHandler::check(const QString& path, QString* reason)
+{
+    HRoot root;
+    MProject project;
+    QString report;
+    const bool read = XVLPHandler::read(path, &root, &project, false, &report);
+    if (reason)
+        *reason = report;
+    return read;
+}
+
+bool XVLPHandler::read(const QString& path, HComposite* root, MProject* project, bool reload, QString* reason)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (reason)
+            *reason = tr("The project file of this design cannot be read (%1).").arg(file.errorString());
         return false;
+    }
     XVLPHandler handler;
+    handler.m_quiet = reason != nullptr;
     handler.setReloadActive(reload);
     handler.setRawData(file.readAll());
     file.seek(0);
@@ -50,7 +71,10 @@ bool XVLPHandler::load(const QString& path, HComposite* root, MProject* project,
 
     QXmlInputSource source(&file);
     QXmlSimpleReader reader;
-    return XmlHandler::parse(reader, &source, &handler);
+    const bool read = XmlHandler::parse(reader, &source, &handler);
+    if (reason)
+        *reason = handler.m_report;
+    return read;
 }
 
 // ----------------------------------------------------------------------------------------------------------
@@ -62,6 +86,7 @@ bool XVLPHandler::startDocument()
     m_state = StateNone;
     m_sectionLevel = 0;
     m_refusal.clear();
+    m_failure.clear();
     delete m_currentNode;
     m_currentNode = nullptr;
     m_assignmentTarget = nullptr;
@@ -82,13 +107,20 @@ bool XVLPHandler::fatalError(const QXmlParseException& exception)
     discardParsedNodes();
     // A refused version has told the user already; the parser reports that stop as an error of its own.
     if (!m_versionRefused) {
-        UDialogs::warning(nullptr, tr("Warning"),
-                          tr("The project file of this design cannot be read (line %1, column %2: %3).")
-                              .arg(exception.lineNumber())
-                              .arg(exception.columnNumber())
-                              .arg(exception.message()));
+        report(tr("Warning"), tr("The project file of this design cannot be read (line %1, column %2: %3).")
+                                  .arg(exception.lineNumber())
+                                  .arg(exception.columnNumber())
+                                  .arg(exception.message()));
     }
     return false;
+}
+
+void XVLPHandler::report(const QString& title, const QString& text)
+{
+    if (!m_quiet)
+        UDialogs::warning(nullptr, title, text);
+    else if (m_report.isEmpty())
+        m_report = text;
 }
 
 // ----------------------------------------------------------------------------------------------------------
@@ -162,6 +194,9 @@ void XVLPHandler::processProxySetting(const QString& name, const QXmlAttributes&
         const QString value = getAttribute("value", atts);
         qDebug() << "Loading KVEXProxyIpOnPC attribute value: " << value;
         m_pcProxyIp = value;
+        // A check builds nothing that would use the address, and a design only checked must not seed it.
+        if (m_quiet)
+            return;
         // An address stored on this computer wins over the design's; the first design read seeds it.
         auto store = USettings::proxyStore();
         if (store->value("isKvexIpSet", false).toBool()) {
@@ -206,7 +241,7 @@ void XVLPHandler::refuseVersion(const QString& version)
                               "update the file to the newest format which can then be opened in Veltrane Remote "
                               "builder. Also ensure that your system devices have been updated to the latest "
                               "firmware (System->Update Firmware). ");
-    UDialogs::warning(nullptr, tr("Open Veltrane Designer File Error"), text);
+    report(tr("Open Veltrane Designer File Error"), text);
 }
 
 void XVLPHandler::processNode(const QXmlAttributes& atts)

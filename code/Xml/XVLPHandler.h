@@ -64,6 +64,10 @@ public:
     // Reads the project file at path into root and project. False when the file cannot be opened or the
     // parse stops; then nothing of this file stays in the tree.
     static bool load(const QString& path, HComposite* root, MProject* project, bool reload);
+    // Reads the project file at path as opening it would, into a device tree and a project record of its own
+    // that go again, without a box and without reading or seeding this computer's amplifier-proxy settings:
+    // whether an open would refuse it. False with the text of the box the open would show in reason.
+    static bool check(const QString& path, QString* reason);
 
     // --- set before the parse -------------------------------------------------------------------------------
     void setRoot(HComposite* root) { m_root = root; }
@@ -120,6 +124,10 @@ private:
     // Takes the chassis this parse added out of the tree again (when the parse stops).
     void discardParsedNodes();
     void refuseVersion(const QString& version);
+    // Shows why the parse stopped, or, for a check, keeps the first such text.
+    void report(const QString& title, const QString& text);
+    // load() and check(): a check (quiet) keeps its report in reason.
+    static bool read(const QString& path, HComposite* root, MProject* project, bool reload, QString* reason);
 
     QPointer<HChassis> m_activeChassis;
     QPointer<HChassis> m_mainChassis;
@@ -138,5 +146,7 @@ private:
     QList<QPointer<HChassis>> m_chassisList;      // every chassis attached or merged in this parse
     QList<QPointer<HChassis>> m_addedChassis;     // the ones this parse added to the root
     bool m_versionRefused = false;
+    bool m_quiet = false;                         // a check: nothing shown, nothing stored
+    QString m_report;                             // what a check would have shown
     QByteArray m_rawData;
 };

@@ -18,6 +18,7 @@ bool XmlHandler::startDocument()
     m_bBlock = false;
     m_sectionLevel = 0;
     m_refusal.clear();
+    m_failure.clear();
     return true;
 }
 
@@ -47,6 +48,10 @@ bool XmlHandler::fatalError(const QXmlParseException& exception)
 
 void XmlHandler::logFatalError(const QXmlParseException& exception)
 {
+    m_failure = QStringLiteral("line %1, column %2: %3")
+                    .arg(exception.lineNumber())
+                    .arg(exception.columnNumber())
+                    .arg(exception.message());
     qWarning() << "Fatal error on line" << exception.lineNumber() << ", column" << exception.columnNumber() << ":"
                << exception.message();
 }

@@ -50,6 +50,8 @@ public:
     bool fatalError(const QXmlParseException& exception) override;
     // Why a callback stopped the parse; the parser hands it to fatalError as the exception's message.
     QString errorString() const override { return m_refusal.isEmpty() ? QXmlDefaultHandler::errorString() : m_refusal; }
+    // Where and why the last parse stopped ("line 3, column 7: unexpected end of file"); "" while none did.
+    QString getFailure() const { return m_failure; }
 
     // --- limits -------------------------------------------------------------------------------------------
     // Refuses every document type declaration.
@@ -72,8 +74,9 @@ public:
     void traceSection(const QString& key, const QString& value) const;
 
 protected:
-    // Logs a fatal parse error ("Fatal error on line" ...); every reader reports its fatal errors through it.
-    static void logFatalError(const QXmlParseException& exception);
+    // Logs a fatal parse error ("Fatal error on line" ...) and keeps it for getFailure(); every reader reports
+    // its fatal errors through it.
+    void logFatalError(const QXmlParseException& exception);
     // Stops the parse with reason as the error's message; answers false for the callback to return.
     bool refuse(const QString& reason);
 
@@ -82,4 +85,5 @@ protected:
     QString m_blockName;       // the end tag of this name closes the block
     QString m_sections[kSectionDepth];
     QString m_refusal;         // why a callback stopped the parse
+    QString m_failure;         // where and why the parse stopped
 };

@@ -65,7 +65,7 @@ Rectangle {
     }
     onWidthChanged: fitBaseSize()
     Text { id: fit; visible: false; text: card.sampleLine }
-    readonly property int legendSize: Math.max(smallestText, Math.min(16, baseSize))
+    readonly property int legendSize: Math.min(16, baseSize)
 
     Column {
         id: content

@@ -3,8 +3,8 @@
 // Two loudspeaker arrays (one healthy, one with a warm module) and one amplifier (with the simulator's faults)
 // answer on 127.0.0.1; the dashboard opens as the panel header's dashboard icon opens it, runs its cycles, and
 // the first page (and, if asked, the arrays' and the amplifiers' details pages) is drawn offscreen, in a
-// window of the given size (1280x800 unless given). In a window too narrow for the split view the first card
-// of a details page is unfolded, so that its rows show.
+// window of the given size (1280x800 unless given). In a window too narrow for the split view the amplifier's
+// card is unfolded, so that its rows show, and each page is scrolled so that no line is cut at its edges.
 #include "DashboardRig.h"
 #include "DashboardScene.h"
 #include "DeviceStatusProxyListModel.h"
@@ -16,8 +16,12 @@
 #include <cstdio>
 
 namespace {
+void scrollToWholeLines(QQuickItem* item);
+
 bool save(QQuickWindow& window, const QString& path)
 {
+    scrollToWholeLines(window.contentItem());
+    QTest::qWait(100);
     const QImage image = window.grabWindow();
     if (!image.save(path)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
@@ -27,8 +31,68 @@ bool save(QQuickWindow& window, const QString& path)
     return true;
 }
 
-// Opens a family's details page; in a narrow window its first card unfolds.
-void openDetails(DashboardTest::Scene& scene, const QString& family)
+// Every text under the item is either wholly inside the scrolling view's viewport or wholly outside it.
+bool noTextCut(QQuickItem* item, const QRectF& viewport)
+{
+    if (!item->isVisible())
+        return true;
+    if (item->inherits("QQuickText")) {
+        const QRectF text = item->mapRectToScene(item->boundingRect());
+        if (text.intersects(viewport) && !viewport.contains(text))
+            return false;
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (!noTextCut(child, viewport))
+            return false;
+    }
+    return true;
+}
+
+// The top of the highest visible text under the item that shows in the viewport (the viewport's bottom
+// when none does).
+qreal firstTextTop(QQuickItem* item, const QRectF& viewport)
+{
+    qreal top = viewport.bottom();
+    if (!item->isVisible())
+        return top;
+    if (item->inherits("QQuickText")) {
+        const QRectF text = item->mapRectToScene(item->boundingRect());
+        if (text.intersects(viewport))
+            top = qMin(top, text.top());
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        top = qMin(top, firstTextTop(child, viewport));
+    return top;
+}
+
+// Scrolls each visible scrolling view under the item down by the fewest pixels that leave no text cut by its
+// edges, so that the picture shows every line it shows whole; no further than keeps its first text in view.
+void scrollToWholeLines(QQuickItem* item)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->inherits("QQuickFlickable")) {
+        const QRectF viewport = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const qreal start = item->property("contentY").toReal();
+        const int reach = int(firstTextTop(item, viewport) - viewport.top());
+        for (int step = 0; step <= reach; ++step) {
+            item->setProperty("contentY", start + step);
+            QCoreApplication::processEvents();
+            if (noTextCut(item, viewport))
+                return;
+        }
+        item->setProperty("contentY", start);
+        return;
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        scrollToWholeLines(child);
+}
+
+// Opens a family's details page; in a narrow window the first card unfolds when asked.
+void openDetails(DashboardTest::Scene& scene, const QString& family, bool unfold)
 {
     QObject* root = scene.root();
     if (!root)
@@ -38,7 +102,7 @@ void openDetails(DashboardTest::Scene& scene, const QString& family)
     QTest::qWait(100);
     QMetaObject::invokeMethod(root, "openDetails", Q_ARG(QVariant, family));
     QTest::qWait(300);
-    if (scene.window.width() <= 768) {
+    if (unfold && scene.window.width() <= 768) {
         DeviceStatusProxyListModel* proxy = scene.dialog.getProxyModel();
         if (proxy->rowCount() > 0)
             proxy->updateCollapsePropertyForIndex(proxy->index(0, 0));
@@ -93,7 +157,9 @@ int main(int argc, char* argv[])
 
     const QStringList families{QStringLiteral("VRA60"), QStringLiteral("KVEX")};
     for (int i = 1; i < args.size(); ++i) {
-        openDetails(scene, families.at(i - 1));
+        // The amplifier's rows show every kind of row but one: they are unfolded for the picture, the
+        // arrays' cards stay folded (a narrow window has no room for both a card's heading and its rows).
+        openDetails(scene, families.at(i - 1), families.at(i - 1) == QLatin1String("KVEX"));
         if (!save(scene.window, args.at(i)))
             return 1;
     }

@@ -15,6 +15,21 @@
 
 namespace DashboardTest {
 
+// The first visible item of this name at or under the item (a hidden page's items are passed over).
+inline QQuickItem* findVisible(QQuickItem* under, const QString& name)
+{
+    if (!under || !under->isVisible())
+        return nullptr;
+    if (under->objectName() == name)
+        return under;
+    const QList<QQuickItem*> children = under->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findVisible(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 struct Scene
 {
     QQmlEngine engine;

@@ -5,9 +5,11 @@ Rectangle {
     id: button
     property alias text: caption.text
     property int pixelSize: 14
+    // The button is at least this wide, and wider when its caption needs it.
+    property int leastWidth: 80
     signal clicked()
 
-    width: Math.max(80, caption.implicitWidth + 20)
+    width: Math.max(leastWidth, caption.implicitWidth + 20)
     height: 32
     radius: 4
     opacity: enabled ? 1.0 : 0.4

@@ -3,6 +3,7 @@ import QtQuick
 // One device's card: title, Reboot, module count, address and state; its rows fold out under the header.
 Rectangle {
     id: card
+    objectName: "deviceCard"
     property int proxyRow: -1
     property string displayTitle
     property string secondaryText
@@ -44,11 +45,12 @@ Rectangle {
                 Text {
                     id: titleText
                     anchors.left: parent.left
-                    anchors.right: rebootButton.left
+                    anchors.right: rebootButton.visible ? rebootButton.left : parent.right
+                    anchors.rightMargin: rebootButton.visible ? 8 : 0
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.displayTitle
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     font.pixelSize: 20
                     font.bold: true
                 }
@@ -62,10 +64,26 @@ Rectangle {
                     onClicked: card.rebootRequested()
                 }
             }
-            Text { visible: text !== ""; text: card.secondaryText; textFormat: Text.PlainText; font.pixelSize: 13 }
-            Text { text: card.ipAddress; textFormat: Text.PlainText; font.pixelSize: 13; color: "#555555" }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                visible: text !== ""
+                text: card.secondaryText
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: card.ipAddress
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#555555"
+            }
             Text {
                 objectName: "networkState"
+                width: parent.width
+                wrapMode: Text.Wrap
                 text: card.networkState
                 textFormat: Text.PlainText
                 font.pixelSize: 14

@@ -3,13 +3,16 @@ import QtQuick
 // One row of a device: indicator, text, fault, warning or header (displayType of the row model).
 Item {
     id: row
+    objectName: "featureRow"
     property string displayType
     property string displayName
     property string displayValue
     property string indicatorColor
     property string errorDisplayValue
 
-    height: (displayType === "typeError" || displayType === "typeWarning") ? 40 : 30
+    // 40 for fault and warning rows, 30 for the others; taller when a text needs more lines to be whole.
+    readonly property int leastHeight: (displayType === "typeError" || displayType === "typeWarning") ? 40 : 30
+    height: Math.max(leastHeight, texts.height + 8, valueText.visible ? valueText.height + 8 : 0)
 
     Rectangle {
         anchors.fill: parent
@@ -17,6 +20,7 @@ Item {
         color: "#CDCDCD"
     }
     Column {
+        id: texts
         anchors.left: parent.left
         anchors.leftMargin: 8
         anchors.right: valueText.visible ? valueText.left : led.left
@@ -26,7 +30,7 @@ Item {
             width: parent.width
             text: row.displayName
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font.pixelSize: 14
             font.bold: row.displayType === "typeError" || row.displayType === "typeHeader"
         }
@@ -36,8 +40,6 @@ Item {
             text: row.errorDisplayValue
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
             font.pixelSize: 11
             color: row.displayType === "typeError" ? "#cf000f" : "#f5c122"
         }
@@ -48,7 +50,7 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, row.width / 2)
-        elide: Text.ElideLeft
+        wrapMode: Text.Wrap
         visible: row.displayType === "typeText" || row.displayType === "typeWarning"
         text: row.displayValue
         textFormat: Text.PlainText

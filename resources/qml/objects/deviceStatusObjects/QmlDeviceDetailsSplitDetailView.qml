@@ -3,6 +3,7 @@ import QtQuick
 // The detail of the selected device beside the list (wide windows): its rows, or why there are none.
 Rectangle {
     id: detail
+    objectName: "splitDetail"
     property var selection: null // the selected card's roles, or null
     signal rebootRequested()
     color: "#ffffff"
@@ -46,25 +47,39 @@ Rectangle {
             spacing: 4
             Item {
                 width: parent.width
-                height: 36
+                height: Math.max(36, splitTitle.height)
                 Text {
+                    id: splitTitle
+                    anchors.left: parent.left
+                    anchors.right: splitReboot.visible ? splitReboot.left : parent.right
+                    anchors.rightMargin: splitReboot.visible ? 8 : 0
                     anchors.verticalCenter: parent.verticalCenter
+                    wrapMode: Text.Wrap
                     text: detail.selection ? detail.selection.displayTitle : ""
                     textFormat: Text.PlainText
                     font.pixelSize: 20
                     font.bold: true
                 }
                 QmlDashboardButton {
+                    id: splitReboot
                     objectName: "splitRebootButton"
                     anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
                     text: "Reboot"
                     visible: detail.selection !== null && detail.selection.enumDeviceType !== 2
                     enabled: !deviceStatusController.m_isReloading
                     onClicked: detail.rebootRequested()
                 }
             }
-            Text { text: detail.selection ? detail.selection.ipAddress : ""; textFormat: Text.PlainText }
             Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: detail.selection ? detail.selection.ipAddress : ""
+                textFormat: Text.PlainText
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
                 text: detail.selection ? detail.selection.networkState : ""
                 textFormat: Text.PlainText
                 font.bold: true

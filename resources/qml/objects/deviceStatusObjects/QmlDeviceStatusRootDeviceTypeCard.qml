@@ -37,22 +37,35 @@ Rectangle {
                                       : proxy.getKVEXCount() + " amps discovered"
     }
 
-    // The base size: the largest that fits "Device unreachable - 999" into half the chart row less 24, below
-    // 100, then 1 less. Measured imperatively: a binding that reads the text it resizes would loop.
+    // The smallest size any text of the card is drawn at.
+    readonly property int smallestText: 9
+    // The legend beside the chart while half the row holds a legend line at a legible size; in a narrower
+    // card it goes under the chart, across the card's whole width.
+    Text { id: legibleLine; visible: false; text: card.sampleLine; font.pixelSize: 12 }
+    readonly property string sampleLine: "Device unreachable - 999"
+    function stackedAt(cardWidth) { return (cardWidth - 32) / 2 - 24 < legibleLine.implicitWidth }
+    readonly property bool stacked: stackedAt(width)
+
+    // The base size: the largest that fits the sample line into the legend's width less 24, below 100, then
+    // 1 less, and never below the smallest legible size. Measured imperatively: a binding that reads the text
+    // it resizes would loop.
     property int baseSize: 12
     function fitBaseSize() {
+        var contentWidth = card.width - 32
+        var legendWidth = stackedAt(card.width) ? contentWidth : contentWidth / 2
         var size = 1
-        var limit = Math.max(1, chartRow.width / 2 - 24)
+        var limit = Math.max(1, legendWidth - 24)
         for (var i = 0; i < 100; ++i) {
             fit.font.pixelSize = size + 1
             if (fit.contentWidth >= limit || size + 1 >= 100)
                 break
             size = size + 1
         }
-        baseSize = Math.max(1, size - 1)
+        baseSize = Math.max(smallestText, size - 1)
     }
     onWidthChanged: fitBaseSize()
-    Text { id: fit; visible: false; text: "Device unreachable - 999" }
+    Text { id: fit; visible: false; text: card.sampleLine }
+    readonly property int legendSize: Math.min(16, baseSize)
 
     Column {
         id: content
@@ -60,6 +73,8 @@ Rectangle {
         width: parent.width - 32
         spacing: 4
         Text {
+            width: parent.width
+            wrapMode: Text.Wrap
             text: card.familyName
             font.bold: true
             font.pixelSize: card.baseSize > 20 ? card.baseSize + 4 : 22
@@ -67,18 +82,23 @@ Rectangle {
         Text {
             id: countText
             objectName: "countText"
+            width: parent.width
+            wrapMode: Text.Wrap
             text: "- devices discovered"
             font.pixelSize: card.baseSize > 20 ? card.baseSize : 16
         }
-        Row {
+        Item {
             id: chartRow
             width: parent.width
-            height: 240
+            // The chart's height from the width alone: a height read back from the chart would loop while the
+            // card switches between the two layouts.
+            readonly property real chartHeight: card.stacked ? Math.min(width, 200) : 240
+            height: card.stacked ? chartHeight + 12 + legendColumn.height : chartHeight
             ChartView {
                 id: chart
                 objectName: "chart"
-                width: parent.width / 2
-                height: parent.height
+                width: card.stacked ? parent.width : parent.width / 2
+                height: chartRow.chartHeight
                 antialiasing: true
                 legend.visible: false
                 backgroundColor: "transparent"
@@ -90,10 +110,19 @@ Rectangle {
                 }
             }
             Column {
-                width: parent.width / 2
-                anchors.verticalCenter: parent.verticalCenter
+                id: legendColumn
+                objectName: "legend"
+                x: card.stacked ? 0 : parent.width / 2
+                y: card.stacked ? chartRow.chartHeight + 12 : (chartRow.chartHeight - height) / 2
+                width: card.stacked ? parent.width : parent.width / 2
                 spacing: 6
-                Text { text: "LEGEND"; font.bold: true; font.pixelSize: Math.min(16, card.baseSize) }
+                Text {
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: "LEGEND"
+                    font.bold: true
+                    font.pixelSize: card.legendSize
+                }
                 Repeater {
                     id: legend
                     model: 0
@@ -101,20 +130,25 @@ Rectangle {
                         spacing: 6
                         property var slice: card.slices()[index]
                         Rectangle {
+                            id: square
                             width: card.baseSize < 12 ? 10 : 20
                             height: width
                             color: slice ? slice.color : "transparent"
                         }
                         Text {
+                            width: legendColumn.width - square.width - 6
+                            wrapMode: Text.Wrap
                             text: slice ? slice.label + " - " + slice.value : ""
                             textFormat: Text.PlainText
-                            font.pixelSize: Math.max(8, Math.min(16, card.baseSize))
+                            font.pixelSize: card.legendSize
                         }
                     }
                 }
             }
         }
         Text {
+            width: parent.width
+            wrapMode: Text.Wrap
             text: "Tap to view details      "
             font.italic: true
             font.pixelSize: 12

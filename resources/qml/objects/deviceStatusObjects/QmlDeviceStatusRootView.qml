@@ -36,7 +36,9 @@ Item {
     }
 
     // The title's size: grown from 1 while "VRA60   Details" fits the bar less the button and 64, below 35,
-    // then 2 less. Measured imperatively: a binding that reads the text it resizes would loop.
+    // then 2 less, and never below the smallest legible size. Measured imperatively: a binding that reads the
+    // text it resizes would loop.
+    readonly property int smallestText: 9
     property int titleSize: 20
     function fitTitleSize() {
         var size = 1
@@ -47,12 +49,24 @@ Item {
                 break
             size = size + 1
         }
-        titleSize = Math.max(8, size - 2)
+        titleSize = Math.max(smallestText, size - 2)
     }
     onWidthChanged: fitTitleSize()
     Component.onCompleted: fitTitleSize()
     readonly property int barTextSize: Math.min(16, titleSize - 4)
     Text { id: titleFit; visible: false; text: "VRA60   Details" }
+    // The title as it would be drawn on one line: when it does not fit between the buttons, it takes a row of
+    // its own under them (narrow windows), wrapped if need be, rather than being cut short.
+    Text {
+        id: titleMeasure
+        visible: false
+        text: root.title
+        font.bold: true
+        font.underline: true
+        font.pixelSize: root.titleSize
+    }
+    readonly property real titleGap: rightRow.x - (leftButton.x + leftButton.width) - 16
+    readonly property bool titleOnOwnRow: titleMeasure.implicitWidth > titleGap
 
     Rectangle {
         anchors.fill: parent
@@ -64,16 +78,19 @@ Item {
         id: topBar
         objectName: "topBar"
         width: parent.width
-        height: 56
+        height: root.titleOnOwnRow ? buttonStrip.height + titleText.height + 8 : buttonStrip.height
         color: intrf.statusBarColor
         Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: intrf.statusBarShadow }
+
+        // The strip the buttons sit in; the title shares it when it fits.
+        Item { id: buttonStrip; width: parent.width; height: 56 }
 
         QmlDashboardButton {
             id: leftButton
             objectName: root.detailsFamily === "" ? "closeButton" : "backButton"
             anchors.left: parent.left
             anchors.leftMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenter: buttonStrip.verticalCenter
             text: root.detailsFamily === "" ? "Close" : "Back"
             pixelSize: Math.max(10, root.barTextSize)
             onClicked: {
@@ -84,13 +101,13 @@ Item {
             }
         }
         Text {
+            id: titleText
             objectName: "title"
-            anchors.left: leftButton.right
-            anchors.right: rightRow.left
-            anchors.margins: 8
-            anchors.verticalCenter: parent.verticalCenter
+            x: root.titleOnOwnRow ? 12 : leftButton.x + leftButton.width + 8
+            width: root.titleOnOwnRow ? topBar.width - 24 : rightRow.x - 8 - x
+            y: root.titleOnOwnRow ? buttonStrip.height : (buttonStrip.height - height) / 2
             horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             text: root.title
             font.bold: true
             font.underline: true
@@ -100,7 +117,7 @@ Item {
             id: rightRow
             anchors.right: parent.right
             anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenter: buttonStrip.verticalCenter
             spacing: 12
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -119,7 +136,7 @@ Item {
             }
             QmlDashboardButton {
                 objectName: "refreshButton"
-                width: 100
+                leastWidth: 100
                 text: "Refresh now"
                 pixelSize: Math.max(10, root.barTextSize)
                 visible: !deviceStatusController.m_isReloading
@@ -135,6 +152,9 @@ Item {
         anchors.top: topBar.bottom
         anchors.right: parent.right
         anchors.margins: 4
+        width: Math.min(implicitWidth, parent.width - 8)
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignRight
         text: deviceStatusController.m_lastUpdatedTime
         textFormat: Text.PlainText
         font.pixelSize: 11

@@ -25,6 +25,7 @@ Item {
         MouseArea { objectName: "rebootOverlay"; anchors.fill: parent; onClicked: popup.close() }
     }
     Rectangle {
+        objectName: "rebootPanel"
         anchors.centerIn: parent
         width: Math.min(parent.width - 40, 460)
         height: column.height + 32
@@ -38,6 +39,7 @@ Item {
             spacing: 12
             Text {
                 width: parent.width
+                wrapMode: Text.Wrap
                 text: "Reboot " + popup.deviceTitle
                 textFormat: Text.PlainText
                 font.bold: true
@@ -55,17 +57,18 @@ Item {
                 id: holdButton
                 objectName: "holdToReboot"
                 width: parent.width
-                height: 40
+                height: Math.max(40, holdCaption.height + 12)
                 radius: 4
                 visible: !spinner.running
                 enabled: !popup.sent || popup.failed
                 opacity: enabled ? 1.0 : 0.5
                 color: holdArea.pressed ? "#f0541e" : "#cf000f"
                 Text {
+                    id: holdCaption
                     anchors.centerIn: parent
                     width: parent.width - 12
                     horizontalAlignment: Text.AlignHCenter
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     color: "white"
                     font.pixelSize: 14
                     text: popup.sent ? "Reboot command sent, please wait" : "Hold to reboot"

@@ -83,7 +83,7 @@ Item {
             // in which the design (and this menu with it) may be closed.
             setupMenu.picked.connect(function(index, text) { Qt.callLater(intrf.postCommand, "system", text) })
         }
-        setupMenu.openAt(root.mapToItem(setupMenu.parent, 0, root.height))
+        setupMenu.openBeside(root)
     }
 
     DrawnOnFirstShow {

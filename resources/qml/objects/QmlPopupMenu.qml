@@ -14,6 +14,9 @@ Item {
     property real anchorX: 0
     property real anchorY: 0
     property bool upwards: false
+    // Where a list that opens downwards but finds no room below the anchor hangs upwards from instead (the
+    // top of the item it opens beside); -1 for none.
+    property real flipY: -1
     signal picked(int index, string text)
     // The title pressed and held for three seconds.
     signal titleHeld()
@@ -26,6 +29,19 @@ Item {
         anchorX = point.x
         anchorY = point.y
         upwards = opensUpwards === true
+        flipY = -1
+        showMenu()
+    }
+    // Below item, or above it where the canvas has no room below.
+    function openBeside(item) {
+        var below = item.mapToItem(menu.parent, 0, item.height)
+        anchorX = below.x
+        anchorY = below.y
+        upwards = false
+        flipY = item.mapToItem(menu.parent, 0, 0).y
+        showMenu()
+    }
+    function showMenu() {
         cancel = false
         visible = true
         forceActiveFocus()
@@ -53,7 +69,14 @@ Item {
         width: Math.min(220, menu.width)
         height: Math.min(column.height, menu.height)
         x: Math.max(0, Math.min(menu.anchorX, menu.width - width))
-        y: Math.max(0, Math.min(menu.upwards ? menu.anchorY - height : menu.anchorY, menu.height - height))
+        y: {
+            var top = menu.anchorY
+            if (menu.upwards)
+                top = menu.anchorY - height
+            else if (menu.anchorY + height > menu.height && menu.flipY >= 0)
+                top = menu.flipY - height
+            return Math.max(0, Math.min(top, menu.height - height))
+        }
         color: intrf.menuColor
         border.color: intrf.menuLineColor
 

@@ -67,7 +67,7 @@ Item {
         id: frame
         objectName: "menuList"
         width: Math.min(220, menu.width)
-        height: Math.min(column.height, menu.height)
+        height: Math.min(column.height + 2 * border.width, menu.height)
         x: Math.max(0, Math.min(menu.anchorX, menu.width - width))
         y: {
             var top = menu.anchorY
@@ -82,7 +82,8 @@ Item {
 
         // A long list (many scenes) scrolls inside the canvas rather than running out of it.
         Flickable {
-            anchors.fill: parent
+            id: flick
+            anchors { fill: parent; margins: frame.border.width }
             contentHeight: column.height
             interactive: column.height > height
             boundsBehavior: Flickable.StopAtBounds
@@ -90,7 +91,7 @@ Item {
 
             Column {
                 id: column
-                width: frame.width
+                width: flick.width
                 Rectangle {
                     objectName: "menuTitle"
                     visible: menu.title !== ""

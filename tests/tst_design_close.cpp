@@ -233,16 +233,18 @@ private slots:
         case Road::ReceivedDesignInItsPlace: {
             // The receive box does not block the window: while it waits the user opens the overlay, then the
             // design arrives and is accepted.
+            // (The design is sent in any case, so that the receive ends.)
             m_dialogs->questionAnswer = true;
+            bool opened = false;
             bool sent = false;
             QTimer::singleShot(0, this, [&] {
                 shown = openOverlay(window, overlay);
-                if (shown && TransferPeer::send(peer, design("Hall"), Patience)) {
-                    sent = true;
-                    peer.disconnectFromHost();
-                }
+                opened = shown;
+                sent = TransferPeer::send(peer, design("Hall"), Patience);
+                peer.disconnectFromHost();
             });
             QVERIFY(window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+            QVERIFY(opened);
             QVERIFY(sent);
             QCOMPARE(countAlive(items), 0);
             QVERIFY(!shown);

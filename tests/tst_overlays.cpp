@@ -332,7 +332,9 @@ private slots:
         const QString last = scenes->getControl(scenes->getCount() - 1)->getTitle();
         w.model()->selectScene(0);
         Window::settle();
-        w.click(w.named(QStringLiteral("sceneTitle")));
+        QQuickItem* title = w.named(QStringLiteral("sceneTitle"));
+        QVERIFY(title);
+        w.click(title);
         menu = w.named(QStringLiteral("sceneMenu"));
         QVERIFY(menu);
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), Patience);
@@ -534,7 +536,10 @@ private slots:
         const QString scene = title->property("text").toString();
         const int page = w.model()->getInterfaceProperty("pageIndex").toInt();
         QQuickItem* right = w.named(QStringLiteral("rightArrow"));
-        QVERIFY(right);
+        QQuickItem* button = w.named(QStringLiteral("setupButton"));
+        QQuickItem* about = w.named(QStringLiteral("aboutBox"));
+        QQuickItem* proxy = w.named(QStringLiteral("proxyBox"));
+        QVERIFY(right && button && about && proxy);
         // The scene has the keyboard, as the platform gives it with the user's click on the button.
         w.frame()->requestActivate();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
@@ -546,15 +551,15 @@ private slots:
         else if (how == QLatin1String("outside"))
             w.click(right); // the next page's arrow, beside the menu
         else
-            w.click(w.named(QStringLiteral("setupButton")));
+            w.click(button);
 
         QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), Patience);
         // Nothing ran: no box, no dialog, no other page.
         QTest::qWait(100);
         QVERIFY(!menu->isVisible());
         QVERIFY(m_dialogs->requests.isEmpty());
-        QVERIFY(!w.named(QStringLiteral("aboutBox"))->property("item").value<QObject*>());
-        QVERIFY(!w.named(QStringLiteral("proxyBox"))->property("item").value<QObject*>());
+        QVERIFY(!about->property("item").value<QObject*>());
+        QVERIFY(!proxy->property("item").value<QObject*>());
         QVERIFY(!VModeManager::instance()->getObject());
         QCOMPARE(title->property("text").toString(), scene);
         QCOMPARE(w.model()->getInterfaceProperty("pageIndex").toInt(), page);

@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "PFileProtocol.h"
 #include "TransferListener.h"
+#include "TransferPeer.h"
 #include "UArchive.h"
 #include "UDialogs.h"
 #include "UHostProbe.h"
@@ -265,10 +266,7 @@ class TstTransfer : public QObject
         if (end == PeerEnd::NoPeer)
             return;
         QTimer::singleShot(0, [&peer, bytes, end] {
-            peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
-            QVERIFY(peer.waitForConnected(Patience));
-            peer.write(bytes);
-            peer.flush();
+            QVERIFY(TransferPeer::send(peer, bytes, Patience));
             if (end == PeerEnd::Close)
                 peer.disconnectFromHost();
             if (end == PeerEnd::Cancel) {
@@ -1099,12 +1097,8 @@ private slots:
             if (QFile::link(target, path))
                 planted << path;
             // A sender is already there, so a receive that went on through the link would end by itself.
-            peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
-            if (peer.waitForConnected(Patience)) {
-                peer.write(QByteArray(3000, '\x7f'));
-                peer.flush();
+            if (TransferPeer::send(peer, QByteArray(3000, '\x7f'), Patience))
                 peer.disconnectFromHost();
-            }
         });
 
         MainWindow window;
@@ -1200,12 +1194,8 @@ private slots:
         poll([&peer, bytes] {
             if (!receiveBox())
                 return false;
-            peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
-            if (peer.waitForConnected(Patience)) {
-                peer.write(bytes);
-                peer.flush();
+            if (TransferPeer::send(peer, bytes, Patience))
                 peer.disconnectFromHost();
-            }
             return true;
         });
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
@@ -1288,12 +1278,8 @@ private slots:
             if (end == PeerEnd::Cancel) {
                 QTest::mouseClick(receiveBox()->button(QMessageBox::Cancel), Qt::LeftButton);
             } else if (end == PeerEnd::Close) {
-                peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
-                if (peer.waitForConnected(Patience)) {
-                    peer.write(design("Arrived"));
-                    peer.flush();
+                if (TransferPeer::send(peer, design("Arrived"), Patience))
                     peer.disconnectFromHost();
-                }
             }
             return true;
         });

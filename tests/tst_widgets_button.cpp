@@ -154,10 +154,10 @@ private slots:
         QCOMPARE(b.item->property("isSetupButton").toBool(), true);
         scene.show();
         press(scene, b);
-        // The button's own, shown in the button's area over the other controls.
+        // The button's own, laid over the whole scene (here, without a canvas, the window's content item).
         auto* menu = b.item->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
         QVERIFY(menu);
-        QCOMPARE(menu->parentItem(), b.item->parentItem());
+        QCOMPARE(menu->parentItem(), scene.window.contentItem());
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->property("model").toStringList(), (QStringList{"About", "Exit"}));
         QCOMPARE(menu->property("title").toString(), QStringLiteral("Setup"));

@@ -273,6 +273,47 @@ private slots:
         QCOMPARE(protocol.sent.size(), 1);
     }
 
+    // A cancel from the window (the mode manager's) closes a pop-up whatever it reported before, even one that
+    // nobody deletes: it is never left over the scene to catch every click.
+    void popupClosesOnCancelWhateverItReported_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QList<int>>("reports"); // what the pop-up reported, the cancel's report last
+        QTest::newRow("nothing") << "" << QList<int>{-1};
+        QTest::newRow("a choice") << "entry1" << QList<int>{1, -1};
+        QTest::newRow("a click beside the list") << "beside" << QList<int>{-1, -1};
+    }
+    void popupClosesOnCancelWhateverItReported()
+    {
+        QFETCH(QString, before);
+        QFETCH(QList<int>, reports);
+        WidgetScene scene;
+        QQmlComponent component(&scene.engine, QUrl(QStringLiteral("qrc:/qml/objects/QmlPopupList.qml")));
+        std::unique_ptr<QObject> object(component.create(scene.engine.rootContext()));
+        auto* popup = qobject_cast<QQuickItem*>(object.get());
+        QVERIFY2(popup, qPrintable(component.errorString()));
+        popup->setParentItem(scene.window.contentItem());
+        popup->setProperty("model", QStringList{"Off", "Low", "High"});
+        QSignalSpy reported(popup, SIGNAL(listClick(int)));
+        scene.show();
+        VModeManager::instance()->setObject(popup);
+        QVERIFY(popup->isVisible());
+        if (before == QLatin1String("beside")) {
+            QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 590));
+        } else if (!before.isEmpty()) {
+            QTRY_VERIFY(child(popup, before) && child(popup, before)->height() > 0);
+            QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(child(popup, before)));
+        }
+
+        VModeManager::instance()->cancelObject();
+        QVERIFY(!popup->isVisible());
+        QList<int> indexes;
+        for (const QList<QVariant>& report : std::as_const(reported))
+            indexes.append(report.at(0).toInt());
+        QCOMPARE(indexes, reports);
+        VModeManager::instance()->setObject(nullptr);
+    }
+
     // The list file: read only beside the control-panel file, as a regular file of at most 1 MiB.
     void listFile_data()
     {

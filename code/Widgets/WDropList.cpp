@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTextStream>
 
@@ -261,6 +262,10 @@ void WDropList::popupList(QObject* popup)
     if (!popup)
         return;
     m_pPopup = popup;
+    // The pop-up belongs to this list, whichever item QML made it under: it goes with the list, and so with
+    // the list's design, on every road that closes the design.
+    QQmlEngine::setObjectOwnership(popup, QQmlEngine::CppOwnership);
+    popup->setParent(this);
     if (VModeManager* manager = VModeManager::instance()) {
         manager->setObject(popup);
         // Over the whole scene, not only over the drop list's panel.

@@ -69,7 +69,7 @@ public:
 public slots:
     /// The user chose an entry: its value is sent (unless it is the one shown, except on a parameter-set list).
     void outputCurrentIndex(int index) override;
-    /// The item made the pop-up: it is filled, made modal and connected.
+    /// The item made the pop-up: the list takes it as its own, fills it, makes it modal and connects it.
     void popupList(QObject* popup);
     /// The pop-up reports a choice, or -1 when cancelled; either way it closes.
     void listSelect(int index);
@@ -83,7 +83,7 @@ private:
     int m_currentIndex = -1;
     QList<int> m_valueList;
     QStringList m_itemList;
-    // The scene may destroy the pop-up (a scene reload) while the widget still refers to it.
+    // A child of this list; guarded, since after a choice it is deleted later while the list lives on.
     QPointer<QObject> m_pPopup;
     int m_queryIndex = -1;
 };

@@ -1,7 +1,9 @@
 import QtQuick
 
 // The desktop scene: a canvas with an optional top row (tool bar), the control area that holds the panels'
-// widget items, and an optional bottom row (status bar). The frame sets the root's size.
+// widget items, and an optional bottom row (status bar). The frame sets the root's size. Menus, pop-ups and
+// dialogs, whoever opens them, are children of the canvas with a z above the rows' (objects/Overlay.js), so
+// that they are drawn whole over both rows and every control and take the clicks inside them.
 Item {
     id: root
 

@@ -1,5 +1,6 @@
 import QtQuick
 import wbutton 1.0
+import "qrc:/qml/objects/Overlay.js" as Overlay
 
 // A push button. The widget writes its texts and images for the on, off and partial states and its checked
 // state; the item shows the ones of the current state and reports presses and releases to the widget. Its
@@ -62,8 +63,8 @@ Item {
     onPartialImageChanged: showImage()
     onHeightChanged: textSize = height * 0.5625
 
-    // The setup menu is the desktop's pop-up menu, made on the first press. It is shown in the control area,
-    // over the other controls, but belongs to the button and goes with it when the design is closed.
+    // The setup menu is the desktop's pop-up menu, made on the first press. It is laid over the whole canvas,
+    // above every control and both rows, but belongs to the button and goes with it when the design is closed.
     property var setupMenu: null
     function openSetupMenu() {
         if (!setupMenu) {
@@ -73,19 +74,16 @@ Item {
                 return
             }
             setupMenu = component.createObject(root, {
-                "parent": root.parent ? root.parent : root,
+                "parent": Overlay.layerFor(root),
                 "objectName": "setupMenu",
                 "title": qsTr("Setup"),
-                "model": typeof setupMenuData !== "undefined" ? setupMenuData : [],
-                "z": 25
+                "model": typeof setupMenuData !== "undefined" ? setupMenuData : []
             })
             // The command runs once the click is over: a dialog it opens waits in an event loop of its own,
             // in which the design (and this menu with it) may be closed.
             setupMenu.picked.connect(function(index, text) { Qt.callLater(intrf.postCommand, "system", text) })
         }
-        setupMenu.x = root.x
-        setupMenu.y = root.y + root.height
-        setupMenu.open()
+        setupMenu.openBeside(root)
     }
 
     DrawnOnFirstShow {

@@ -1,5 +1,6 @@
 import QtQuick
 import wdroplist 1.0
+import "qrc:/qml/objects/Overlay.js" as Overlay
 
 // A drop list's field: the current entry and a down arrow. A click opens the pop-up list over the scene
 // and hands it to the widget, which fills it and hears the choice. The field, arrow and mouse area are built
@@ -20,13 +21,15 @@ Item {
 
     onHeightChanged: textSize = height * 0.5625
 
+    // The pop-up belongs to the drop list, so that it goes with the list's design, and is laid over the whole
+    // canvas.
     function openPopup() {
         var component = Qt.createComponent("qrc:/qml/objects/QmlPopupList.qml")
         if (component.status !== Component.Ready) {
             console.warn("Drop list pop-up not available:", component.errorString())
             return
         }
-        var popup = component.createObject(root.parent ? root.parent : root)
+        var popup = component.createObject(root, { "parent": Overlay.layerFor(root) })
         if (popup)
             widget.popupList(popup)
     }

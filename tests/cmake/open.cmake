@@ -5,3 +5,6 @@ vlr_add_test(tst_examples tst_examples.cpp)
 target_compile_definitions(tst_examples PRIVATE VLR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 # Closing and replacing designs: what a closed design leaves behind.
 vlr_add_test(tst_design_close tst_design_close.cpp WidgetHarness.h)
+# Menus, pop-ups and dialogs drawn whole over the panels and rows at every example's window size.
+vlr_add_test(tst_overlays tst_overlays.cpp WidgetHarness.h)
+target_compile_definitions(tst_overlays PRIVATE VLR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")

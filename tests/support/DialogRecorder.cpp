@@ -4,7 +4,9 @@ DialogRecorder::DialogRecorder()
 {
     UDialogs::setHandler([this](const UDialogs::Request& request) {
         requests << request;
-        return request.kind == UDialogs::Kind::OpenFile ? QVariant(openFileAnswer) : QVariant();
+        if (request.kind == UDialogs::Kind::OpenFile)
+            return QVariant(openFileAnswer);
+        return request.kind == UDialogs::Kind::Question ? QVariant(questionAnswer) : QVariant();
     });
 }
 

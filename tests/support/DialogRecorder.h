@@ -5,8 +5,8 @@
 #include <QList>
 
 // Stands in for the user while it lives: every modal request of the code under test is recorded instead of
-// shown (questions are answered "no", file dialogs with openFileAnswer), and the real dialogs come back when
-// it goes.
+// shown (questions are answered with questionAnswer, "no" by default, file dialogs with openFileAnswer), and
+// the real dialogs come back when it goes.
 class DialogRecorder
 {
 public:
@@ -18,4 +18,6 @@ public:
     QList<UDialogs::Request> requests;
     // The file an open-file dialog answers ("" by default: cancelled).
     QString openFileAnswer;
+    // The answer to a yes/no question (false by default: no).
+    bool questionAnswer = false;
 };

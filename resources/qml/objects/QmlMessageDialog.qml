@@ -1,7 +1,7 @@
 import QtQuick
 
-// A message over the canvas: title, text and one button. It ends itself with Qt.quit(), which the program
-// connects to the dialog's close, never to the application's quit.
+// A message laid over the canvas, above the rows and the panels: title, text and one button. It ends itself
+// with Qt.quit(), which the program connects to the dialog's close, never to the application's quit.
 Item {
     id: dialog
     property string title
@@ -32,6 +32,7 @@ Item {
             width: parent.width - 24
             spacing: 10
             Text {
+                id: heading
                 objectName: "title"
                 width: parent.width
                 text: dialog.title
@@ -39,18 +40,32 @@ Item {
                 font.bold: true
                 color: intrf.menuTextColor
                 font.pixelSize: intrf.dialogTextSize + 2
+                wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
             }
-            Text {
-                objectName: "text"
+            // A text taller than the canvas leaves (many devices' status) scrolls; the window stays whole.
+            Flickable {
+                id: textArea
                 width: parent.width
-                text: dialog.text
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: intrf.menuTextColor
-                font.pixelSize: intrf.dialogTextSize
+                height: Math.min(body.implicitHeight,
+                                 dialog.height * 0.9 - 24 - column.spacing * 2 - heading.height - buttonRow.height)
+                contentHeight: body.implicitHeight
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                Text {
+                    id: body
+                    objectName: "text"
+                    width: textArea.width
+                    text: dialog.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: intrf.menuTextColor
+                    font.pixelSize: intrf.dialogTextSize
+                }
             }
             Rectangle {
+                id: buttonRow
                 objectName: "button"
                 width: parent.width
                 height: 30

@@ -1,8 +1,8 @@
 import QtQuick
 
-// The pop-up list of a drop list: it covers its parent (the whole scene), darkens it and shows the entries
+// The pop-up list of a drop list: it covers its parent (the whole canvas), darkens it and shows the entries
 // centred. A click on an entry reports its index; a click beside the list, or a cancel from the window
-// (the mode manager sets "cancel"), reports -1. The drop list deletes the pop-up after either.
+// (the mode manager sets "cancel"), reports -1. The drop list, which owns it, deletes the pop-up after either.
 Rectangle {
     id: popup
     objectName: "popupList"
@@ -15,15 +15,24 @@ Rectangle {
     z: 20
     color: intrf.nullRegionColor
 
-    // A pop-up reports once; a second click while its deletion is pending reports nothing.
+    // A pop-up reports one choice: it is gone from the screen at once, and a second click while its deletion
+    // is pending reports nothing.
     property bool reported: false
     function report(i) {
         if (reported)
             return
         reported = true
+        visible = false
         listClick(i)
     }
-    onCancelChanged: if (cancel) report(-1)
+    // A cancel from the window closes it whatever it reported before: it is never left over the scene.
+    onCancelChanged: {
+        if (!cancel)
+            return
+        visible = false
+        reported = true
+        listClick(-1)
+    }
 
     // Clicks beside the list cancel it.
     MouseArea {

@@ -1,6 +1,8 @@
 import QtQuick
+import "Overlay.js" as Overlay
 
-// The canvas' bottom row: page arrows, the page dots and the scene title with its menu.
+// The canvas' bottom row: page arrows, the page dots and the scene title with its menu, which opens upwards
+// over the whole canvas.
 Rectangle {
     id: statusBar
     objectName: "statusBar"
@@ -26,7 +28,10 @@ Rectangle {
             textFormat: Text.PlainText
             color: intrf.statusBarTextColor
             font.pixelSize: Math.max(8, statusBar.height * 0.3)
-            MouseArea { anchors.fill: parent; onClicked: sceneMenu.open() }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: sceneMenu.openAt(statusBar.mapToItem(sceneMenu.parent, 0, 0), true)
+            }
         }
         Row {
             objectName: "pageDots"
@@ -55,8 +60,7 @@ Rectangle {
     QmlPopupMenu {
         id: sceneMenu
         objectName: "sceneMenu"
-        parent: statusBar.parent ? statusBar.parent : statusBar
-        y: statusBar.y - height
+        parent: Overlay.layerFor(statusBar)
         model: typeof sceneMenuData !== "undefined" ? sceneMenuData : []
         onPicked: function(index, text) { intrf.postCommand("scene", text) }
     }

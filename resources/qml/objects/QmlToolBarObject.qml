@@ -1,7 +1,9 @@
 import QtQuick
+import "Overlay.js" as Overlay
 
 // The canvas' top row: the setup button with its menu, the header title, the connection indicator and the
-// device-status dashboard icon.
+// device-status dashboard icon. The menu and the dialogs it opens belong to the row but are laid over the
+// whole canvas.
 Rectangle {
     id: toolBar
     objectName: "toolBar"
@@ -17,7 +19,16 @@ Rectangle {
         source: intrf.setupButton
         MouseArea {
             anchors.fill: parent
-            onClicked: { intrf.closeSignal(); setupMenu.open() }
+            // While the menu is open it covers the button, so a second click closes it; this toggle only
+            // serves a menu that was never shown.
+            onClicked: {
+                if (setupMenu.visible) {
+                    setupMenu.hide()
+                    return
+                }
+                intrf.closeSignal()
+                setupMenu.openAt(toolBar.mapToItem(setupMenu.parent, 0, toolBar.height))
+            }
         }
     }
 
@@ -59,8 +70,7 @@ Rectangle {
     QmlPopupMenu {
         id: setupMenu
         objectName: "setupMenu"
-        parent: toolBar.parent ? toolBar.parent : toolBar
-        y: toolBar.height
+        parent: Overlay.layerFor(toolBar)
         title: qsTr("Setup")
         model: (typeof setupMenuData !== "undefined" ? setupMenuData : []).concat(["KVEX Proxy..."])
         onTitleHeld: { setupMenu.hide(); intrf.clearKvexPcIp() }
@@ -82,10 +92,11 @@ Rectangle {
 
     Loader {
         id: proxyLoader
+        objectName: "proxyBox"
         active: false
-        parent: toolBar.parent ? toolBar.parent : toolBar
+        parent: Overlay.layerFor(toolBar)
         anchors.fill: parent
-        z: 10
+        z: 30
         sourceComponent: Component {
             QmlProxyDialog { onDone: proxyLoader.active = false }
         }
@@ -93,11 +104,12 @@ Rectangle {
 
     Loader {
         id: aboutLoader
+        objectName: "aboutBox"
         property string title
         active: false
-        parent: toolBar.parent ? toolBar.parent : toolBar
+        parent: Overlay.layerFor(toolBar)
         anchors.fill: parent
-        z: 10
+        z: 30
         sourceComponent: Component {
             QmlAboutDialog {
                 text: intrf.getVersionText()

@@ -1,0 +1,570 @@
+// Menus, pop-ups and dialogs laid over the canvas, at the window size of every design in examples/ (and on a
+// page of that size whose controls take clicks where the menus open): every text of each is painted on top
+// of the panels and both rows (the item the scene paints last at points across it belongs to the overlay),
+// whole inside the window, and a real click on an entry runs that entry. The setup menu closes as menus do
+// (Escape, a click beside it, a second click on its button) without running anything.
+
+#include "TestSupport.h"
+#include "WidgetHarness.h"
+
+#include "CComposite.h"
+#include "DesignWriter.h"
+#include "DialogRecorder.h"
+#include "MModel.h"
+#include "MQmlInterface.h"
+#include "MainWindow.h"
+#include "ScenePaint.h"
+#include "UArchive.h"
+#include "VModeManager.h"
+#include "VQmlFrame.h"
+#include "WDropList.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using WidgetTest::findItem;
+using WidgetTest::WidgetScene;
+
+namespace {
+
+constexpr int Patience = 5000;
+
+const QString AboutEntry = QStringLiteral("About Veltrane Remote...");
+const QString ProjectEntry = QStringLiteral("Project Information...");
+const QString StatusEntry = QStringLiteral("Network Status...");
+const QString ProxyEntry = QStringLiteral("KVEX Proxy...");
+
+QStringList examples()
+{
+    const QDir folder(QStringLiteral(VLR_EXAMPLES_DIR));
+    QStringList paths;
+    for (const QString& name : folder.entryList({QStringLiteral("*.cpz"), QStringLiteral("*.cpf")}, QDir::Files,
+                                                QDir::Name))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+// A page of the examples' canvas whose controls take clicks where the menus open: drop lists at the top,
+// under the tool bar's setup menu, labels spread below them, and a setup button at the foot, so that its
+// menu would run out of the control area.
+QByteArray controlsDesign()
+{
+    QByteArray controls;
+    for (int i = 0; i < 4; ++i) {
+        controls += "<Control name=\"Source\" type=\"Selector\"><id>" + QByteArray::number(10 + i)
+                    + "</id><Property name=\"widget\"><droplist><x>0</x><y>" + QByteArray::number(35 * i)
+                    + "</y><width>200</width><height>30</height><msg>Off,Low,High,Stage microphones and the lectern"
+                      "</msg></droplist></Property></Control>\n";
+    }
+    for (int i = 0; i < 6; ++i) {
+        controls += "<Control name=\"Line\" type=\"Label\"><id>" + QByteArray::number(20 + i)
+                    + "</id><Property name=\"widget\"><label><x>0</x><y>" + QByteArray::number(150 + 40 * i)
+                    + "</y><width>200</width><height>30</height><text>Covering line " + QByteArray::number(i)
+                    + "</text></label></Property></Control>\n";
+    }
+    return R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<ControlPanel>
+<Canvas><Property name="attributes"><device>Desktop</device><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation><horizcenter>1</horizcenter><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
+<Scenes><Scene name="Controls"><Panels><Panel name="Page 1"><Controls>
+)xml" + controls
+           + R"xml(<Control name="Setup" type="Button"><id>2</id><Property name="widget"><button><x>10</x><y>390</y><width>75</width><height>30</height><action>showSetupMenu</action><title>Setup</title></button></Property></Control>
+</Controls></Panel></Panels></Scene></Scenes>
+</ControlPanel>
+)xml";
+}
+
+// Every visible text an overlay shows.
+void collectTexts(QQuickItem* item, QList<QQuickItem*>* texts)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if ((child->inherits("QQuickText") || child->inherits("QQuickTextInput"))
+            && !child->property("text").toString().isEmpty())
+            texts->append(child);
+        collectTexts(child, texts);
+    }
+}
+
+// The text item of an overlay showing text exactly.
+QQuickItem* textItem(QQuickItem* overlay, const QString& text)
+{
+    QList<QQuickItem*> texts;
+    collectTexts(overlay, &texts);
+    for (QQuickItem* item : std::as_const(texts)) {
+        if (item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+// What is wrong with how the scene shows an overlay, or nothing: every text of it must lie whole inside the
+// window, not cut short, and at points across it the scene must paint the overlay last.
+QString coverFault(QQuickItem* root, QQuickItem* overlay)
+{
+    QList<QQuickItem*> texts;
+    collectTexts(overlay, &texts);
+    if (texts.isEmpty())
+        return QStringLiteral("the overlay shows no text");
+    const QRectF window = root->mapRectToScene(QRectF(0, 0, root->width(), root->height())).adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (QQuickItem* text : std::as_const(texts)) {
+        const QString shown = text->property("text").toString();
+        const QRectF rect = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        if (!window.contains(rect))
+            return QStringLiteral("\"%1\" runs out of the window").arg(shown);
+        if (text->property("truncated").toBool())
+            return QStringLiteral("\"%1\" is cut short").arg(shown);
+        for (const QPointF& point : ScenePaint::samplePoints(text)) {
+            QQuickItem* top = ScenePaint::topmostAt(root, point);
+            if (top != overlay && !overlay->isAncestorOf(top))
+                return QStringLiteral("over \"%1\" at (%2, %3) the scene paints %4")
+                    .arg(shown)
+                    .arg(point.x())
+                    .arg(point.y())
+                    .arg(ScenePaint::describe(top));
+        }
+    }
+    return QString();
+}
+
+// The main window with an example open, as the user opened it.
+class Window
+{
+public:
+    explicit Window(const QString& path)
+    {
+        window.setApplication(qApp);
+        window.show();
+        ready = QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(window.getFrame())
+            && window.openDesign(path)
+            && QTest::qWaitFor([this] { return named(QStringLiteral("setupButton")) != nullptr; }, Patience);
+        settle();
+    }
+
+    // A scene or page selected may load the rows again: the rows before it go once the event loop turns.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    VQmlFrame* frame() { return window.getFrame(); }
+    QQuickItem* root() { return frame()->contentItem(); }
+    QQuickItem* named(const QString& name) { return findItem(root(), name); }
+    MModel* model() { return window.getModel(); }
+    QString size() { return QStringLiteral("%1 x %2").arg(frame()->width()).arg(frame()->height()); }
+
+    void click(const QPointF& point)
+    {
+        QTest::mouseClick(frame(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    }
+    void click(QQuickItem* item) { click(WidgetScene::centreOf(item)); }
+
+    // The tool bar's setup menu, opened with a click on its button; null when it did not show.
+    QQuickItem* openSetupMenu()
+    {
+        QQuickItem* button = named(QStringLiteral("setupButton"));
+        if (!button)
+            return nullptr;
+        click(button);
+        QQuickItem* menu = named(QStringLiteral("setupMenu"));
+        return menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, Patience) ? menu : nullptr;
+    }
+
+    // One of the dialogs the tool bar's setup menu opens ("aboutBox", "proxyBox"), once shown.
+    QQuickItem* shownBox(const QString& name)
+    {
+        QQuickItem* box = named(name);
+        QQuickItem* item = nullptr;
+        const bool shown =
+            box && QTest::qWaitFor([&] { return (item = box->property("item").value<QQuickItem*>()) != nullptr; }, Patience);
+        return shown ? item : nullptr;
+    }
+
+    // Runs check on every page of every scene in turn, as the user would page through them; what it found,
+    // page by page.
+    QStringList onEveryPage(const std::function<QString()>& check)
+    {
+        QStringList faults;
+        CComposite* scenes = model()->getScenes();
+        for (int s = 0; scenes && s < scenes->getCount(); ++s) {
+            model()->selectScene(s);
+            auto* scene = qobject_cast<CComposite*>(scenes->getControl(s));
+            for (int p = 0; scene && p < scene->getCount(); ++p) {
+                model()->selectPanel(p);
+                settle();
+                const QString fault = check();
+                if (!fault.isEmpty())
+                    faults << scenes->getControl(s)->getTitle() + " / page " + QString::number(p + 1) + ": " + fault;
+            }
+        }
+        if (!scenes || scenes->getCount() == 0)
+            faults << QStringLiteral("no scene");
+        return faults;
+    }
+
+    MainWindow window;
+    bool ready = false;
+};
+
+} // namespace
+
+class TstOverlays : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DialogRecorder> m_dialogs;
+    QTemporaryDir m_dir;
+
+    QString controlsPath() const { return m_dir.filePath(QStringLiteral("Controls.cpf")); }
+
+    // Every example, and the page whose controls lie under the menus.
+    QStringList designs() const { return examples() << controlsPath(); }
+
+    void addDesignRows()
+    {
+        QTest::addColumn<QString>("path");
+        for (const QString& path : designs())
+            QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(!examples().isEmpty(), VLR_EXAMPLES_DIR);
+        QVERIFY(DesignWriter::writeFile(controlsPath(), controlsDesign()));
+    }
+    void init() { m_dialogs = std::make_unique<DialogRecorder>(); }
+    void cleanup()
+    {
+        if (VModeManager::instance()->getObject())
+            VModeManager::instance()->cancelObject();
+        m_dialogs.reset();
+        UArchive::instance()->clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The setup menu over every page of every scene: its title and entries painted over the panels and the
+    // rows, whole.
+    void setupMenuOverEveryPage_data() { addDesignRows(); }
+    void setupMenuOverEveryPage()
+    {
+        QFETCH(QString, path);
+        Window w(path);
+        QVERIFY(w.ready);
+        const QStringList faults = w.onEveryPage([&] {
+            QQuickItem* menu = w.openSetupMenu();
+            if (!menu)
+                return QStringLiteral("the menu did not open");
+            const QString fault = coverFault(w.root(), menu);
+            VModeManager::instance()->cancelObject();
+            return fault;
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(w.size() + ": " + faults.join(QLatin1String("; "))));
+    }
+
+    // A real click at the centre of an entry runs that entry.
+    void setupMenuEntriesRun_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("entry");
+        for (const QString& path : designs()) {
+            for (const QString& entry : {AboutEntry, ProjectEntry, StatusEntry, ProxyEntry})
+                QTest::addRow("%s, %s", qPrintable(QFileInfo(path).fileName()), qPrintable(entry)) << path << entry;
+        }
+    }
+    void setupMenuEntriesRun()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, entry);
+        Window w(path);
+        QVERIFY(w.ready);
+        QQuickItem* menu = w.openSetupMenu();
+        QVERIFY(menu);
+        QQuickItem* text = textItem(menu, entry);
+        QVERIFY(text && text->parentItem());
+        w.click(text->parentItem());
+
+        if (entry == AboutEntry) {
+            QVERIFY(w.shownBox(QStringLiteral("aboutBox")));
+        } else if (entry == ProxyEntry) {
+            QVERIFY(w.shownBox(QStringLiteral("proxyBox")));
+        } else {
+            QCOMPARE(m_dialogs->requests.size(), 1);
+            QCOMPARE(m_dialogs->requests[0].kind, UDialogs::Kind::Information);
+            QCOMPARE(m_dialogs->requests[0].title, entry);
+        }
+        QVERIFY(!menu->isVisible());
+    }
+
+    // The status row's scene menu over every page, opening upwards; a click on the last scene's entry shows
+    // that scene.
+    void sceneMenuOverEveryPage_data() { addDesignRows(); }
+    void sceneMenuOverEveryPage()
+    {
+        QFETCH(QString, path);
+        Window w(path);
+        QVERIFY(w.ready);
+        QQuickItem* menu = nullptr;
+        const QStringList faults = w.onEveryPage([&] {
+            QQuickItem* title = w.named(QStringLiteral("sceneTitle"));
+            menu = w.named(QStringLiteral("sceneMenu"));
+            if (!title || !menu)
+                return QStringLiteral("no scene menu");
+            w.click(title);
+            if (!QTest::qWaitFor([&] { return menu->isVisible(); }, Patience))
+                return QStringLiteral("the menu did not open");
+            const QString fault = coverFault(w.root(), menu);
+            VModeManager::instance()->cancelObject();
+            return fault;
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(w.size() + ": " + faults.join(QLatin1String("; "))));
+
+        CComposite* scenes = w.model()->getScenes();
+        QVERIFY(scenes && scenes->getCount() > 0);
+        const QString last = scenes->getControl(scenes->getCount() - 1)->getTitle();
+        w.model()->selectScene(0);
+        Window::settle();
+        QQuickItem* title = w.named(QStringLiteral("sceneTitle"));
+        QVERIFY(title);
+        w.click(title);
+        menu = w.named(QStringLiteral("sceneMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), Patience);
+        QQuickItem* entry = textItem(menu, last);
+        QVERIFY(entry && entry->parentItem());
+        w.click(entry->parentItem());
+        QCOMPARE(w.model()->getInterfaceProperty("sceneTitle").toString(), last);
+        QVERIFY(!VModeManager::instance()->getObject());
+    }
+
+    // The About box and the proxy dialog over every page: each text painted on top and whole; the About box
+    // centred on the canvas. A click on the About text closes it; OK in the proxy dialog stores its address.
+    void dialogsOverEveryPage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("entry");
+        for (const QString& path : designs()) {
+            for (const QString& entry : {AboutEntry, ProxyEntry})
+                QTest::addRow("%s, %s", qPrintable(QFileInfo(path).fileName()), qPrintable(entry)) << path << entry;
+        }
+    }
+    void dialogsOverEveryPage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, entry);
+        Window w(path);
+        QVERIFY(w.ready);
+        MQmlInterface* intrf = w.frame()->getInterface();
+        intrf->setKvexPcIp(QStringLiteral("198.51.100.20"));
+        QQuickItem* menu = w.openSetupMenu();
+        QVERIFY(menu);
+        QQuickItem* text = textItem(menu, entry);
+        QVERIFY(text && text->parentItem());
+        w.click(text->parentItem());
+        const bool about = entry == AboutEntry;
+        QPointer<QQuickItem> box = w.shownBox(about ? QStringLiteral("aboutBox") : QStringLiteral("proxyBox"));
+        QVERIFY(box);
+
+        const QStringList faults = w.onEveryPage([&] { return coverFault(w.root(), box); });
+        QVERIFY2(faults.isEmpty(), qPrintable(w.size() + ": " + faults.join(QLatin1String("; "))));
+
+        if (about) {
+            QQuickItem* canvas = w.named(QStringLiteral("QmlCanvas"));
+            QVERIFY(canvas);
+            const QRectF canvasRect = canvas->mapRectToScene(QRectF(0, 0, canvas->width(), canvas->height()));
+            QCOMPARE(box->mapRectToScene(QRectF(0, 0, box->width(), box->height())), canvasRect);
+            QQuickItem* version = textItem(box, intrf->getVersionText());
+            QVERIFY(version);
+            const QPointF centre = version->mapToScene(QPointF(version->width() / 2, version->height() / 2));
+            QVERIFY2(qAbs(centre.x() - canvasRect.center().x()) <= 1 && qAbs(centre.y() - canvasRect.center().y()) <= 1,
+                     qPrintable(QStringLiteral("the text's centre (%1, %2) is not the canvas' (%3, %4)")
+                                    .arg(centre.x())
+                                    .arg(centre.y())
+                                    .arg(canvasRect.center().x())
+                                    .arg(canvasRect.center().y())));
+            w.click(version);
+            QTRY_VERIFY_WITH_TIMEOUT(!box, Patience);
+        } else {
+            QQuickItem* address = findItem(box, QStringLiteral("proxyAddress"));
+            QVERIFY(address);
+            address->setProperty("text", QStringLiteral("198.51.100.7"));
+            QQuickItem* ok = textItem(box, QStringLiteral("OK"));
+            QVERIFY(ok && ok->parentItem());
+            w.click(ok->parentItem());
+            QTRY_VERIFY_WITH_TIMEOUT(!box, Patience);
+            QCOMPARE(intrf->getKvexPcIp(), QStringLiteral("198.51.100.7"));
+        }
+    }
+
+    // The model's message box of a system command, over every page; its button closes it with a real click.
+    void systemMessageOverEveryPage_data() { addDesignRows(); }
+    void systemMessageOverEveryPage()
+    {
+        QFETCH(QString, path);
+        Window w(path);
+        QVERIFY(w.ready);
+        QStringList faults;
+        bool clicked = false;
+        bool cancelled = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QQuickItem*>(VModeManager::instance()->getObject());
+            if (!dialog)
+                return;
+            watch.stop();
+            faults = w.onEveryPage([&] { return coverFault(w.root(), dialog); });
+            QQuickItem* button = findItem(dialog, QStringLiteral("button"));
+            if (button) {
+                w.click(button);
+                clicked = true;
+            }
+        });
+        // However the dialog goes, the test goes on.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&] {
+            cancelled = true;
+            VModeManager::instance()->cancelObject();
+        });
+        watch.start();
+        guard.start(Patience * 4);
+        QVERIFY(w.frame()->getInterface()->postCommand(QStringLiteral("system"), StatusEntry));
+        QVERIFY(!cancelled);
+        QVERIFY2(faults.isEmpty(), qPrintable(w.size() + ": " + faults.join(QLatin1String("; "))));
+        QVERIFY(clicked);
+        QVERIFY(!VModeManager::instance()->getObject());
+    }
+
+    // The overlays a control opens, at the examples' window size: a drop list's pop-up and a setup button's
+    // menu (the button sits at the foot of the page), painted over the panel and the rows; a click on an
+    // entry runs it.
+    void controlOverlays_data()
+    {
+        QTest::addColumn<bool>("dropList");
+        QTest::newRow("a drop list's pop-up") << true;
+        QTest::newRow("a setup button's menu") << false;
+    }
+    void controlOverlays()
+    {
+        QFETCH(bool, dropList);
+        QString exampleSize;
+        {
+            Window example(examples().constFirst());
+            QVERIFY(example.ready);
+            exampleSize = example.size();
+        }
+        Window w(controlsPath());
+        QVERIFY(w.ready);
+        QCOMPARE(w.size(), exampleSize);
+        QQuickItem* view = w.named(QStringLiteral("QmlView"));
+        QVERIFY(view);
+        QQuickItem* control = nullptr;
+        for (QQuickItem* child : view->childItems()) {
+            const bool isDropList = child->findChild<WDropList*>(QString(), Qt::FindDirectChildrenOnly);
+            if (dropList ? isDropList : child->property("isSetupButton").toBool())
+                control = child;
+        }
+        QVERIFY(control && control->isVisible());
+        w.click(control);
+
+        QQuickItem* overlay = dropList ? qobject_cast<QQuickItem*>(VModeManager::instance()->getObject())
+                                       : control->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
+        QVERIFY(overlay);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible() && textItem(overlay, dropList ? "High" : StatusEntry), Patience);
+        const QString fault = coverFault(w.root(), overlay);
+        QVERIFY2(fault.isEmpty(), qPrintable(w.size() + ": " + fault));
+
+        if (dropList) {
+            // The pop-up darkens the whole scene, the rows too.
+            for (const QString& row : {QStringLiteral("toolBar"), QStringLiteral("statusBar")}) {
+                QQuickItem* item = w.named(row);
+                QVERIFY(item);
+                QQuickItem* top = ScenePaint::topmostAt(w.root(), WidgetScene::centreOf(item));
+                QVERIFY2(top == overlay || overlay->isAncestorOf(top), qPrintable(row + ": " + ScenePaint::describe(top)));
+            }
+            QQuickItem* entry = textItem(overlay, QStringLiteral("High"));
+            QVERIFY(entry);
+            w.click(entry);
+            QCOMPARE(control->property("currentText").toString(), QStringLiteral("High"));
+            QVERIFY(!VModeManager::instance()->getObject());
+            return;
+        }
+        // The entry's command shows the model's message box once the click is over.
+        QString shown;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QObject* dialog = VModeManager::instance()->getObject();
+            if (!dialog || dialog == overlay)
+                return;
+            watch.stop();
+            shown = dialog->property("title").toString();
+            VModeManager::instance()->cancelObject();
+        });
+        watch.start();
+        QQuickItem* entry = textItem(overlay, StatusEntry);
+        QVERIFY(entry && entry->parentItem());
+        w.click(entry->parentItem());
+        QTRY_COMPARE_WITH_TIMEOUT(shown, StatusEntry, Patience);
+    }
+
+    // The setup menu closes as menus do, without running an entry, and the click that closes it reaches
+    // nothing below.
+    void setupMenuCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("a click outside it") << "outside";
+        QTest::newRow("a second click on its button") << "button";
+    }
+    void setupMenuCloses()
+    {
+        QFETCH(QString, how);
+        Window w(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
+        QVERIFY(w.ready);
+        QQuickItem* title = w.named(QStringLiteral("sceneTitle"));
+        QVERIFY(title);
+        const QString scene = title->property("text").toString();
+        const int page = w.model()->getInterfaceProperty("pageIndex").toInt();
+        QQuickItem* right = w.named(QStringLiteral("rightArrow"));
+        QQuickItem* button = w.named(QStringLiteral("setupButton"));
+        QQuickItem* about = w.named(QStringLiteral("aboutBox"));
+        QQuickItem* proxy = w.named(QStringLiteral("proxyBox"));
+        QVERIFY(right && button && about && proxy);
+        // The scene has the keyboard, as the platform gives it with the user's click on the button.
+        w.frame()->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
+        QQuickItem* menu = w.openSetupMenu();
+        QVERIFY(menu);
+
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(w.frame(), Qt::Key_Escape);
+        else if (how == QLatin1String("outside"))
+            w.click(right); // the next page's arrow, beside the menu
+        else
+            w.click(button);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), Patience);
+        // Nothing ran: no box, no dialog, no other page.
+        QTest::qWait(100);
+        QVERIFY(!menu->isVisible());
+        QVERIFY(m_dialogs->requests.isEmpty());
+        QVERIFY(!about->property("item").value<QObject*>());
+        QVERIFY(!proxy->property("item").value<QObject*>());
+        QVERIFY(!VModeManager::instance()->getObject());
+        QCOMPARE(title->property("text").toString(), scene);
+        QCOMPARE(w.model()->getInterfaceProperty("pageIndex").toInt(), page);
+    }
+};
+
+VLR_TEST_MAIN(TstOverlays)
+#include "tst_overlays.moc"

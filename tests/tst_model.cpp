@@ -20,6 +20,8 @@
 #include "WWidgetFactory.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 
@@ -101,6 +103,19 @@ class TstModel : public QObject
     {
         m_answer = path;
         window.getOpenAction()->trigger();
+    }
+
+    // Send, its address dialog cancelled as soon as it shows: the design went offline before it.
+    static void sendCancelled(MainWindow& window)
+    {
+        QTimer cancel;
+        cancel.setInterval(20);
+        QObject::connect(&cancel, &QTimer::timeout, &cancel, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        cancel.start();
+        window.getSendAction()->trigger();
     }
 
     static QString prop(MainWindow& w, const char* name)
@@ -253,6 +268,75 @@ private slots:
         QTRY_COMPARE(sideRack.clientCount(), 0);
     }
 
+    // Every road that takes the design offline leaves its links idle, and Network Status says so at once:
+    // also for a rack that was gone (its link reconnecting) when the design went offline.
+    void offlineRoadsLeaveTheLinksIdle_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("status"); // Network Status right after the road
+        const QString idle = "Main Rack - Offline - Idle\n\nAnnex Rack - Offline - Idle\n\nSide Rack - Offline - Idle\n\n";
+        QTest::newRow("Go Online unchecked") << "go offline" << idle;
+        QTest::newRow("Send") << "send" << idle;
+        QTest::newRow("design closed") << "close" << "No network information available.";
+        QTest::newRow("the design opened again") << "open" << "No network information available.";
+    }
+
+    void offlineRoadsLeaveTheLinksIdle()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, status);
+        ProcessorSimulator mainRack, sideRack;
+        QVERIFY(mainRack.listen() && sideRack.listen());
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        const QString path = writeDesign(mainRack.port(), 1, sideRack.port());
+        open(window, path);
+        MModel* model = window.getModel();
+        MQmlInterface* bridge = window.getFrame()->getInterface();
+        QVERIFY(bridge);
+        window.getGoOnlineAction()->trigger();
+        QTRY_COMPARE(mainRack.clientCount(), 1);
+        QTRY_COMPARE(sideRack.clientCount(), 1);
+
+        // The main rack goes: its link keeps trying to reconnect while the design is online.
+        mainRack.refuse();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge->getNetworkStatusString().contains("Main Rack - Offline - Reconnecting"),
+                                 5000);
+        QPointer<IInterface> mainLink;
+        QList<HNode*> nodes;
+        QVERIFY(model->getRoot());
+        model->getRoot()->getNodeList("Chassis", &nodes);
+        for (HNode* node : std::as_const(nodes)) {
+            auto* chassis = qobject_cast<HChassis*>(node);
+            if (chassis && chassis->getLabel() == QLatin1String("Main Rack"))
+                mainLink = chassis->getInterface();
+        }
+        QVERIFY(mainLink);
+        m_requests.clear();
+
+        if (road == QLatin1String("go offline"))
+            window.getGoOnlineAction()->trigger();
+        else if (road == QLatin1String("send"))
+            sendCancelled(window);
+        else if (road == QLatin1String("close"))
+            window.resetVC();
+        else
+            open(window, path);
+
+        QVERIFY(!model->getOnline());
+        QVERIFY(!window.getGoOnlineAction()->isChecked());
+        QCOMPARE(bridge->getNetworkStatusString(), status);
+        // A link that outlived the road (its design still open) is idle too.
+        if (mainLink)
+            QCOMPARE(mainLink->getStatusLabel(), QString(" - Offline - Idle"));
+        // The rack back: an offline design does not reconnect to it.
+        QVERIFY(mainRack.resume());
+        QTest::qWait(2000);
+        QCOMPARE(mainRack.connectionCount(), 1);
+        QCOMPARE(bridge->getNetworkStatusString(), status);
+    }
+
     // Without subscriptions each control is asked on its first poll and then on every fourth one.
     void pollCadence()
     {
@@ -380,8 +464,12 @@ private slots:
         open(window, writeDesign(mainRack.port(), annexRack.port(), sideRack.port()));
         MModel* model = window.getModel();
 
-        QCOMPARE(model->getActiveControl("Scenes")->getTitle(), QString("Main"));
-        QCOMPARE(model->getActiveControl("Panels")->getTitle(), QString("Page 1"));
+        CControl* activeScene = model->getActiveControl("Scenes");
+        QVERIFY(activeScene);
+        QCOMPARE(activeScene->getTitle(), QString("Main"));
+        CControl* activePanel = model->getActiveControl("Panels");
+        QVERIFY(activePanel);
+        QCOMPARE(activePanel->getTitle(), QString("Page 1"));
         QCOMPARE(model->getActiveControl("Nothing"), nullptr);
 
         QTimer* polling = model->getTimer("polling");

@@ -389,6 +389,31 @@ private slots:
         QCOMPARE(m_requests[0].text, QString("Please Save before Sending to Mobile Device"));
     }
 
+    // A bare control-panel file opens as XML also when it begins with a blank line, as a file saved on a
+    // system that ends its lines with CR LF may. (Such a file has no XML declaration: one after a blank line
+    // is not well-formed XML, and the reader refuses it.)
+    void controlPanelFileWithABlankFirstLine_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+    }
+
+    void controlPanelFileWithABlankFirstLine()
+    {
+        QFETCH(QByteArray, lineEnd);
+        const QString path = m_dir.filePath("Blank.cpf");
+        QByteArray bytes = panels();
+        bytes = lineEnd + bytes.mid(bytes.indexOf("<ControlPanel>")).replace("\n", lineEnd);
+        QVERIFY(writeFile(path, bytes));
+        MainWindow window;
+        open(window, path);
+        QVERIFY2(m_requests.size() == 1, qPrintable(m_requests.last().text)); // the file dialog, no warning
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Blank.cpf"));
+        QCOMPARE(window.getModel()->getScenes()->getCount(), 2);
+        QCOMPARE(prop(window, "sceneTitle"), QString("Main"));
+    }
+
     // A damaged archive is refused with a warning and leaves nothing of the design before it.
     void damagedDesignLeavesNothing()
     {

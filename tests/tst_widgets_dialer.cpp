@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace WidgetTest;
 
@@ -326,12 +327,46 @@ private slots:
         QCOMPARE(d.dialer->getStatusText(), QString());
     }
 
+    // The call time from the start of the call: minutes and seconds under an hour, the hours in front from
+    // the first hour on (no leading zero), every tick read from the clock.
+    void callTime_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("start") << 0 << "00:00";
+        QTest::newRow("one minute less a second") << 59 << "00:59";
+        QTest::newRow("last second of the first hour") << 3599 << "59:59";
+        QTest::newRow("one hour") << 3600 << "1:00:00";
+        QTest::newRow("1 h 2 min 5 s") << 3725 << "1:02:05";
+        QTest::newRow("ten hours") << 36000 << "10:00:00";
+    }
+
+    void callTime()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, shown);
+        QDateTime clock = QDateTime::currentDateTime();
+        WDialer::setClock([&clock] { return clock; });
+        const auto restore = qScopeGuard([] { WDialer::setClock(nullptr); });
+        WidgetScene scene;
+        ActionRecorder protocol;
+        Dialer d = makeDialer(scene, &protocol);
+        d.state("ACTIVE");
+        QCOMPARE(d.dialer->getStatusText(), QStringLiteral("00:00"));
+        clock = clock.addSecs(seconds);
+        d.dialer->onCallDurationTimerTimeOut();
+        QCOMPARE(d.dialer->getStatusText(), shown);
+    }
+
     void displayText_data()
     {
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("shown");
         QTest::newRow("three") << "555" << "555";
+        QTest::newRow("four") << "5551" << "555-1";
         QTest::newRow("seven") << "5551234" << "555-1234";
+        QTest::newRow("eight") << "55512345" << "(555) 123-45";
+        QTest::newRow("nine") << "555123456" << "(555) 123-456";
         QTest::newRow("ten") << "2125551234" << "(212) 555-1234";
         QTest::newRow("eleven") << "12125551234" << "12125551234";
         QTest::newRow("star") << "555*123" << "555*123";
@@ -402,6 +437,7 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("number");
         QTest::newRow("line, name with &") << "PSTN" << "\"1&5551234&Smith & Sons\"" << "Smith & Sons" << "555-1234";
+        QTest::newRow("line, name with several &") << "PSTN" << "1&5551234&A&B&C" << "A&B&C" << "555-1234";
         QTest::newRow("line, two parts") << "PSTN" << "1&5551234" << "UNKNOWN" << "555-1234";
         QTest::newRow("VoIP whole") << "VoIP" << "\"sip:alice&bob\"" << "sip:alice&bob" << "";
     }

@@ -128,17 +128,18 @@ void pressKey(QWidget* window, Qt::Key key)
     QTest::keyClick(target, key);
 }
 
-// Runs step every 20 ms until it answers true (at most for the test's patience); owns nothing after that.
+// Runs step every 20 ms until it answers true (at most for the test's patience, and never past the test
+// function that started it: cleanup() ends every poll left, whose step may refer to that function's objects);
+// owns nothing after that.
 void poll(std::function<bool()> step)
 {
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("poll"));
     timer->setInterval(20);
-    auto* tries = new int(Patience / 20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, step] {
-        if (step() || --*tries <= 0) {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries = Patience / 20, step]() mutable {
+        if (step() || --tries <= 0) {
             timer->stop();
             timer->deleteLater();
-            delete tries;
         }
     });
     timer->start();
@@ -177,6 +178,20 @@ QMessageBox* receiveBox()
             return box;
     }
     return nullptr;
+}
+
+// Clicks the receive box's Cancel. Without the box or its Cancel the running test fails, and a box is
+// closed all the same, so that the receive does not wait for ever.
+void pressCancel(QMessageBox* box)
+{
+    QAbstractButton* cancel = box ? box->button(QMessageBox::Cancel) : nullptr;
+    if (cancel) {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        return;
+    }
+    QTest::qFail(box ? "the receive box has no Cancel button" : "no receive box to cancel", __FILE__, __LINE__);
+    if (box)
+        box->reject();
 }
 
 // A host probe that reports at once that nothing is known about the host, which makes a watchdog write.
@@ -264,7 +279,8 @@ class TstTransfer : public QObject
     {
         if (end == PeerEnd::NoPeer)
             return;
-        QTimer::singleShot(0, [&peer, bytes, end] {
+        // The peer as context: a test that ended before this ran leaves nothing to call.
+        QTimer::singleShot(0, &peer, [&peer, bytes, end] {
             peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
             QVERIFY(peer.waitForConnected(Patience));
             peer.write(bytes);
@@ -276,7 +292,7 @@ class TstTransfer : public QObject
                     QMessageBox* box = receiveBox();
                     if (!box || QFileInfo(stored() + "t").size() < size)
                         return false;
-                    QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+                    pressCancel(box);
                     return true;
                 });
             }
@@ -336,6 +352,8 @@ private slots:
         QFile::remove(stored());
         QFile::remove(stored() + "t");
         QDir(stored() + "t").removeRecursively();
+        // A poll still waiting (its test failed before the poll's moment came) goes with its test.
+        qDeleteAll(qApp->findChildren<QTimer*>(QStringLiteral("poll"), Qt::FindDirectChildrenOnly));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -393,7 +411,9 @@ private slots:
                                           "4) Click OK."};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(dialog.findChild<QLabel*>(QString("label_%1").arg(i + 1))->text(), instructions[i]);
-        QCOMPARE(dialog.findChild<QGroupBox*>("groupBox")->title(), QString("Mobile Device IP Address"));
+        auto* group = dialog.findChild<QGroupBox*>("groupBox");
+        QVERIFY(group);
+        QCOMPARE(group->title(), QString("Mobile Device IP Address"));
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(dialog.getField(i)->minimum(), 0);
             QCOMPARE(dialog.getField(i)->maximum(), 255);
@@ -481,6 +501,7 @@ private slots:
 
         answerSendDialog({"127", "0", "0", "1"});
         auto* toolBar = window.findChild<QToolBar*>("mainToolBar");
+        QVERIFY(toolBar);
         QWidget* sendButton = toolBar->widgetForAction(window.getSendAction());
         QVERIFY(sendButton);
         QTest::mouseClick(sendButton, Qt::LeftButton);
@@ -1094,7 +1115,7 @@ private slots:
                 break;
             }
             if (end == PeerEnd::Cancel) {
-                QTest::mouseClick(receiveBox()->button(QMessageBox::Cancel), Qt::LeftButton);
+                pressCancel(receiveBox());
             } else if (end == PeerEnd::Close) {
                 peer.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
                 if (peer.waitForConnected(Patience)) {
@@ -1117,7 +1138,9 @@ private slots:
         QCOMPARE(window.getGoOnlineAction()->isChecked(), online);
         // Polling runs exactly while the design is online.
         QCOMPARE(model->getIsPollingEnabled(), online);
-        QCOMPARE(model->findChild<QTimer*>("polling")->isActive(), online);
+        auto* polling = model->findChild<QTimer*>("polling");
+        QVERIFY(polling);
+        QCOMPARE(polling->isActive(), online);
         QVERIFY(!receiveBox());
         if (action == DuringWait::ReceiveAgain)
             QVERIFY(!receivedAgain);
@@ -1252,8 +1275,11 @@ private slots:
         window.show();
         open(window, path);
         answerSendDialog({"127", "0", "0", "1"});
-        QTest::mouseClick(window.findChild<QToolBar*>("mainToolBar")->widgetForAction(window.getSendAction()),
-                          Qt::LeftButton);
+        auto* toolBar = window.findChild<QToolBar*>("mainToolBar");
+        QVERIFY(toolBar);
+        QWidget* sendButton = toolBar->widgetForAction(window.getSendAction());
+        QVERIFY(sendButton);
+        QTest::mouseClick(sendButton, Qt::LeftButton);
 
         QVERIFY(receiver.waitForFinished(60000));
         out += receiver.readAllStandardOutput();

@@ -327,7 +327,9 @@ private slots:
         QVERIFY(!model->getOnline());
         QVERIFY(!window.getGoOnlineAction()->isChecked());
         QCOMPARE(bridge->getNetworkStatusString(), status);
-        // A link that outlived the road (its design still open) is idle too.
+        // The link went with its design, or it is idle too.
+        const bool designStays = road == QLatin1String("go offline") || road == QLatin1String("send");
+        QCOMPARE(mainLink.isNull(), !designStays);
         if (mainLink)
             QCOMPARE(mainLink->getStatusLabel(), QString(" - Offline - Idle"));
         // The rack back: an offline design does not reconnect to it.

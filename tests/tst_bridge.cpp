@@ -257,8 +257,10 @@ private slots:
         MainWindow window;
         window.show();
         MQmlInterface* intrf = window.getFrame()->getInterface();
+        QVERIFY(intrf && window.getFrame()->rootObject());
         intrf->setKvexPcIp("198.51.100.20");
         auto* top = window.getFrame()->rootObject()->findChild<QQuickItem*>("topRow");
+        QVERIFY(top);
         QTRY_VERIFY(top->property("item").value<QObject*>());
         QObject* toolBar = top->property("item").value<QObject*>();
         QObject* menu = toolBar->findChild<QObject*>("setupMenu");

@@ -112,6 +112,8 @@ class TstDesignClose : public QObject
     {
         QTest::mouseClick(window.getFrame(), Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(button));
         QQuickItem* view = window.getModel()->getQmlView();
+        if (!view)
+            return nullptr;
         QQuickItem* menu = nullptr;
         const bool shown = QTest::qWaitFor(
             [&] {

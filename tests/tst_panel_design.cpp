@@ -165,11 +165,13 @@ private slots:
         QCOMPARE(scenes.getCount(), 2);
         CComposite* main = child(&scenes, 0);
         CComposite* overview = child(&scenes, 1);
+        QVERIFY(main && overview);
         QCOMPARE(main->getTitle(), QString("Main"));
         QCOMPARE(overview->getTitle(), QString("Overview"));
         QCOMPARE(main->getCount(), 2);
         CComposite* page1 = child(main, 0);
         CComposite* page2 = child(main, 1);
+        QVERIFY(page1 && page2 && child(overview, 0));
         QCOMPARE(page1->getTitle(), QString("Page 1"));
         QCOMPARE(page1->getPanelType(), QString("complete"));
         QCOMPARE(page2->getPanelType(), QString("custom"));
@@ -308,8 +310,14 @@ private slots:
         HRoot& root = s.root;
         CComposite& scenes = s.scenes;
         QVERIFY(openDesign(kPanels, s));
-        HNode* annexGain = root.findNode("Chassis", "label", "Annex Rack")->findNode(QStringLiteral("Blocks"), 7);
-        CComposite* page2 = child(child(&scenes, 0), 1);
+        HNode* annex = root.findNode("Chassis", "label", "Annex Rack");
+        QVERIFY(annex);
+        HNode* annexGain = annex->findNode(QStringLiteral("Blocks"), 7);
+        CComposite* main = child(&scenes, 0);
+        QVERIFY(annexGain && main);
+        CComposite* page2 = child(main, 1);
+        CControl* faderOnPage2 = scenes.findControl(201u);
+        QVERIFY(page2 && faderOnPage2);
 
         // The gain block's template, only its fader, placed at (300, 40).
         CControl* placed = page2->loadControl(&root, annexGain, QStringLiteral("Level"), QPointF(300, 40));
@@ -318,12 +326,14 @@ private slots:
         QCOMPARE(placed->getNode(), annexGain);
         QCOMPARE(placed->getBounds().topLeft(), QPointF(300, 40));
         // It shows the same parameter as the fader already on that block, so it shares its transform.
-        QCOMPARE(placed->getTransform(), scenes.findControl(201u)->getTransform());
+        QVERIFY(placed->getTransform());
+        QCOMPARE(placed->getTransform(), faderOnPage2->getTransform());
         QCOMPARE(placed->getTransform()->getReferenceCount(), 2);
         QCOMPARE(placed->getAttributes()->getIndex1(), 1);
 
         // A panel link to the main scene's first page.
-        CComposite* page1 = child(child(&scenes, 0), 0);
+        CComposite* page1 = child(main, 0);
+        QVERIFY(page1);
         CControl* link = page2->loadLink(page1, QPointF(5, 5));
         QVERIFY(link);
         RecordingWidget* w = recordingWidget(link, "panellink");

@@ -443,7 +443,9 @@ private slots:
         QVERIFY(zone);
         QCOMPARE(zone->getParent(), chassis);
         QVERIFY(!zone->getEmpty());
-        QVERIFY(m_root->findNode("Groups", "id", "6")->getEmpty());
+        HNode* emptyGroup = m_root->findNode("Groups", "id", "6");
+        QVERIFY(emptyGroup);
+        QVERIFY(emptyGroup->getEmpty());
         auto* list = qobject_cast<HParameterSetList*>(m_root->findNode("ParameterSetLists", "id", "9"));
         QVERIFY(list);
         QList<QString> items;

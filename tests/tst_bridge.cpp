@@ -266,6 +266,7 @@ private slots:
         QObject* menu = toolBar->findChild<QObject*>("setupMenu");
         QVERIFY(menu);
         const QStringList entries = menu->property("model").toStringList();
+        QVERIFY(!entries.isEmpty());
         QCOMPARE(entries.last(), QString("KVEX Proxy..."));
         QVERIFY(QMetaObject::invokeMethod(menu, "picked", Q_ARG(int, int(entries.size() - 1)),
                                           Q_ARG(QString, QString("KVEX Proxy..."))));

@@ -207,6 +207,7 @@ private slots:
         const QString before = titleShown();
         QVERIFY(!model->selectPanel(QString("..\\Main\\Page 9")));
         QCOMPARE(titleShown(), before);
+        QVERIFY(!m_requests.isEmpty());
         QCOMPARE(m_requests.last().kind, UDialogs::Kind::Warning);
         QVERIFY(m_requests.last().text.endsWith("panel...\\Main\\Page 9"));
         QVERIFY(model->selectPanel(QString("..\\Main\\Page 3")));

@@ -214,6 +214,8 @@ private slots:
                     QCOMPARE(w->getProtocol(), e.node->getProtocol());
             }
         }
+        for (unsigned id : {101u, 102u, 301u})
+            QVERIFY2(scenes.findControl(id) && scenes.findControl(id)->getAttributes(), qPrintable(QString::number(id)));
         QCOMPARE(scenes.findControl(101u)->getAttributes()->getFormatPrecision(), 1);
         QCOMPARE(scenes.findControl(102u)->getAttributes()->getSet(), QString("F,O,T"));
         QCOMPARE(scenes.getActiveCount(), 3);
@@ -226,7 +228,9 @@ private slots:
         QCOMPARE(fader->getLinkedWidget(), text);
         QCOMPARE(text->getLinkedWidget(), fader);
         QCOMPARE(fader->getBounds(), QRectF(10, 10, 25, 320));
-        QCOMPARE(scenes.findControl(301u)->findWidget(QString("label"))->getText(), QString("Lobby West"));
+        WWidget* caption = scenes.findControl(301u)->findWidget(QString("label"));
+        QVERIFY(caption);
+        QCOMPARE(caption->getText(), QString("Lobby West"));
 
         // The chassis the panels use are marked to connect; the connection moved the main rack to loopback.
         QVERIFY(mainRack->getFlag(HNode::NodeConnect));
@@ -266,13 +270,18 @@ private slots:
         QCOMPARE(item->size(), QSizeF(25, 320));
         QCOMPARE(fader->getLinkedWidget(), text);
         QCOMPARE(fader->getTransform(), level->getTransform());
+        QVERIFY(s.scenes.findControl(102u));
         QCOMPARE(s.scenes.findControl(102u)->getWidgets().size(), 1);
 
         // A jump to the annex page shows that page's fader and nothing of the first page.
         s.scenes.setVisible(false);
         QString path = "..\\Main\\Page 2";
         QVERIFY(s.scenes.setActiveControl(path));
-        QVERIFY(WidgetTest::itemOf(s.scenes.findControl(201u)->findWidget(QString("slider")))->isVisible());
+        CControl* annexLevel = s.scenes.findControl(201u);
+        QVERIFY(annexLevel);
+        QQuickItem* annexFader = WidgetTest::itemOf(annexLevel->findWidget(QString("slider")));
+        QVERIFY(annexFader);
+        QVERIFY(annexFader->isVisible());
         QVERIFY(!item->isVisible());
 
         s.scenes.clearControls();
@@ -288,6 +297,7 @@ private slots:
         CComposite& scenes = s.scenes;
         QVERIFY(openDesign(kPanels, s));
         root.clear();
+        QVERIFY(scenes.findControl(101u));
         QCOMPARE(scenes.findControl(101u)->getNode(), nullptr);
         scenes.clearControls();
     }

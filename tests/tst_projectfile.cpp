@@ -127,6 +127,7 @@ private slots:
             xml += "</l" + QByteArray::number(i) + ">";
         SectionRecorder recorder;
         QVERIFY(parseWith(&recorder, "<root>" + xml + "<after name=\"\"/></root>"));
+        QVERIFY2(recorder.seen.size() >= 18, qPrintable(recorder.seen.join(QLatin1Char(' '))));
         QCOMPARE(recorder.seen.at(0), QString("root<@1"));
         QCOMPARE(recorder.seen.at(1), QString("l1<root@2"));
         QCOMPARE(recorder.seen.at(11), QString("l11<l10@12"));

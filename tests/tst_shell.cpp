@@ -206,6 +206,7 @@ private slots:
         QVERIFY(indicator);
         QCOMPARE(indicator->property("source").toUrl().fileName(), QString("indicator_red.png"));
         auto* bottom = frame->rootObject()->findChild<QQuickItem*>("bottomRow");
+        QVERIFY(bottom);
         QTRY_VERIFY(bottom->property("item").value<QObject*>());
     }
 

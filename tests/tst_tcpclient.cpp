@@ -301,6 +301,7 @@ private slots:
 
         QVERIFY(link.sim.resume());
         QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        QVERIFY(!state.isEmpty());
         QCOMPARE(state.last().at(0).toBool(), true);
     }
 

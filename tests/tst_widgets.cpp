@@ -573,7 +573,7 @@ private slots:
         CControl* control =
             scene.makeControl(node, "Level 1", controlType, {{kind, keys}}, attributes, &skinned.model);
         WWidget* widget = control->findWidget(kind);
-        QVERIFY(widget);
+        QVERIFY(widget && widget->getWidget());
 
         // What the control and its neighbours do to any widget.
         control->setVisible(true);
@@ -594,6 +594,7 @@ private slots:
         }
         if (auto* text = qobject_cast<WTextEdit*>(widget)) {
             WWidget* source = scene.make(QStringLiteral("slider"));
+            QVERIFY(source && control->getTransform());
             float value = 1.0f;
             control->getTransform()->setData(value);
             control->getTransform()->setLinkData(value);

@@ -409,12 +409,16 @@ private slots:
                                           "2) Select Receive... from Setup menu on mobile device.",
                                           "3) Enter IP address shown on mobile device in fields below.",
                                           "4) Click OK."};
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(dialog.findChild<QLabel*>(QString("label_%1").arg(i + 1))->text(), instructions[i]);
+        for (int i = 0; i < 4; ++i) {
+            auto* label = dialog.findChild<QLabel*>(QString("label_%1").arg(i + 1));
+            QVERIFY(label);
+            QCOMPARE(label->text(), instructions[i]);
+        }
         auto* group = dialog.findChild<QGroupBox*>("groupBox");
         QVERIFY(group);
         QCOMPARE(group->title(), QString("Mobile Device IP Address"));
         for (int i = 0; i < 4; ++i) {
+            QVERIFY(dialog.getField(i));
             QCOMPARE(dialog.getField(i)->minimum(), 0);
             QCOMPARE(dialog.getField(i)->maximum(), 255);
         }
@@ -433,7 +437,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QRect inside = dialog.rect();
         const auto placed = [&dialog](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
-        const QRect buttons = placed(dialog.findChild<QDialogButtonBox*>("buttonBox"));
+        auto* buttonBox = dialog.findChild<QDialogButtonBox*>("buttonBox");
+        QVERIFY(buttonBox);
+        const QRect buttons = placed(buttonBox);
         QVERIFY(inside.contains(buttons));
         QList<QWidget*> parts;
         for (int i = 1; i <= 4; ++i)
@@ -442,6 +448,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             parts << dialog.getField(i);
         for (QWidget* part : parts) {
+            QVERIFY(part);
             const QString name = part->objectName();
             QVERIFY2(part->width() >= part->sizeHint().width(),
                      qPrintable(QString("%1 is %2 wide, its text needs %3")
@@ -454,6 +461,7 @@ private slots:
         }
         for (int i = 1; i <= 4; ++i) {
             auto* label = dialog.findChild<QLabel*>(QString("label_%1").arg(i));
+            QVERIFY(label);
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
                      qPrintable(label->text()));
         }
@@ -464,6 +472,8 @@ private slots:
         DDownloadDialog dialog(nullptr);
         dialog.setAddress(QHostAddress("192.168.0.1"));
         dialog.initialize();
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(dialog.getField(i));
         QCOMPARE((QList<int>{dialog.getField(0)->value(), dialog.getField(1)->value(), dialog.getField(2)->value(),
                              dialog.getField(3)->value()}),
                  (QList<int>{192, 168, 0, 1}));
@@ -641,6 +651,7 @@ private slots:
                     continue;
                 QCOMPARE(progress->labelText(), QString("Sending to Mobile Device..."));
                 auto* abort = progress->findChild<QPushButton*>();
+                QVERIFY(abort);
                 QCOMPARE(abort->text(), QString("Abort"));
                 QTest::mouseClick(abort, Qt::LeftButton);
             }

@@ -65,7 +65,9 @@ private:
     static void reply(const Button& b, const QString& text)
     {
         QString value = text;
-        b.control->getTransform()->setReplyData(value);
+        TTransform* transform = b.control->getTransform();
+        QVERIFY2(transform, "no transform to reply through");
+        transform->setReplyData(value);
     }
 
 private slots:
@@ -341,7 +343,7 @@ private slots:
         SendRecorder protocol;
         Button b = makeButton(scene, &protocol, keys, muteAttributes(), nullptr,
                               {"title=Logic", "label=Logic 1", "controlCount=8"});
-        QVERIFY(b.made());
+        QVERIFY(b.made() && b.control->getAttributes() && b.control->getTransform());
         QCOMPARE(b.control->getAttributes()->getIndex2(), index2);
         QCOMPARE(b.control->getTransform()->getQueryIndex1(), queryIndex1);
     }

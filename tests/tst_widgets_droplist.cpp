@@ -69,8 +69,8 @@ private:
         WDropList* list = nullptr;
         QQuickItem* item = nullptr;
 
-        // The list and its item are there: checked before a test uses them.
-        bool made() const { return list && item; }
+        // The list, its item and its transform are there: checked before a test uses them.
+        bool made() const { return list && item && control->getTransform(); }
     };
 
     List makeList(WidgetScene& scene, PProtocol* protocol, const Keys& keys,

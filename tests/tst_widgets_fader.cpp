@@ -245,6 +245,7 @@ private slots:
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
         QVERIFY(f.made());
         QString text = reply;
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->setReplyData(text);
         QCOMPARE(f.item->property("value").toInt(), position);
         QCOMPARE(f.text->getText(), shown);
@@ -277,6 +278,7 @@ private slots:
         f.fader->setIsSendNeeded(true);
         f.fader->outputValue(10);
         QString text = reply;
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->setReplyData(text);
         QTRY_VERIFY(!f.fader->isSendPending());
         QCOMPARE(protocol.texts(), sent);
@@ -299,6 +301,7 @@ private slots:
                            "widget.onSendDelayTimerTimeout()")));
         QVERIFY(echo);
         QString text = QStringLiteral("-6.5");
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->setReplyData(text);
         QCOMPARE(echo->property("calls").toInt(), 1);
         QCOMPARE(f.item->property("value").toInt(), -13);
@@ -319,6 +322,7 @@ private slots:
         QTRY_VERIFY(!f.fader->isSendPending());
         QVERIFY(protocol.sent.isEmpty());
         QString stored;
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->getData(stored);
         QCOMPARE(stored, QStringLiteral("2.0"));
         QCOMPARE(f.text->getText(), QStringLiteral("0.0"));
@@ -356,6 +360,7 @@ private slots:
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
         QVERIFY(f.made());
         float value = -6.0f;
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->setData(value);
         f.fader->linkValue(f.text);
         QCOMPARE(f.item->property("value").toInt(), -12);

@@ -80,6 +80,9 @@ private slots:
         QTest::newRow("utf-16 mark, little end first") << QByteArray("\xFF\xFE<\0?\0", 6) << false;
         QTest::newRow("utf-16 mark, big end first") << QByteArray("\xFE\xFF\0<\0?", 6) << false;
         QTest::newRow("line break then xml") << QByteArray("\n<?xml version=\"1.0\"?>") << false;
+        // Saved on a system that ends lines with CR LF, with a blank first line.
+        QTest::newRow("CR LF then xml") << QByteArray("\r\n<?xml version=\"1.0\"?>") << false;
+        QTest::newRow("CR LF then the root element") << QByteArray("\r\n<ControlPanel/>") << false;
         QTest::newRow("blanks then xml") << QByteArray("  <ControlPanel/>") << false;
         QTest::newRow("tab then xml") << QByteArray("\t<ControlPanel/>") << false;
         QTest::newRow("utf-8 mark and blank") << QByteArray("\xEF\xBB\xBF <x/>") << false;
@@ -224,9 +227,18 @@ private slots:
         QCOMPARE(m_dialogs.first().title, QString("Warning"));
     }
 
+    void plainDesignFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("line break first") << QByteArray("\n<?xml version=\"1.0\"?><ControlPanel/>");
+        QTest::newRow("blank line of another system first") << QByteArray("\r\n<ControlPanel>\r\n</ControlPanel>\r\n");
+        QTest::newRow("blanks first") << QByteArray("  <ControlPanel/>");
+    }
+
     void plainDesignFileIsLeftAlone()
     {
-        QString path = writeArchive("plain.cpf", "\n<?xml version=\"1.0\"?><ControlPanel/>");
+        QFETCH(QByteArray, bytes);
+        QString path = writeArchive("plain.cpf", bytes);
         const QString original = path;
         QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Plain);
         QCOMPARE(path, original);
@@ -390,6 +402,61 @@ private slots:
         QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Refused);
         QCOMPARE(path, original);
         QCOMPARE(m_dialogs.size(), 1);
+    }
+
+    // The table's limits at their values: 4,096 members and a member name of 1,024 characters open, one
+    // more of either is refused with its reason. A name that long needs folders (a file name on disk has at
+    // most 255 bytes), each made by a member of its own one level deeper.
+    void limitsAtTheirValues_data()
+    {
+        QTest::addColumn<int>("members");
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<QString>("refusal"); // empty: it opens
+        QTest::newRow("4096 members") << 4096 << 0 << "";
+        QTest::newRow("4097 members") << 4097 << 0 << "It lists more members (4097) than a design can hold.";
+        QTest::newRow("name of 1024 characters") << 0 << 1024 << "";
+        QTest::newRow("name of 1025 characters") << 0 << 1025
+                                                 << "The table of contents gives a member name of 1025 characters.";
+    }
+
+    void limitsAtTheirValues()
+    {
+        QFETCH(int, members);
+        QFETCH(int, nameLength);
+        QFETCH(QString, refusal);
+        QList<Member> list{member("/first.cpf", "<ControlPanel/>")};
+        QString longName;
+        if (members > 0) {
+            // Empty members, as the design tool writes for files it could not read, keep the archive small.
+            for (int i = 1; i < members; ++i)
+                list.append(Member{QString("/m%1.png").arg(i, 4, 10, QChar('0')), {}, -1, -1, 0});
+        } else {
+            const QString folders = "/" + QString(255, 'a') + "/" + QString(255, 'b') + "/" + QString(255, 'c');
+            list.append(member(folders.left(256) + "/made", "1"));
+            list.append(member(folders.left(512) + "/made", "2"));
+            list.append(member(folders + "/made", "3"));
+            longName = folders + "/" + QString(nameLength - folders.size() - 1, 'd');
+            QCOMPARE(longName.size(), nameLength);
+            list.append(member(longName, "the member with the longest name"));
+        }
+        QString path = writeArchive("limits.cpz", archive(list));
+        const QString original = path;
+        if (refusal.isEmpty()) {
+            QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Unpacked);
+            QVERIFY2(m_dialogs.isEmpty(), qPrintable(m_dialogs.isEmpty() ? QString() : m_dialogs.first().text));
+            QCOMPARE(m_archive->getCount(), list.size());
+            QVERIFY(path.endsWith("/first.cpf"));
+            if (!longName.isEmpty())
+                QCOMPARE(readAll(extractionFolder() + longName), QByteArray("the member with the longest name"));
+        } else {
+            QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Refused);
+            QCOMPARE(path, original);
+            QCOMPARE(m_archive->getError(), refusal);
+            QCOMPARE(m_dialogs.size(), 1);
+            QVERIFY2(m_dialogs.first().text.endsWith(refusal), qPrintable(m_dialogs.first().text));
+            QCOMPARE(m_archive->getCount(), 0);
+            QCOMPARE(m_archive->findFile(".cpf"), QString());
+        }
     }
 
     // Unpacking must never delete what the user keeps in the documents folder, also in a folder of the

@@ -257,13 +257,16 @@ private slots:
         MainWindow window;
         window.show();
         MQmlInterface* intrf = window.getFrame()->getInterface();
+        QVERIFY(intrf && window.getFrame()->rootObject());
         intrf->setKvexPcIp("198.51.100.20");
         auto* top = window.getFrame()->rootObject()->findChild<QQuickItem*>("topRow");
+        QVERIFY(top);
         QTRY_VERIFY(top->property("item").value<QObject*>());
         QObject* toolBar = top->property("item").value<QObject*>();
         QObject* menu = toolBar->findChild<QObject*>("setupMenu");
         QVERIFY(menu);
         const QStringList entries = menu->property("model").toStringList();
+        QVERIFY(!entries.isEmpty());
         QCOMPARE(entries.last(), QString("KVEX Proxy..."));
         QVERIFY(QMetaObject::invokeMethod(menu, "picked", Q_ARG(int, int(entries.size() - 1)),
                                           Q_ARG(QString, QString("KVEX Proxy..."))));

@@ -141,8 +141,11 @@ class TstDesignClose : public QObject
     // Clicks the design's drop list; its pop-up, once shown.
     static QQuickItem* openDropList(MainWindow& window)
     {
+        QQuickItem* view = window.getModel()->getQmlView();
+        if (!view)
+            return nullptr;
         QQuickItem* list = nullptr;
-        for (QQuickItem* child : window.getModel()->getQmlView()->childItems()) {
+        for (QQuickItem* child : view->childItems()) {
             if (child->findChild<WDropList*>(QString(), Qt::FindDirectChildrenOnly))
                 list = child;
         }

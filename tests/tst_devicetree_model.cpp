@@ -346,8 +346,10 @@ private slots:
         QCOMPARE(deviceRow->text(), device->getLabel());
         QStandardItem* categoryRow = nullptr;
         for (int r = 0; r < deviceRow->rowCount(); ++r) {
-            if (deviceRow->child(r)->text() == category)
-                categoryRow = deviceRow->child(r);
+            QStandardItem* row = deviceRow->child(r);
+            QVERIFY(row);
+            if (row->text() == category)
+                categoryRow = row;
         }
         QVERIFY2(categoryRow, qPrintable(category));
         const QMap<HNode*, QString> names = {{&root, "root"}, {device, "chassis"}, {node, "node"}};
@@ -381,10 +383,13 @@ private slots:
         QStringList top;
         for (int r = 0; r < model.rowCount(); ++r) {
             QStandardItem* item = model.item(r);
+            QVERIFY(item);
             QString line = item->text() + (HNode::nodeOfItem(item) == &root ? " @root" : "");
             QStringList categories;
-            for (int c = 0; c < item->rowCount(); ++c)
+            for (int c = 0; c < item->rowCount(); ++c) {
+                QVERIFY(item->child(c));
                 categories << item->child(c)->text();
+            }
             if (!categories.isEmpty())
                 line += ": " + categories.join(", ");
             top << line;

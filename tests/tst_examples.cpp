@@ -165,6 +165,7 @@ private slots:
         FaultLog qmlLog(true);
         int pages = 0;
         for (int s = 0; s < scenes->getCount(); ++s) {
+            QVERIFY(scenes->getControl(s));
             const QString sceneTitle = scenes->getControl(s)->getTitle();
             QVERIFY(model->selectScene(s));
             CControl* first = model->getCurrentPanel();

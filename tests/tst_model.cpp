@@ -20,6 +20,8 @@
 #include "WWidgetFactory.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 
@@ -101,6 +103,19 @@ class TstModel : public QObject
     {
         m_answer = path;
         window.getOpenAction()->trigger();
+    }
+
+    // Send, its address dialog cancelled as soon as it shows: the design went offline before it.
+    static void sendCancelled(MainWindow& window)
+    {
+        QTimer cancel;
+        cancel.setInterval(20);
+        QObject::connect(&cancel, &QTimer::timeout, &cancel, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        cancel.start();
+        window.getSendAction()->trigger();
     }
 
     static QString prop(MainWindow& w, const char* name)
@@ -192,6 +207,7 @@ private slots:
         const QString before = titleShown();
         QVERIFY(!model->selectPanel(QString("..\\Main\\Page 9")));
         QCOMPARE(titleShown(), before);
+        QVERIFY(!m_requests.isEmpty());
         QCOMPARE(m_requests.last().kind, UDialogs::Kind::Warning);
         QVERIFY(m_requests.last().text.endsWith("panel...\\Main\\Page 9"));
         QVERIFY(model->selectPanel(QString("..\\Main\\Page 3")));
@@ -253,6 +269,77 @@ private slots:
         QTRY_COMPARE(sideRack.clientCount(), 0);
     }
 
+    // Every road that takes the design offline leaves its links idle, and Network Status says so at once:
+    // also for a rack that was gone (its link reconnecting) when the design went offline.
+    void offlineRoadsLeaveTheLinksIdle_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("status"); // Network Status right after the road
+        const QString idle = "Main Rack - Offline - Idle\n\nAnnex Rack - Offline - Idle\n\nSide Rack - Offline - Idle\n\n";
+        QTest::newRow("Go Online unchecked") << "go offline" << idle;
+        QTest::newRow("Send") << "send" << idle;
+        QTest::newRow("design closed") << "close" << "No network information available.";
+        QTest::newRow("the design opened again") << "open" << "No network information available.";
+    }
+
+    void offlineRoadsLeaveTheLinksIdle()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, status);
+        ProcessorSimulator mainRack, sideRack;
+        QVERIFY(mainRack.listen() && sideRack.listen());
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        const QString path = writeDesign(mainRack.port(), 1, sideRack.port());
+        open(window, path);
+        MModel* model = window.getModel();
+        MQmlInterface* bridge = window.getFrame()->getInterface();
+        QVERIFY(bridge);
+        window.getGoOnlineAction()->trigger();
+        QTRY_COMPARE(mainRack.clientCount(), 1);
+        QTRY_COMPARE(sideRack.clientCount(), 1);
+
+        // The main rack goes: its link keeps trying to reconnect while the design is online.
+        mainRack.refuse();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge->getNetworkStatusString().contains("Main Rack - Offline - Reconnecting"),
+                                 5000);
+        QPointer<IInterface> mainLink;
+        QList<HNode*> nodes;
+        QVERIFY(model->getRoot());
+        model->getRoot()->getNodeList("Chassis", &nodes);
+        for (HNode* node : std::as_const(nodes)) {
+            auto* chassis = qobject_cast<HChassis*>(node);
+            if (chassis && chassis->getLabel() == QLatin1String("Main Rack"))
+                mainLink = chassis->getInterface();
+        }
+        QVERIFY(mainLink);
+        m_requests.clear();
+
+        if (road == QLatin1String("go offline"))
+            window.getGoOnlineAction()->trigger();
+        else if (road == QLatin1String("send"))
+            sendCancelled(window);
+        else if (road == QLatin1String("close"))
+            window.resetVC();
+        else
+            open(window, path);
+
+        QVERIFY(!model->getOnline());
+        QVERIFY(!window.getGoOnlineAction()->isChecked());
+        QCOMPARE(bridge->getNetworkStatusString(), status);
+        // The link went with its design, or it is idle too.
+        const bool designStays = road == QLatin1String("go offline") || road == QLatin1String("send");
+        QCOMPARE(mainLink.isNull(), !designStays);
+        if (mainLink)
+            QCOMPARE(mainLink->getStatusLabel(), QString(" - Offline - Idle"));
+        // The rack back: an offline design does not reconnect to it.
+        QVERIFY(mainRack.resume());
+        QTest::qWait(2000);
+        QCOMPARE(mainRack.connectionCount(), 1);
+        QCOMPARE(bridge->getNetworkStatusString(), status);
+    }
+
     // Without subscriptions each control is asked on its first poll and then on every fourth one.
     void pollCadence()
     {
@@ -303,6 +390,31 @@ private slots:
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].title, QString("Warning"));
         QCOMPARE(m_requests[0].text, QString("Please Save before Sending to Mobile Device"));
+    }
+
+    // A bare control-panel file opens as XML also when it begins with a blank line, as a file saved on a
+    // system that ends its lines with CR LF may. (Such a file has no XML declaration: one after a blank line
+    // is not well-formed XML, and the reader refuses it.)
+    void controlPanelFileWithABlankFirstLine_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+    }
+
+    void controlPanelFileWithABlankFirstLine()
+    {
+        QFETCH(QByteArray, lineEnd);
+        const QString path = m_dir.filePath("Blank.cpf");
+        QByteArray bytes = panels();
+        bytes = lineEnd + bytes.mid(bytes.indexOf("<ControlPanel>")).replace("\n", lineEnd);
+        QVERIFY(writeFile(path, bytes));
+        MainWindow window;
+        open(window, path);
+        QVERIFY2(m_requests.size() == 1, qPrintable(m_requests.last().text)); // the file dialog, no warning
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Blank.cpf"));
+        QCOMPARE(window.getModel()->getScenes()->getCount(), 2);
+        QCOMPARE(prop(window, "sceneTitle"), QString("Main"));
     }
 
     // A damaged archive is refused with a warning and leaves nothing of the design before it.
@@ -380,8 +492,12 @@ private slots:
         open(window, writeDesign(mainRack.port(), annexRack.port(), sideRack.port()));
         MModel* model = window.getModel();
 
-        QCOMPARE(model->getActiveControl("Scenes")->getTitle(), QString("Main"));
-        QCOMPARE(model->getActiveControl("Panels")->getTitle(), QString("Page 1"));
+        CControl* activeScene = model->getActiveControl("Scenes");
+        QVERIFY(activeScene);
+        QCOMPARE(activeScene->getTitle(), QString("Main"));
+        CControl* activePanel = model->getActiveControl("Panels");
+        QVERIFY(activePanel);
+        QCOMPARE(activePanel->getTitle(), QString("Page 1"));
         QCOMPARE(model->getActiveControl("Nothing"), nullptr);
 
         QTimer* polling = model->getTimer("polling");

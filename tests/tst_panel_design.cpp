@@ -165,11 +165,13 @@ private slots:
         QCOMPARE(scenes.getCount(), 2);
         CComposite* main = child(&scenes, 0);
         CComposite* overview = child(&scenes, 1);
+        QVERIFY(main && overview);
         QCOMPARE(main->getTitle(), QString("Main"));
         QCOMPARE(overview->getTitle(), QString("Overview"));
         QCOMPARE(main->getCount(), 2);
         CComposite* page1 = child(main, 0);
         CComposite* page2 = child(main, 1);
+        QVERIFY(page1 && page2 && child(overview, 0));
         QCOMPARE(page1->getTitle(), QString("Page 1"));
         QCOMPARE(page1->getPanelType(), QString("complete"));
         QCOMPARE(page2->getPanelType(), QString("custom"));
@@ -212,6 +214,8 @@ private slots:
                     QCOMPARE(w->getProtocol(), e.node->getProtocol());
             }
         }
+        for (unsigned id : {101u, 102u, 301u})
+            QVERIFY2(scenes.findControl(id) && scenes.findControl(id)->getAttributes(), qPrintable(QString::number(id)));
         QCOMPARE(scenes.findControl(101u)->getAttributes()->getFormatPrecision(), 1);
         QCOMPARE(scenes.findControl(102u)->getAttributes()->getSet(), QString("F,O,T"));
         QCOMPARE(scenes.getActiveCount(), 3);
@@ -224,7 +228,9 @@ private slots:
         QCOMPARE(fader->getLinkedWidget(), text);
         QCOMPARE(text->getLinkedWidget(), fader);
         QCOMPARE(fader->getBounds(), QRectF(10, 10, 25, 320));
-        QCOMPARE(scenes.findControl(301u)->findWidget(QString("label"))->getText(), QString("Lobby West"));
+        WWidget* caption = scenes.findControl(301u)->findWidget(QString("label"));
+        QVERIFY(caption);
+        QCOMPARE(caption->getText(), QString("Lobby West"));
 
         // The chassis the panels use are marked to connect; the connection moved the main rack to loopback.
         QVERIFY(mainRack->getFlag(HNode::NodeConnect));
@@ -264,13 +270,18 @@ private slots:
         QCOMPARE(item->size(), QSizeF(25, 320));
         QCOMPARE(fader->getLinkedWidget(), text);
         QCOMPARE(fader->getTransform(), level->getTransform());
+        QVERIFY(s.scenes.findControl(102u));
         QCOMPARE(s.scenes.findControl(102u)->getWidgets().size(), 1);
 
         // A jump to the annex page shows that page's fader and nothing of the first page.
         s.scenes.setVisible(false);
         QString path = "..\\Main\\Page 2";
         QVERIFY(s.scenes.setActiveControl(path));
-        QVERIFY(WidgetTest::itemOf(s.scenes.findControl(201u)->findWidget(QString("slider")))->isVisible());
+        CControl* annexLevel = s.scenes.findControl(201u);
+        QVERIFY(annexLevel);
+        QQuickItem* annexFader = WidgetTest::itemOf(annexLevel->findWidget(QString("slider")));
+        QVERIFY(annexFader);
+        QVERIFY(annexFader->isVisible());
         QVERIFY(!item->isVisible());
 
         s.scenes.clearControls();
@@ -286,6 +297,7 @@ private slots:
         CComposite& scenes = s.scenes;
         QVERIFY(openDesign(kPanels, s));
         root.clear();
+        QVERIFY(scenes.findControl(101u));
         QCOMPARE(scenes.findControl(101u)->getNode(), nullptr);
         scenes.clearControls();
     }
@@ -308,8 +320,14 @@ private slots:
         HRoot& root = s.root;
         CComposite& scenes = s.scenes;
         QVERIFY(openDesign(kPanels, s));
-        HNode* annexGain = root.findNode("Chassis", "label", "Annex Rack")->findNode(QStringLiteral("Blocks"), 7);
-        CComposite* page2 = child(child(&scenes, 0), 1);
+        HNode* annex = root.findNode("Chassis", "label", "Annex Rack");
+        QVERIFY(annex);
+        HNode* annexGain = annex->findNode(QStringLiteral("Blocks"), 7);
+        CComposite* main = child(&scenes, 0);
+        QVERIFY(annexGain && main);
+        CComposite* page2 = child(main, 1);
+        CControl* faderOnPage2 = scenes.findControl(201u);
+        QVERIFY(page2 && faderOnPage2);
 
         // The gain block's template, only its fader, placed at (300, 40).
         CControl* placed = page2->loadControl(&root, annexGain, QStringLiteral("Level"), QPointF(300, 40));
@@ -318,12 +336,14 @@ private slots:
         QCOMPARE(placed->getNode(), annexGain);
         QCOMPARE(placed->getBounds().topLeft(), QPointF(300, 40));
         // It shows the same parameter as the fader already on that block, so it shares its transform.
-        QCOMPARE(placed->getTransform(), scenes.findControl(201u)->getTransform());
+        QVERIFY(placed->getTransform());
+        QCOMPARE(placed->getTransform(), faderOnPage2->getTransform());
         QCOMPARE(placed->getTransform()->getReferenceCount(), 2);
         QCOMPARE(placed->getAttributes()->getIndex1(), 1);
 
         // A panel link to the main scene's first page.
-        CComposite* page1 = child(child(&scenes, 0), 0);
+        CComposite* page1 = child(main, 0);
+        QVERIFY(page1);
         CControl* link = page2->loadLink(page1, QPointF(5, 5));
         QVERIFY(link);
         RecordingWidget* w = recordingWidget(link, "panellink");

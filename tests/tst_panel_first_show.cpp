@@ -114,6 +114,7 @@ private slots:
         QVERIFY(DesignWindow::showAndOpen(window, path));
         MModel* model = window.getModel();
         QVERIFY(dialogs.requests.isEmpty());
+        QVERIFY(model->getCurrentPanel());
         QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Page 1"));
 
         CComposite* scenes = model->getScenes();
@@ -142,11 +143,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fader->property("value").toInt(), 12, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(button->property("checked").toBool(), true, 8000);
         QCOMPARE(valueText->property("text").toString(), QStringLiteral("6.0"));
+        QVERIFY(model->getCurrentPanel());
         QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Page 1"));
         QVERIFY(!findItem(fader, QStringLiteral("knob")));
 
         // Page 2 shown for the first time draws what the processor holds.
         QVERIFY(model->selectPanel(QStringLiteral("..\\Main\\Page 2")));
+        QVERIFY(model->getCurrentPanel());
         QCOMPARE(model->getCurrentPanel()->getTitle(), QStringLiteral("Page 2"));
         QVERIFY(fader->isVisible());
         QQuickItem* knob = findItem(fader, QStringLiteral("knob"));

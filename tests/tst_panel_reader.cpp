@@ -194,6 +194,7 @@ private slots:
         QVERIFY(m_panel->loadControl(m_root, gain, ":/data/QDX/Gain_0.xml", filter));
         QStringList read;
         for (int i = 0; i < m_panel->getCount(); ++i) {
+            QVERIFY(m_panel->getControl(i));
             read << m_panel->getControl(i)->getTitle();
             // A template read for a node binds every control to it.
             QCOMPARE(m_panel->getControl(i)->getNode(), gain);
@@ -338,7 +339,11 @@ private slots:
         auto* rack = qobject_cast<HChassis*>(m_root->findNode("Chassis", "label", "Rack A"));
         QVERIFY(rack);
 
-        auto* panel = qobject_cast<CComposite*>(qobject_cast<CComposite*>(m_panel->getControl(0))->getControl(0));
+        auto* scene = qobject_cast<CComposite*>(m_panel->getControl(0));
+        QVERIFY(scene);
+        auto* panel = qobject_cast<CComposite*>(scene->getControl(0));
+        QVERIFY(panel && panel->getControl(0) && panel->getControl(1));
+        QVERIFY(panel->getControl(0)->getNode() && panel->getControl(1)->getNode());
         QCOMPARE(panel->getControl(0)->getNode()->getParent(), five);
         QCOMPARE(panel->getControl(1)->getNode()->getParent(), rack);
         QVERIFY(five->getFlag(HNode::NodeConnect));
@@ -385,6 +390,7 @@ private slots:
         QCOMPARE(hall->getCount(), 3);
         auto* one = qobject_cast<CComposite*>(hall->getControl(0));
         auto* two = qobject_cast<CComposite*>(hall->getControl(1));
+        QVERIFY(one && two && hall->getControl(2));
         QCOMPARE(one->getType(), QString("Controls"));
         QCOMPARE(one->getTitle(), QString("One"));
         QCOMPARE(one->getPanelType(), QString("custom"));

@@ -127,6 +127,7 @@ private slots:
             xml += "</l" + QByteArray::number(i) + ">";
         SectionRecorder recorder;
         QVERIFY(parseWith(&recorder, "<root>" + xml + "<after name=\"\"/></root>"));
+        QVERIFY2(recorder.seen.size() >= 18, qPrintable(recorder.seen.join(QLatin1Char(' '))));
         QCOMPARE(recorder.seen.at(0), QString("root<@1"));
         QCOMPARE(recorder.seen.at(1), QString("l1<root@2"));
         QCOMPARE(recorder.seen.at(11), QString("l11<l10@12"));
@@ -443,7 +444,9 @@ private slots:
         QVERIFY(zone);
         QCOMPARE(zone->getParent(), chassis);
         QVERIFY(!zone->getEmpty());
-        QVERIFY(m_root->findNode("Groups", "id", "6")->getEmpty());
+        HNode* emptyGroup = m_root->findNode("Groups", "id", "6");
+        QVERIFY(emptyGroup);
+        QVERIFY(emptyGroup->getEmpty());
         auto* list = qobject_cast<HParameterSetList*>(m_root->findNode("ParameterSetLists", "id", "9"));
         QVERIFY(list);
         QList<QString> items;

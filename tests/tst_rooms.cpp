@@ -359,6 +359,7 @@ private slots:
         HNodeFactory factory;
         group->addRCRooms(&factory, false);
         HNode* lobby = group->getNode(2);
+        QVERIFY(lobby);
         QSignalSpy errors(lobby, &HNode::showErrorDialog);
         QSignalSpy sends(lobby, &HNode::sendMessage);
         QSignalSpy colours(lobby, &HNode::updateRoomColor);

@@ -77,13 +77,16 @@ private slots:
         if (dpi == 96.0f)
             QCOMPARE(QSize(canvas->getWidth(), canvas->getHeight()), QSize(282, 502));
         // Nothing writes to the status bar; it stays hidden so it cannot cover the scene.
-        QVERIFY(window.findChild<QStatusBar*>("statusBar")->isHidden());
+        auto* statusBar = window.findChild<QStatusBar*>("statusBar");
+        QVERIFY(statusBar);
+        QVERIFY(statusBar->isHidden());
     }
 
     void menusAndToolBar()
     {
         MainWindow window;
         auto* menuBar = window.findChild<QMenuBar*>("menuBar");
+        QVERIFY(menuBar);
         const QList<QAction*> menus = menuBar->actions();
         QCOMPARE(menus.size(), 3);
         const QStringList titles = {"&File", "&Tools", "&Help"};
@@ -92,13 +95,16 @@ private slots:
                                             {"&Help Topics...", "", "&About Veltrane Remote admin..."}};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(menus[i]->text(), titles[i]);
+            QVERIFY(menus[i]->menu());
             QStringList texts;
             for (QAction* a : menus[i]->menu()->actions())
                 texts << (a->isSeparator() ? QString() : a->text());
             QCOMPARE(texts, entries[i]);
         }
         QStringList tools;
-        for (QAction* a : window.findChild<QToolBar*>("mainToolBar")->actions())
+        auto* toolBar = window.findChild<QToolBar*>("mainToolBar");
+        QVERIFY(toolBar);
+        for (QAction* a : toolBar->actions())
             tools << (a->isSeparator() ? QString("|") : a->text());
         QCOMPARE(tools, QStringList({"&Open Remote app File...", "|", "&Go Online...", "|", "&Send to Mobile Device..."}));
 
@@ -200,6 +206,7 @@ private slots:
         QVERIFY(indicator);
         QCOMPARE(indicator->property("source").toUrl().fileName(), QString("indicator_red.png"));
         auto* bottom = frame->rootObject()->findChild<QQuickItem*>("bottomRow");
+        QVERIFY(bottom);
         QTRY_VERIFY(bottom->property("item").value<QObject*>());
     }
 
@@ -254,10 +261,12 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* menuBar = window.findChild<QMenuBar*>("menuBar");
+        QVERIFY(menuBar && menuBar->actions().size() == 3);
         QAction* helpMenu = menuBar->actions().at(2);
         QCOMPARE(helpMenu->text(), QString("&Help"));
         QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(helpMenu).center());
         QMenu* menu = helpMenu->menu();
+        QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(window.getHelpAction()).center());

@@ -301,6 +301,7 @@ private slots:
 
         QVERIFY(link.sim.resume());
         QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Online), Patience);
+        QVERIFY(!state.isEmpty());
         QCOMPARE(state.last().at(0).toBool(), true);
     }
 
@@ -322,6 +323,48 @@ private slots:
         QTest::qWait(350); // several retry periods: a closed client does not reconnect
         QCOMPARE(link.sim.connectionCount(), 1);
         QVERIFY(link.sim.received().isEmpty());
+    }
+
+    // A link taken offline is idle whatever it was doing, and says so at once: not "Reconnecting" when its
+    // processor had gone, nor when it was never reached. No retry brings it back, and it announces no link.
+    void closedLinkIsIdle_data()
+    {
+        QTest::addColumn<int>("before"); // 0 online, 1 reconnecting after the processor went, 2 never reached
+        QTest::newRow("online") << 0;
+        QTest::newRow("reconnecting, processor gone") << 1;
+        QTest::newRow("reconnecting, never reached") << 2;
+    }
+    void closedLinkIsIdle()
+    {
+        QFETCH(int, before);
+        Link link;
+        if (before == 2) {
+            link.sim.refuse();
+            QVERIFY(!link.client.open());
+        } else {
+            QVERIFY(link.goOnline());
+            if (before == 1)
+                link.sim.refuse();
+        }
+        if (before != 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(link.client.getConnectionState(), int(ITcpClient::Reconnecting), Patience);
+            QCOMPARE(link.client.getStatusLabel(), QStringLiteral(" - Offline - Reconnecting"));
+        }
+        QSignalSpy state(&link.client, &IInterface::interfaceStateChanged);
+
+        QVERIFY(link.client.close());
+        QCOMPARE(link.client.getConnectionState(), int(ITcpClient::Idle));
+        QCOMPARE(link.client.getStatusLabel(), QStringLiteral(" - Offline - Idle"));
+        QVERIFY(!link.client.getStatus());
+
+        // The processor back: a closed link stays closed through several retry periods.
+        QVERIFY(link.sim.isListening() || link.sim.resume());
+        const int connections = link.sim.connectionCount();
+        QTest::qWait(350);
+        QCOMPARE(link.sim.connectionCount(), connections);
+        QCOMPARE(link.client.getStatusLabel(), QStringLiteral(" - Offline - Idle"));
+        for (const QList<QVariant>& announced : std::as_const(state))
+            QCOMPARE(announced.at(0).toBool(), false);
     }
 
     // A processor that stops reading keeps close() waiting for the queued bytes; when the wait ends the link

@@ -129,17 +129,18 @@ void pressKey(QWidget* window, Qt::Key key)
     QTest::keyClick(target, key);
 }
 
-// Runs step every 20 ms until it answers true (at most for the test's patience); owns nothing after that.
+// Runs step every 20 ms until it answers true (at most for the test's patience, and never past the test
+// function that started it: cleanup() ends every poll left, whose step may refer to that function's objects);
+// owns nothing after that.
 void poll(std::function<bool()> step)
 {
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("poll"));
     timer->setInterval(20);
-    auto* tries = new int(Patience / 20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, step] {
-        if (step() || --*tries <= 0) {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries = Patience / 20, step]() mutable {
+        if (step() || --tries <= 0) {
             timer->stop();
             timer->deleteLater();
-            delete tries;
         }
     });
     timer->start();
@@ -178,6 +179,20 @@ QMessageBox* receiveBox()
             return box;
     }
     return nullptr;
+}
+
+// Clicks the receive box's Cancel. Without the box or its Cancel the running test fails, and a box is
+// closed all the same, so that the receive does not wait for ever.
+void pressCancel(QMessageBox* box)
+{
+    QAbstractButton* cancel = box ? box->button(QMessageBox::Cancel) : nullptr;
+    if (cancel) {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        return;
+    }
+    QTest::qFail(box ? "the receive box has no Cancel button" : "no receive box to cancel", __FILE__, __LINE__);
+    if (box)
+        box->reject();
 }
 
 // A host probe that reports at once that nothing is known about the host, which makes a watchdog write.
@@ -265,7 +280,8 @@ class TstTransfer : public QObject
     {
         if (end == PeerEnd::NoPeer)
             return;
-        QTimer::singleShot(0, [&peer, bytes, end] {
+        // The peer as context: a test that ended before this ran leaves nothing to call.
+        QTimer::singleShot(0, &peer, [&peer, bytes, end] {
             QVERIFY(TransferPeer::send(peer, bytes, Patience));
             if (end == PeerEnd::Close)
                 peer.disconnectFromHost();
@@ -274,7 +290,7 @@ class TstTransfer : public QObject
                     QMessageBox* box = receiveBox();
                     if (!box || QFileInfo(stored() + "t").size() < size)
                         return false;
-                    QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+                    pressCancel(box);
                     return true;
                 });
             }
@@ -334,6 +350,8 @@ private slots:
         QFile::remove(stored());
         QFile::remove(stored() + "t");
         QDir(stored() + "t").removeRecursively();
+        // A poll still waiting (its test failed before the poll's moment came) goes with its test.
+        qDeleteAll(qApp->findChildren<QTimer*>(QStringLiteral("poll"), Qt::FindDirectChildrenOnly));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -389,10 +407,16 @@ private slots:
                                           "2) Select Receive... from Setup menu on mobile device.",
                                           "3) Enter IP address shown on mobile device in fields below.",
                                           "4) Click OK."};
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(dialog.findChild<QLabel*>(QString("label_%1").arg(i + 1))->text(), instructions[i]);
-        QCOMPARE(dialog.findChild<QGroupBox*>("groupBox")->title(), QString("Mobile Device IP Address"));
         for (int i = 0; i < 4; ++i) {
+            auto* label = dialog.findChild<QLabel*>(QString("label_%1").arg(i + 1));
+            QVERIFY(label);
+            QCOMPARE(label->text(), instructions[i]);
+        }
+        auto* group = dialog.findChild<QGroupBox*>("groupBox");
+        QVERIFY(group);
+        QCOMPARE(group->title(), QString("Mobile Device IP Address"));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(dialog.getField(i));
             QCOMPARE(dialog.getField(i)->minimum(), 0);
             QCOMPARE(dialog.getField(i)->maximum(), 255);
         }
@@ -411,7 +435,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QRect inside = dialog.rect();
         const auto placed = [&dialog](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
-        const QRect buttons = placed(dialog.findChild<QDialogButtonBox*>("buttonBox"));
+        auto* buttonBox = dialog.findChild<QDialogButtonBox*>("buttonBox");
+        QVERIFY(buttonBox);
+        const QRect buttons = placed(buttonBox);
         QVERIFY(inside.contains(buttons));
         QList<QWidget*> parts;
         for (int i = 1; i <= 4; ++i)
@@ -420,6 +446,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             parts << dialog.getField(i);
         for (QWidget* part : parts) {
+            QVERIFY(part);
             const QString name = part->objectName();
             QVERIFY2(part->width() >= part->sizeHint().width(),
                      qPrintable(QString("%1 is %2 wide, its text needs %3")
@@ -432,6 +459,7 @@ private slots:
         }
         for (int i = 1; i <= 4; ++i) {
             auto* label = dialog.findChild<QLabel*>(QString("label_%1").arg(i));
+            QVERIFY(label);
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
                      qPrintable(label->text()));
         }
@@ -442,6 +470,8 @@ private slots:
         DDownloadDialog dialog(nullptr);
         dialog.setAddress(QHostAddress("192.168.0.1"));
         dialog.initialize();
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(dialog.getField(i));
         QCOMPARE((QList<int>{dialog.getField(0)->value(), dialog.getField(1)->value(), dialog.getField(2)->value(),
                              dialog.getField(3)->value()}),
                  (QList<int>{192, 168, 0, 1}));
@@ -479,6 +509,7 @@ private slots:
 
         answerSendDialog({"127", "0", "0", "1"});
         auto* toolBar = window.findChild<QToolBar*>("mainToolBar");
+        QVERIFY(toolBar);
         QWidget* sendButton = toolBar->widgetForAction(window.getSendAction());
         QVERIFY(sendButton);
         QTest::mouseClick(sendButton, Qt::LeftButton);
@@ -618,6 +649,7 @@ private slots:
                     continue;
                 QCOMPARE(progress->labelText(), QString("Sending to Mobile Device..."));
                 auto* abort = progress->findChild<QPushButton*>();
+                QVERIFY(abort);
                 QCOMPARE(abort->text(), QString("Abort"));
                 QTest::mouseClick(abort, Qt::LeftButton);
             }
@@ -1276,7 +1308,7 @@ private slots:
                 break;
             }
             if (end == PeerEnd::Cancel) {
-                QTest::mouseClick(receiveBox()->button(QMessageBox::Cancel), Qt::LeftButton);
+                pressCancel(receiveBox());
             } else if (end == PeerEnd::Close) {
                 if (TransferPeer::send(peer, design("Arrived"), Patience))
                     peer.disconnectFromHost();
@@ -1295,7 +1327,9 @@ private slots:
         QCOMPARE(window.getGoOnlineAction()->isChecked(), online);
         // Polling runs exactly while the design is online.
         QCOMPARE(model->getIsPollingEnabled(), online);
-        QCOMPARE(model->findChild<QTimer*>("polling")->isActive(), online);
+        auto* polling = model->findChild<QTimer*>("polling");
+        QVERIFY(polling);
+        QCOMPARE(polling->isActive(), online);
         QVERIFY(!receiveBox());
         if (action == DuringWait::ReceiveAgain)
             QVERIFY(!receivedAgain);
@@ -1430,8 +1464,11 @@ private slots:
         window.show();
         open(window, path);
         answerSendDialog({"127", "0", "0", "1"});
-        QTest::mouseClick(window.findChild<QToolBar*>("mainToolBar")->widgetForAction(window.getSendAction()),
-                          Qt::LeftButton);
+        auto* toolBar = window.findChild<QToolBar*>("mainToolBar");
+        QVERIFY(toolBar);
+        QWidget* sendButton = toolBar->widgetForAction(window.getSendAction());
+        QVERIFY(sendButton);
+        QTest::mouseClick(sendButton, Qt::LeftButton);
 
         QVERIFY(receiver.waitForFinished(60000));
         out += receiver.readAllStandardOutput();

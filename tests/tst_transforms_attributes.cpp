@@ -347,10 +347,12 @@ void TestTransformAttributes::transformDeletedBeforeRecord()
     HNode* node = new HNode;
     control.node = node;
     auto* t = TTransformFactory::getTransform("grpV");
+    QVERIFY(t);
     control.bind(t);
     delete t;
     // The node may go before the transform's holder does.
     QPointer<TTransform> fresh = TTransformFactory::getTransform("grpV");
+    QVERIFY(fresh);
     control.bind(fresh);
     delete node;
     QCOMPARE(fresh->getNode(), nullptr);

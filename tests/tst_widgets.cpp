@@ -222,6 +222,7 @@ private slots:
         WWidget* image = control->findWidget(QStringLiteral("image"));
         WWidget* frame = control->findWidget(QStringLiteral("frame"));
         WWidget* button = control->findWidget(QStringLiteral("button"));
+        QVERIFY(fader && text && image && frame && button);
         QCOMPARE(fader->getLinkedWidget(), text);
         QCOMPARE(text->getLinkedWidget(), fader);
         // Without a "link" key the image links to the first widget without an ID: the frame.
@@ -235,6 +236,7 @@ private slots:
         CControl* control = scene.makeControl(
             nullptr, "F", "Frame", {{"frame", {{"x", "100"}, {"y", "50"}, {"width", "40"}, {"height", "20"}}}}, {});
         WWidget* frame = control->findWidget(QStringLiteral("frame"));
+        QVERIFY(frame);
         frame->scale(2.0f, false);
         QCOMPARE(frame->getBounds(), QRectF(50, 100, 20, 40));
         frame->scale(2.0f, true);
@@ -276,6 +278,7 @@ private slots:
         HNode* node = makeNode({"label=" + nodeLabel});
         CControl* control = scene.makeControl(node, controlTitle, "Label", {{"label", {{"text", text}}}}, {});
         WWidget* label = control->findWidget(QStringLiteral("label"));
+        QVERIFY(label);
         QCOMPARE(label->getText(), shown);
         // Rendered as rich text.
         QCOMPARE(asText(label->getProperty("textFormat")), QStringLiteral("1"));
@@ -321,6 +324,7 @@ private slots:
         WidgetScene scene;
         CControl* control = scene.makeControl(nullptr, "Caption", "Label", {{"label", keys}}, {});
         WWidget* label = control->findWidget(QStringLiteral("label"));
+        QVERIFY(label);
         QCOMPARE(asText(label->getProperty(property.toLatin1().constData())), expected);
     }
 
@@ -330,6 +334,7 @@ private slots:
         CControl* control = scene.makeControl(nullptr, "Caption", "Label",
                                               {{"label", {{"height", "40"}, {"scale", "1.5"}, {"text", "x"}}}}, {});
         WWidget* label = control->findWidget(QStringLiteral("label"));
+        QVERIFY(label);
         QCOMPARE(label->getProperty("textSize").toReal(), 30.0);
         QString key = QStringLiteral("autosize");
         label->process(key, QStringLiteral("true"));
@@ -363,6 +368,7 @@ private slots:
     {
         WidgetScene scene;
         WWidget* image = scene.make(QStringLiteral("image"));
+        QVERIFY(image && itemOf(image));
         QCOMPARE(image->getProperty("path").toString(), QStringLiteral("../images/default.png"));
         image->setVisible(true);
         auto* picture = itemOf(image)->findChild<QQuickItem*>(QStringLiteral("picture"));
@@ -380,6 +386,7 @@ private slots:
             {{"image", {{"x", "10"}, {"y", "20"}, {"width", "30"}, {"height", "40"}}}}, {});
         auto* image = qobject_cast<WImage*>(control->findWidget(QStringLiteral("image")));
         QQuickItem* item = itemOf(image);
+        QVERIFY(image && item);
         QCOMPARE(control->getBounds(), QRectF(10, 20, 30, 40));
 
         scene.show();
@@ -406,16 +413,18 @@ private slots:
         scene.intrf->setProperty("pixelScale", 2.0);
         CControl* control = scene.makeControl(
             nullptr, "Box", "Frame", {{"frame", {{"borderwidth", "0.2"}, {"bordercolor", "#00FF00"}}}}, {});
-        QQuickItem* item = itemOf(control->findWidget(QStringLiteral("frame")));
+        WWidget* frame = control->findWidget(QStringLiteral("frame"));
+        QQuickItem* item = itemOf(frame);
+        QVERIFY(frame && item);
         auto* border = item->property("border").value<QObject*>();
         QVERIFY(border);
         QCOMPARE(border->property("width").toReal(), 1.0);
         QCOMPARE(border->property("color").value<QColor>(), QColor("#00FF00"));
         QString key = QStringLiteral("borderwidth");
-        control->findWidget(QStringLiteral("frame"))->process(key, QStringLiteral("1.5"));
+        frame->process(key, QStringLiteral("1.5"));
         QCOMPARE(border->property("width").toReal(), 3.0);
         key = QStringLiteral("hasBorder");
-        control->findWidget(QStringLiteral("frame"))->process(key, QStringLiteral("0"));
+        frame->process(key, QStringLiteral("0"));
         QCOMPARE(border->property("color").value<QColor>().alpha(), 0);
     }
 
@@ -430,6 +439,7 @@ private slots:
             {{"slider", {{"id", "1"}, {"link", "2"}}}, {"textedit", {{"id", "2"}, {"link", "1"}}}}, FaderAttributes);
         auto* fader = widgetOf<WSlider>(control, "slider");
         auto* text = widgetOf<WTextEdit>(control, "textedit");
+        QVERIFY(fader && text);
         QCOMPARE(text->getText(), QStringLiteral("0.0"));
 
         fader->setIsSendNeeded(true);
@@ -450,11 +460,14 @@ private slots:
                                                {"textedit", {{"id", "3"}, {"link", "2"}}}},
                                               FaderAttributes);
         auto* fader = widgetOf<WSlider>(control, "slider");
+        WWidget* second = control->findWidget(2);
+        WWidget* third = control->findWidget(3);
+        QVERIFY(fader && second && third);
         fader->setIsSendNeeded(true);
         fader->outputValue(-12);
         QTRY_COMPARE(protocol.texts(), QStringList{"-6.0"});
-        QCOMPARE(control->findWidget(2)->getText(), QStringLiteral("-6.0"));
-        QCOMPARE(control->findWidget(3)->getText(), QStringLiteral("-6.0"));
+        QCOMPARE(second->getText(), QStringLiteral("-6.0"));
+        QCOMPARE(third->getText(), QStringLiteral("-6.0"));
     }
 
     // Every property a widget writes is one its QML item declares.
@@ -560,7 +573,7 @@ private slots:
         CControl* control =
             scene.makeControl(node, "Level 1", controlType, {{kind, keys}}, attributes, &skinned.model);
         WWidget* widget = control->findWidget(kind);
-        QVERIFY(widget);
+        QVERIFY(widget && widget->getWidget());
 
         // What the control and its neighbours do to any widget.
         control->setVisible(true);
@@ -581,6 +594,7 @@ private slots:
         }
         if (auto* text = qobject_cast<WTextEdit*>(widget)) {
             WWidget* source = scene.make(QStringLiteral("slider"));
+            QVERIFY(source && control->getTransform());
             float value = 1.0f;
             control->getTransform()->setData(value);
             control->getTransform()->setLinkData(value);

@@ -37,6 +37,9 @@ private:
         CControl* control = nullptr;
         WButton* button = nullptr;
         QQuickItem* item = nullptr;
+
+        // The button and its item are there: checked before a test uses them.
+        bool made() const { return button && item; }
     };
 
     Button makeButton(WidgetScene& scene, PProtocol* protocol, const Keys& keys, const Keys& attributes,
@@ -62,7 +65,9 @@ private:
     static void reply(const Button& b, const QString& text)
     {
         QString value = text;
-        b.control->getTransform()->setReplyData(value);
+        TTransform* transform = b.control->getTransform();
+        QVERIFY2(transform, "no transform to reply through");
+        transform->setReplyData(value);
     }
 
 private slots:
@@ -110,6 +115,7 @@ private slots:
         if (!buttonType.isEmpty())
             keys.append({"buttonType", buttonType});
         Button b = makeButton(scene, &protocol, keys, muteAttributes(set));
+        QVERIFY(b.made());
         scene.show();
 
         QString shown;
@@ -139,6 +145,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Button b = makeButton(scene, &protocol, {{"action", action}}, muteAttributes());
+        QVERIFY(b.made());
         scene.show();
         press(scene, b);
         QVERIFY(!b.button->isHoldOffRunning());
@@ -151,6 +158,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Button b = makeButton(scene, &protocol, {{"action", "showSetupMenu"}}, muteAttributes());
+        QVERIFY(b.made());
         QCOMPARE(b.item->property("isSetupButton").toBool(), true);
         scene.show();
         press(scene, b);
@@ -172,6 +180,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Button b = makeButton(scene, &protocol, {{"action", "pulse"}}, muteAttributes("F,O,P"));
+        QVERIFY(b.made());
         scene.show();
         press(scene, b);
         release(scene, b);
@@ -204,6 +213,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Button b = makeButton(scene, &protocol, {{"action", "alternating"}}, muteAttributes());
+        QVERIFY(b.made());
         scene.show();
         reply(b, QStringLiteral("O"));
         QCOMPARE(b.item->property("checked").toBool(), true);
@@ -242,6 +252,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Button b = makeButton(scene, &protocol, {{"action", "alternating"}}, muteAttributes());
+        QVERIFY(b.made());
         std::unique_ptr<QObject> echo(
             makeEchoItem(scene.engine, b.item, b.button, "checked", QStringLiteral("widget.outputPressed()")));
         QVERIFY(echo);
@@ -262,6 +273,7 @@ private slots:
         SendRecorder protocol;
         QTest::ignoreMessage(QtWarningMsg, "Setting a null TTranform on WButton.");
         Button b = makeButton(scene, &protocol, {{"action", "alternating"}}, {});
+        QVERIFY(b.made());
         scene.show();
         QTest::ignoreMessage(QtWarningMsg, "WButton press on a button with no TTransform.");
         press(scene, b);
@@ -301,6 +313,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Button b = makeButton(scene, &protocol, keys, muteAttributes(), nullptr, node);
+        QVERIFY(b.made());
         QCOMPARE(b.item->property(property.toLatin1().constData()).toString(), expected);
         QCOMPARE(b.item->property("hasText").toBool(), true);
         // The unchecked button shows its off text.
@@ -330,6 +343,7 @@ private slots:
         SendRecorder protocol;
         Button b = makeButton(scene, &protocol, keys, muteAttributes(), nullptr,
                               {"title=Logic", "label=Logic 1", "controlCount=8"});
+        QVERIFY(b.made() && b.control->getAttributes() && b.control->getTransform());
         QCOMPARE(b.control->getAttributes()->getIndex2(), index2);
         QCOMPARE(b.control->getTransform()->getQueryIndex1(), queryIndex1);
     }
@@ -340,6 +354,7 @@ private slots:
         SendRecorder protocol;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("m_channel is not convertable to int. Value is: .*x"));
         Button b = makeButton(scene, &protocol, {{"buttonType", "logicChannel"}, {"channel", "x"}}, muteAttributes());
+        QVERIFY(b.made());
         QCOMPARE(b.control->getAttributes()->getIndex2(), 0);
     }
 
@@ -408,6 +423,7 @@ private slots:
         Button b = makeButton(scene, &protocol,
                               {{"action", "alternating"}, {"onimage", "mute_on"}, {"offimage", "mute_off"}},
                               muteAttributes(), &skinned.model);
+        QVERIFY(b.made());
         QCOMPARE(b.item->property("hasImage").toBool(), true);
         auto* picture = b.item->findChild<QQuickItem*>(QStringLiteral("picture"));
         QVERIFY(picture);
@@ -438,6 +454,7 @@ private slots:
                                {"offimage", "connection_indicator_off"},
                                {"partialImage", "connection_indicator_partial"}},
                               {}, &skinned.model);
+        QVERIFY(b.made());
         QCOMPARE(b.item->property("isTristateButton").toBool(), true);
         const auto image = [&]() { return b.item->property("image").toString(); };
         QCOMPARE(image(), QStringLiteral("../images/skins/Light/indicator_red.png"));

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace WidgetTest;
 
@@ -50,10 +51,15 @@ private:
         WDialer* dialer = nullptr;
         QQuickItem* item = nullptr;
 
+        // Widget, item and transform all there: a test checks this before it uses any of them.
+        bool made() const { return dialer && item && control->getTransform(); }
+
         // A reply of the call-state (1) or caller-id (2) poll.
         void reply(int query, const QString& text) const
         {
             TTransform* transform = control->getTransform();
+            if (!transform)
+                return;
             transform->setResponseIndex1(0);
             transform->setResponseIndex2(query);
             QString value = text;
@@ -108,6 +114,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol);
+        QVERIFY(d.made());
         QCOMPARE(d.dialer->getDialerState(), WDialer::State_Startup);
         d.state(reply);
         QCOMPARE(int(d.dialer->getDialerState()), state);
@@ -128,6 +135,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol);
+        QVERIFY(d.made());
         d.state("ACTIVE");
         d.state("HOLD");
         QVERIFY(d.dialer->getIsHoldActive());
@@ -135,7 +143,9 @@ private slots:
         QCOMPARE(d.dialer->getIsHoldActive(), false);
         QCOMPARE(d.dialer->getStatusText(), QStringLiteral("00:00"));
         d.control->setVisible(true);
-        QVERIFY(child(d.item, "hold")->property("imageNormal").toString().endsWith("/hold_normal.png"));
+        QQuickItem* holdKey = child(d.item, "hold");
+        QVERIFY(holdKey);
+        QVERIFY(holdKey->property("imageNormal").toString().endsWith("/hold_normal.png"));
         d.dialer->onHold();
         QCOMPARE(protocol.actions, QStringList{"6:"});
     }
@@ -146,6 +156,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, QStringLiteral("PSTN"));
+        QVERIFY(d.made());
         d.state("IDLE");
         QCOMPARE(d.dialer->getStatusText(), QString()); // no "Call Ended" after start-up
         d.dialer->onDigit("5");
@@ -189,11 +200,16 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, QStringLiteral("PSTN"));
+        QVERIFY(d.made());
         d.control->setVisible(true);
         scene.show();
         const auto click = [&](const char* name) {
-            QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(child(d.item, name)));
+            QQuickItem* key = child(d.item, name);
+            QVERIFY2(key, name);
+            QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(key));
         };
+        QQuickItem* backspaceKey = child(d.item, "backspace");
+        QVERIFY(backspaceKey);
         d.state("IDLE");
         click("key4");
         click("key2");
@@ -202,7 +218,7 @@ private slots:
         d.state("IDLE");
         QCOMPARE(d.dialer->getStatusText(), QStringLiteral("Call Ended"));
         QCOMPARE(d.dialer->getDisplayText(), QString());
-        QVERIFY(!child(d.item, "backspace")->isVisible());
+        QVERIFY(!backspaceKey->isVisible());
         protocol.actions.clear();
 
         if (key == QLatin1String("backspace"))
@@ -231,6 +247,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, QStringLiteral("PSTN"));
+        QVERIFY(d.made());
         d.state("ACTIVE");
         d.state("IDLE");
         QCOMPARE(d.dialer->getStatusText(), QStringLiteral("Call Ended"));
@@ -270,6 +287,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, QStringLiteral("PSTN"));
+        QVERIFY(d.made());
         d.state("IDLE");
         d.dialer->onDigit("4");
         d.dialer->onDigit("2");
@@ -302,6 +320,7 @@ private slots:
         ActionRecorder protocol; // no transport: offline
         MModel model;
         Dialer d = makeDialer(scene, &protocol, QStringLiteral("PSTN"), {}, &model);
+        QVERIFY(d.made());
         d.state("ACTIVE");
         d.reply(WDialer::QueryCallerId, "1&5551234&Ann");
         d.state("HOLD");
@@ -326,12 +345,47 @@ private slots:
         QCOMPARE(d.dialer->getStatusText(), QString());
     }
 
+    // The call time from the start of the call: minutes and seconds under an hour, the hours in front from
+    // the first hour on (no leading zero), every tick read from the clock.
+    void callTime_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("start") << 0 << "00:00";
+        QTest::newRow("one minute less a second") << 59 << "00:59";
+        QTest::newRow("last second of the first hour") << 3599 << "59:59";
+        QTest::newRow("one hour") << 3600 << "1:00:00";
+        QTest::newRow("1 h 2 min 5 s") << 3725 << "1:02:05";
+        QTest::newRow("ten hours") << 36000 << "10:00:00";
+    }
+
+    void callTime()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, shown);
+        QDateTime clock = QDateTime::currentDateTime();
+        WDialer::setClock([&clock] { return clock; });
+        const auto restore = qScopeGuard([] { WDialer::setClock(nullptr); });
+        WidgetScene scene;
+        ActionRecorder protocol;
+        Dialer d = makeDialer(scene, &protocol);
+        QVERIFY(d.made());
+        d.state("ACTIVE");
+        QCOMPARE(d.dialer->getStatusText(), QStringLiteral("00:00"));
+        clock = clock.addSecs(seconds);
+        d.dialer->onCallDurationTimerTimeOut();
+        QCOMPARE(d.dialer->getStatusText(), shown);
+    }
+
     void displayText_data()
     {
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("shown");
         QTest::newRow("three") << "555" << "555";
+        QTest::newRow("four") << "5551" << "555-1";
         QTest::newRow("seven") << "5551234" << "555-1234";
+        QTest::newRow("eight") << "55512345" << "(555) 123-45";
+        QTest::newRow("nine") << "555123456" << "(555) 123-456";
         QTest::newRow("ten") << "2125551234" << "(212) 555-1234";
         QTest::newRow("eleven") << "12125551234" << "12125551234";
         QTest::newRow("star") << "555*123" << "555*123";
@@ -344,6 +398,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol);
+        QVERIFY(d.made());
         d.state("IDLE");
         for (const QChar c : digits)
             d.dialer->onDigit(QString(c));
@@ -357,6 +412,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol);
+        QVERIFY(d.made());
         // Before the first reply a call press ends.
         d.dialer->onCallOrEnd(false);
         QCOMPARE(protocol.actions, QStringList{"3:"});
@@ -402,6 +458,7 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("number");
         QTest::newRow("line, name with &") << "PSTN" << "\"1&5551234&Smith & Sons\"" << "Smith & Sons" << "555-1234";
+        QTest::newRow("line, name with several &") << "PSTN" << "1&5551234&A&B&C" << "A&B&C" << "555-1234";
         QTest::newRow("line, two parts") << "PSTN" << "1&5551234" << "UNKNOWN" << "555-1234";
         QTest::newRow("VoIP whole") << "VoIP" << "\"sip:alice&bob\"" << "sip:alice&bob" << "";
     }
@@ -415,6 +472,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, callType);
+        QVERIFY(d.made());
         d.state("INCOMING");
         QCOMPARE(d.dialer->getIdString(), QStringLiteral("UNKNOWN"));
         QCOMPARE(d.control->getTransform()->getQueryIndex2(), 2);
@@ -432,6 +490,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol);
+        QVERIFY(d.made());
         d.state("INCOMING");
         for (int i = 0; i < 50 && d.dialer->isCallerIdPolling(); ++i) {
             d.reply(WDialer::QueryCallerId, "UNKNOWN");
@@ -447,6 +506,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, QStringLiteral("PSTN"));
+        QVERIFY(d.made());
         d.state("ACTIVE");
         d.reply(WDialer::QueryCallerId, "1&5551234&Ann");
         d.state("ACTIVE_INCOMING");
@@ -484,23 +544,35 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, callType);
+        QVERIFY(d.made());
         d.control->setVisible(true);
         scene.show();
+        QList<QQuickItem*> keys;
+        for (const char* name : {"key8", "key0", "backspace", "callOrEnd", "incomingDialog", "decline", "accept"}) {
+            keys.append(child(d.item, name));
+            QVERIFY2(keys.last(), name);
+        }
+        QQuickItem* const key8 = keys[0];
+        QQuickItem* const key0 = keys[1];
+        QQuickItem* const backspaceKey = keys[2];
+        QQuickItem* const callOrEnd = keys[3];
+        QQuickItem* const dialog = keys[4];
+        QQuickItem* const declineKey = keys[5];
+        QQuickItem* const acceptKey = keys[6];
         d.state("IDLE");
-        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(child(d.item, "key8")));
+        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(key8));
         QCOMPARE(d.dialer->getNumber(), QStringLiteral("8"));
-        QVERIFY(child(d.item, "backspace")->isVisible());
-        QVERIFY(child(d.item, "callOrEnd")->property("imageNormal").toString().endsWith("/call.png"));
+        QVERIFY(backspaceKey->isVisible());
+        QVERIFY(callOrEnd->property("imageNormal").toString().endsWith("/call.png"));
         d.state(state);
-        QQuickItem* dialog = child(d.item, "incomingDialog");
         QVERIFY(dialog->isVisible());
-        QCOMPARE(child(d.item, "decline")->isVisible(), decline);
-        QVERIFY(!child(d.item, "backspace")->isVisible());
-        QVERIFY(child(d.item, "callOrEnd")->property("imageNormal").toString().endsWith("/end_call.png"));
+        QCOMPARE(declineKey->isVisible(), decline);
+        QVERIFY(!backspaceKey->isVisible());
+        QVERIFY(callOrEnd->property("imageNormal").toString().endsWith("/end_call.png"));
         // The keypad under the dialog takes no touch.
-        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(child(d.item, "key0")));
+        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(key0));
         QCOMPARE(d.dialer->getNumber(), QStringLiteral("8"));
-        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(child(d.item, "accept")));
+        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(acceptKey));
         QCOMPARE(protocol.actions, QStringList{accept});
     }
 
@@ -520,10 +592,16 @@ private slots:
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, QStringLiteral("VoIP"),
                               {{"primaryColor", name}, {"secondaryColorRed", "300"}, {"secondaryColorGreen", "10"}});
+        QVERIFY(d.made());
         d.control->setVisible(true);
-        QCOMPARE(child(d.item, "display")->property("border").value<QObject*>()->property("color").value<QColor>(),
-                 QColor(border));
-        QCOMPARE(child(d.item, "key1")->property("imageNormal").toString(),
+        QQuickItem* display = child(d.item, "display");
+        QVERIFY(display);
+        auto* displayBorder = display->property("border").value<QObject*>();
+        QVERIFY(displayBorder);
+        QCOMPARE(displayBorder->property("color").value<QColor>(), QColor(border));
+        QQuickItem* key1 = child(d.item, "key1");
+        QVERIFY(key1);
+        QCOMPARE(key1->property("imageNormal").toString(),
                  QStringLiteral("../../images/dialer/") + name + QStringLiteral("/1_normal.png"));
         QCOMPARE(d.dialer->getSecondaryColor(), QColor(300 & 0xFF, 10, 128));
     }
@@ -534,6 +612,7 @@ private slots:
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol, QStringLiteral("VoIP"), {{"width", "180"}, {"height", "363"}});
+        QVERIFY(d.made());
         QCOMPARE(d.item->width(), 180.0);
         QCOMPARE(d.item->height(), 363.0);
         d.item->setHeight(600);

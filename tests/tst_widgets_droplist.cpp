@@ -68,6 +68,9 @@ private:
         CControl* control = nullptr;
         WDropList* list = nullptr;
         QQuickItem* item = nullptr;
+
+        // The list, its item and its transform are there: checked before a test uses them.
+        bool made() const { return list && item && control->getTransform(); }
     };
 
     List makeList(WidgetScene& scene, PProtocol* protocol, const Keys& keys,
@@ -130,6 +133,7 @@ private slots:
                           isBlock ? QStringList{"label=Mixer", "name1=Mic", "name2=Line", "leftLabelList=A,B"}
                                   : QStringList{"label=Sel 1"},
                           isBlock ? new HBlock() : nullptr);
+        QVERIFY(l.made());
         QCOMPARE(l.list->getItemList(), items);
         QCOMPARE(l.list->getValueList(), values);
         // The field starts empty.
@@ -142,6 +146,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         List l = makeList(scene, &protocol, {{"msg", "Off,Low,High"}, {"index", "5,7,9"}});
+        QVERIFY(l.made());
         l.list->listSelect(1);
         QCOMPARE(protocol.texts(), QStringList{"7"});
         QCOMPARE(l.item->property("currentText").toString(), QStringLiteral("Low"));
@@ -172,6 +177,7 @@ private slots:
         SendRecorder protocol;
         List l = makeList(scene, &protocol, {{"msg", "Day,Evening,Night"}, {"index", "11,12,13"}, {"index1ForQuery", "2"}},
                           {"label=Sets", "title=PSetList"});
+        QVERIFY(l.made());
         QCOMPARE(l.control->getTransform()->getQueryIndex1(), 2);
         QCOMPARE(l.control->getTransform()->getQueryIndex2(), 0);
         l.list->listSelect(0);
@@ -202,6 +208,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         List l = makeList(scene, &protocol, keys);
+        QVERIFY(l.made());
         QCOMPARE(l.list->entryCount(), entries);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("choice 2 lies beyond")));
         l.list->listSelect(2);
@@ -231,6 +238,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         List l = makeList(scene, &protocol, {{"align", value}, {"hasBorder", "1"}});
+        QVERIFY(l.made());
         QCOMPARE(l.item->property("horizontalAlignment").toInt(), alignment);
         QCOMPARE(l.item->property("hasBorder").toBool(), true);
         QCOMPARE(l.item->dynamicPropertyNames(), QList<QByteArray>());
@@ -243,6 +251,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         List l = makeList(scene, &protocol, {{"msg", "Off,Low,High"}, {"index", "5,7,9"}});
+        QVERIFY(l.made());
         l.control->setVisible(true);
         scene.show();
         QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(l.item));
@@ -250,8 +259,10 @@ private slots:
         QCOMPARE(VModeManager::instance()->getObject(), l.list->getPopup());
         auto* popup = qobject_cast<QQuickItem*>(l.list->getPopup());
         QCOMPARE(modelOf(popup), (QStringList{"Off", "Low", "High"}));
-        QTRY_VERIFY(child(popup, "entry2") && child(popup, "entry2")->height() > 0);
-        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(child(popup, "entry2")));
+        QVERIFY(popup);
+        QQuickItem* entry = nullptr;
+        QTRY_VERIFY((entry = child(popup, "entry2")) != nullptr && entry->height() > 0);
+        QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(entry));
         QCOMPARE(protocol.texts(), QStringList{"9"});
         QVERIFY(!l.list->getPopup());
         QVERIFY(!VModeManager::instance()->getObject());
@@ -356,6 +367,7 @@ private slots:
         if (items.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Drop-list file refused")));
         List l = makeList(scene, &protocol, {{"file", name}});
+        QVERIFY(l.made());
         QCOMPARE(l.list->getItemList(), items);
         QCOMPARE(l.list->getValueList().size(), items.size());
 
@@ -367,8 +379,9 @@ private slots:
         QVERIFY(popup);
         QCOMPARE(modelOf(popup), items);
         if (!items.isEmpty()) {
-            QTRY_VERIFY(child(popup, QStringLiteral("entry2")));
-            auto* text = child(popup, QStringLiteral("entry2"))->findChild<QQuickItem*>();
+            QQuickItem* entry = nullptr;
+            QTRY_VERIFY((entry = child(popup, QStringLiteral("entry2"))) != nullptr);
+            auto* text = entry->findChild<QQuickItem*>();
             QVERIFY(text);
             QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
         }

@@ -43,6 +43,9 @@ private:
         WSlider* fader = nullptr;
         WTextEdit* text = nullptr;
         QQuickItem* item = nullptr;
+
+        // The fader and its item are there (the text field is optional): checked before a test uses them.
+        bool made() const { return fader && item; }
     };
 
     Fader makeFader(WidgetScene& scene, SendRecorder& protocol, const Keys& attributes,
@@ -90,6 +93,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, attributes);
+        QVERIFY(f.made());
         QCOMPARE(f.item->property("minimumValue").toDouble(), minimumValue);
         QCOMPARE(f.item->property("maximumValue").toDouble(), maximumValue);
         QCOMPARE(f.item->property("value").toInt(), value);
@@ -103,6 +107,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        QVERIFY(f.made());
         f.fader->setIsSendNeeded(true);
         f.fader->outputValue(-20);
         f.fader->outputValue(-21);
@@ -126,6 +131,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        QVERIFY(f.made());
         f.control->setVisible(true);
         scene.show();
         auto* knob = f.item->findChild<QQuickItem*>(QStringLiteral("knob"));
@@ -172,8 +178,10 @@ private slots:
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"),
                             {{"slider", {{"width", "320"}, {"height", "25"}, {"rotation", "90"}, {"id", "1"}}}});
+        QVERIFY(f.made());
         f.control->setVisible(true);
         auto* knob = f.item->findChild<QQuickItem*>(QStringLiteral("knob"));
+        QVERIFY(knob && f.control->getTransform());
         QString text = QStringLiteral("12");
         f.control->getTransform()->setReplyData(text);
         QTRY_COMPARE(knob->x(), 0.0);
@@ -189,9 +197,11 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        QVERIFY(f.made());
         f.control->setVisible(true);
         scene.show();
         auto* knob = f.item->findChild<QQuickItem*>(QStringLiteral("knob"));
+        QVERIFY(knob);
         QPoint at = WidgetScene::centreOf(knob) + QPoint(0, 150);
         QTest::mousePress(&scene.window, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseMove(&scene.window, at + QPoint(0, 20));
@@ -207,6 +217,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        QVERIFY(f.made());
         f.item->setProperty("value", -30);
         QVERIFY(!f.fader->isSendPending());
         QVERIFY(protocol.sent.isEmpty());
@@ -232,7 +243,9 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        QVERIFY(f.made());
         QString text = reply;
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->setReplyData(text);
         QCOMPARE(f.item->property("value").toInt(), position);
         QCOMPARE(f.text->getText(), shown);
@@ -261,9 +274,11 @@ private slots:
         SendRecorder protocol;
         protocol.subscriptions = subscriptions;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        QVERIFY(f.made());
         f.fader->setIsSendNeeded(true);
         f.fader->outputValue(10);
         QString text = reply;
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->setReplyData(text);
         QTRY_VERIFY(!f.fader->isSendPending());
         QCOMPARE(protocol.texts(), sent);
@@ -279,12 +294,14 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        QVERIFY(f.made());
         std::unique_ptr<QObject> echo(makeEchoItem(
             scene.engine, f.item, f.fader, "value",
             QStringLiteral("widget.setIsSendNeeded(true); widget.outputValue(watched.value); "
                            "widget.onSendDelayTimerTimeout()")));
         QVERIFY(echo);
         QString text = QStringLiteral("-6.5");
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->setReplyData(text);
         QCOMPARE(echo->property("calls").toInt(), 1);
         QCOMPARE(f.item->property("value").toInt(), -13);
@@ -299,11 +316,13 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        QVERIFY(f.made());
         f.fader->setIsSendNeeded(false);
         f.fader->outputValue(4);
         QTRY_VERIFY(!f.fader->isSendPending());
         QVERIFY(protocol.sent.isEmpty());
         QString stored;
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->getData(stored);
         QCOMPARE(stored, QStringLiteral("2.0"));
         QCOMPARE(f.text->getText(), QStringLiteral("0.0"));
@@ -325,6 +344,7 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5", "pct"));
+        QVERIFY(f.made());
         f.fader->setIsSendNeeded(true);
         f.fader->outputValue(position);
         QTRY_COMPARE(protocol.sent.size(), 1);
@@ -338,7 +358,9 @@ private slots:
         WidgetScene scene;
         SendRecorder protocol;
         Fader f = makeFader(scene, protocol, faderAttributes("-60", "12", "0.5"));
+        QVERIFY(f.made());
         float value = -6.0f;
+        QVERIFY(f.control->getTransform());
         f.control->getTransform()->setData(value);
         f.fader->linkValue(f.text);
         QCOMPARE(f.item->property("value").toInt(), -12);
@@ -384,7 +406,9 @@ private slots:
         QList<WidgetElement> widgets = FaderWidgets;
         widgets.append({"label", {{"text", labelText}}});
         CControl* control = scene.makeControl(n, title, "Slider", widgets, faderAttributes("-60", "12", "0.5"));
-        QCOMPARE(control->findWidget(QStringLiteral("label"))->getText(), shown);
+        WWidget* label = control->findWidget(QStringLiteral("label"));
+        QVERIFY(label);
+        QCOMPARE(label->getText(), shown);
     }
 
     void toneEq_data()
@@ -406,6 +430,7 @@ private slots:
         CControl* control =
             scene.makeControl(node, "Band 1", "Slider", FaderWidgets, faderAttributes("-15", "15", "0.5"));
         auto* fader = widgetOf<WSlider>(control, "slider");
+        QVERIFY(fader && itemOf(fader));
         QCOMPARE(fader->getIsToneEqControl(), toneEq);
         control->setVisible(true);
         // The groove above the knob shows it.
@@ -422,6 +447,7 @@ private slots:
         SendRecorder protocol;
         QTest::ignoreMessage(QtWarningMsg, "Setting a null TTransform on WSlider");
         Fader f = makeFader(scene, protocol, {{"minimum", "-60"}, {"maximum", "12"}, {"step", "0.5"}});
+        QVERIFY(f.made());
         f.fader->setIsSendNeeded(true);
         f.fader->outputValue(4);
         QTRY_VERIFY(!f.fader->isSendPending());

@@ -37,6 +37,7 @@ QQuickItem* child(QQuickItem* item, const char* name)
 
 void click(WidgetScene& scene, QQuickItem* item)
 {
+    QVERIFY2(item, "nothing to click");
     QTest::mouseClick(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(item));
 }
 } // namespace
@@ -76,13 +77,17 @@ private slots:
         auto* link = widgetOf<WPanelLink>(control, "panellink");
         QVERIFY(link);
         QQuickItem* item = itemOf(link);
+        QVERIFY(item);
         QCOMPARE(item->property("imageValid").toBool(), imageValid);
         QCOMPARE(item->property("keepImageInBounds").toBool(), keepImageInBounds);
         QCOMPARE(item->property("imagePath").toString(), imagePath);
         QVERIFY(!child(item, "caption")); // the control is not shown yet: nothing is drawn
         control->setVisible(true);
-        QCOMPARE(child(item, "caption")->isVisible(), !imageValid);
-        QCOMPARE(child(item, "picture")->isVisible(), imageValid);
+        QQuickItem* caption = child(item, "caption");
+        QQuickItem* picture = child(item, "picture");
+        QVERIFY(caption && picture);
+        QCOMPARE(caption->isVisible(), !imageValid);
+        QCOMPARE(picture->isVisible(), imageValid);
     }
 
     // "buttonmode" sets a property the link does not draw; "hasBorder" shows a border.
@@ -92,6 +97,7 @@ private slots:
         CControl* control = scene.makeControl(
             nullptr, "Link", "PanelLink", {{"panellink", Rect + Keys{{"buttonmode", "Button"}, {"hasBorder", "1"}}}}, {});
         QQuickItem* item = itemOf(control->findWidget(QStringLiteral("panellink")));
+        QVERIFY(item);
         QCOMPARE(item->property("buttonMode").toBool(), true);
         QCOMPARE(item->property("hasBorder").toBool(), true);
         QCOMPARE(item->dynamicPropertyNames(), QList<QByteArray>());
@@ -109,6 +115,7 @@ private slots:
         control->setVisible(true);
         scene.show();
         auto* link = widgetOf<WPanelLink>(control, "panellink");
+        QVERIFY(link);
         QCOMPARE(link->getTargetPath(), QStringLiteral("..\\Main\\Page 2"));
         QSignalSpy jumps(&model, &MModel::reloadCanvas);
         // The click reaches the widget through the item: a jump waits, or (on a machine slow enough that
@@ -151,6 +158,7 @@ private slots:
         CControl* control =
             scene.makeControl(nullptr, "Cmd", "CommandButton", {{"cmdbutton", Rect + Keys{{"onimage", value}}}}, {});
         QQuickItem* item = itemOf(control->findWidget(QStringLiteral("cmdbutton")));
+        QVERIFY(item);
         QCOMPARE(item->property("hasImage").toBool(), hasImage);
         QCOMPARE(item->property("image").toString(), image);
     }
@@ -173,13 +181,16 @@ private slots:
             nullptr, "Cmd", "CommandButton",
             {{"cmdbutton", Keys{{"height", "32"}, {"title", title}, {"onimage", "mute_on"}, {"imagesize", "0.5"}}}}, {});
         QQuickItem* item = itemOf(control->findWidget(QStringLiteral("cmdbutton")));
+        QVERIFY(item);
         QCOMPARE(item->property("hasText").toBool(), true);
         QCOMPARE(item->property("hasImage").toBool(), true);
         QCOMPARE(item->property("imageSize").toDouble(), 0.5);
         const double textSize = item->property("textSize").toDouble();
         QCOMPARE(textSize, 18.0);
         control->setVisible(true);
-        QCOMPARE(child(item, "caption")->property("font").value<QFont>().pixelSize(), int(textSize * factor));
+        QQuickItem* caption = child(item, "caption");
+        QVERIFY(caption);
+        QCOMPARE(caption->property("font").value<QFont>().pixelSize(), int(textSize * factor));
     }
 
     // A press on a command button linked to a fader flashes and changes nothing on the fader.
@@ -197,13 +208,17 @@ private slots:
         scene.show();
         auto* command = widgetOf<WCmdButton>(control, "cmdbutton");
         auto* fader = widgetOf<WSlider>(control, "slider");
+        QVERIFY(command && fader);
+        QQuickItem* commandItem = itemOf(command);
+        QQuickItem* faderItem = itemOf(fader);
+        QVERIFY(commandItem && faderItem);
         QCOMPARE(command->getLinkedWidget(), fader);
-        const int value = itemOf(fader)->property("value").toInt();
-        QTest::mousePress(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(itemOf(command)));
-        QCOMPARE(itemOf(command)->property("flash").toBool(), true);
-        QTest::mouseRelease(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(itemOf(command)));
-        QTRY_COMPARE(itemOf(command)->property("flash").toBool(), false);
-        QCOMPARE(itemOf(fader)->property("value").toInt(), value);
+        const int value = faderItem->property("value").toInt();
+        QTest::mousePress(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(commandItem));
+        QCOMPARE(commandItem->property("flash").toBool(), true);
+        QTest::mouseRelease(&scene.window, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(commandItem));
+        QTRY_COMPARE(commandItem->property("flash").toBool(), false);
+        QCOMPARE(faderItem->property("value").toInt(), value);
         QVERIFY(protocol.sent.isEmpty());
     }
 
@@ -239,6 +254,7 @@ private slots:
         auto* link = widgetOf<WTextLink>(control, "textlink");
         QVERIFY(link);
         QQuickItem* item = itemOf(link);
+        QVERIFY(item);
         QCOMPARE(item->property("text").toString(), text);
         QCOMPARE(link->getIndex(), index);
         QCOMPARE(item->property("index").toInt(), itemIndex);
@@ -260,18 +276,21 @@ private slots:
                                               {{"textlink", Rect + Keys{{"id", "1"}, {"paramidx", "1"}, {"text", "A"}}},
                                                {"textlink", Rect + Keys{{"id", "2"}, {"paramidx", "2"}, {"text", "B"}}}},
                                               TextLinkAttributes);
-        QList<WWidget*> widgets = {control->findWidget(1u), control->findWidget(2u)};
+        QQuickItem* first = itemOf(control->findWidget(1u));
+        QQuickItem* second = itemOf(control->findWidget(2u));
+        QVERIFY(first && second && control->getTransform());
         QString reply = QStringLiteral("2");
         control->getTransform()->setReplyData(reply);
-        QCOMPARE(itemOf(widgets[0])->property("current").toInt(), 2);
-        QCOMPARE(itemOf(widgets[1])->property("current").toInt(), 2);
-        QCOMPARE(itemOf(widgets[0])->property("isCurrent").toBool(), false);
-        QCOMPARE(itemOf(widgets[1])->property("isCurrent").toBool(), true);
+        QCOMPARE(first->property("current").toInt(), 2);
+        QCOMPARE(second->property("current").toInt(), 2);
+        QCOMPARE(first->property("isCurrent").toBool(), false);
+        QCOMPARE(second->property("isCurrent").toBool(), true);
         control->setVisible(true);
-        QQuickItem* caption = child(itemOf(widgets[1]), "caption");
+        QQuickItem* caption = child(second, "caption");
+        QQuickItem* otherCaption = child(first, "caption");
+        QVERIFY(caption && otherCaption);
         QCOMPARE(caption->property("color").value<QColor>(), scene.intrf->property("accentColor").value<QColor>());
-        QCOMPARE(child(itemOf(widgets[0]), "caption")->property("color").value<QColor>(),
-                 scene.intrf->property("linkInActive").value<QColor>());
+        QCOMPARE(otherCaption->property("color").value<QColor>(), scene.intrf->property("linkInActive").value<QColor>());
         QVERIFY(protocol.sent.isEmpty());
     }
 
@@ -301,6 +320,7 @@ private slots:
         HNode* node = makeNode({"label=Gain 1"}, &protocol);
         CControl* control = scene.makeControl(node, "Level 1", "LevelButtons", {{"levelbutton", {{"x", "0"}}}}, attributes);
         QQuickItem* item = itemOf(control->findWidget(QStringLiteral("levelbutton")));
+        QVERIFY(item && control->getTransform());
         QString text = reply;
         control->getTransform()->setReplyData(text);
         QCOMPARE(item->property("value").toInt(), value);
@@ -332,11 +352,14 @@ private slots:
                                               {{"levelbutton", {{"height", "240"}, {"width", "60"}}}},
                                               levelAttributes("-60", "12"));
         QQuickItem* item = itemOf(control->findWidget(QStringLiteral("levelbutton")));
+        QVERIFY(item && control->getTransform());
         QString reply = start;
         control->getTransform()->setReplyData(reply);
         control->setVisible(true);
         scene.show();
-        click(scene, child(item, button.toLatin1().constData()));
+        QQuickItem* pressed = child(item, button.toLatin1().constData());
+        QVERIFY(pressed);
+        click(scene, pressed);
         QCOMPARE(protocol.texts(), QStringList{sent});
         QCOMPARE(item->property("valueText").toString(), sent);
         QCOMPARE(item->property("value").toInt(), value);
@@ -352,9 +375,11 @@ private slots:
                                               {{"levelbutton", {{"height", "240"}, {"width", "60"}}}},
                                               levelAttributes("-60", "12"));
         QQuickItem* item = itemOf(control->findWidget(QStringLiteral("levelbutton")));
+        QVERIFY(item);
         control->setVisible(true);
         scene.show();
         QQuickItem* plus = child(item, "plus");
+        QVERIFY(plus);
         const QPoint at = WidgetScene::centreOf(plus);
         QTest::mousePress(&scene.window, Qt::LeftButton, Qt::NoModifier, at);
         QTRY_VERIFY_WITH_TIMEOUT(protocol.sent.size() >= 5, 6000);
@@ -415,7 +440,9 @@ private slots:
             n = makeNode({"title=Gain", "label=Stage"}, &protocol);
         CControl* control = scene.makeControl(n, title, "LevelButtons", {{"levelbutton", {{"text", text}}}},
                                               levelAttributes("-60", "12"));
-        QCOMPARE(control->findWidget(QStringLiteral("levelbutton"))->getText(), shown);
+        WWidget* levels = control->findWidget(QStringLiteral("levelbutton"));
+        QVERIFY(levels);
+        QCOMPARE(levels->getText(), shown);
     }
 
     // --- first show ------------------------------------------------------------------------------------------
@@ -477,6 +504,7 @@ private slots:
         WWidget* widget = scene.make(kind);
         QVERIFY(widget);
         QQuickItem* item = itemOf(widget);
+        QVERIFY(item);
         item->setSize(QSizeF(80, 300));
         for (const QString& pair : std::as_const(written)) {
             const int equals = pair.indexOf(QLatin1Char('='));

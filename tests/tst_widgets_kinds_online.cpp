@@ -172,6 +172,7 @@ private:
         }
         void click(QQuickItem* item)
         {
+            QVERIFY2(item, "nothing to click");
             // Rows and columns lay themselves out anew before the next frame; a user sees that frame first.
             wait(50);
             QTest::mouseClick(scene, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(item));
@@ -226,9 +227,15 @@ private slots:
         QVERIFY(links[0] && links[1] && links[2] && levels && list);
         QQuickItem* levelItem = itemOf(levels);
         QQuickItem* listItem = itemOf(list);
+        QVERIFY(levelItem && listItem);
+        QList<QQuickItem*> linkItems;
+        for (WTextLink* link : std::as_const(links)) {
+            linkItems.append(itemOf(link));
+            QVERIFY(linkItems.last());
+        }
 
         // The polls bring the current set, level and source.
-        QTRY_COMPARE_WITH_TIMEOUT(itemOf(links[0])->property("isCurrent").toBool(), true, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(linkItems[0]->property("isCurrent").toBool(), true, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(levelItem->property("value").toInt(), -21, 5000);
         QCOMPARE(levelItem->property("valueText").toString(), QStringLiteral("-10.5"));
         QCOMPARE(levelItem->property("text").toString(), QStringLiteral("Gain 1"));
@@ -236,11 +243,11 @@ private slots:
 
         // Text link 3: its number goes out; the processor's answer makes link 3, and only it, current.
         s.sim.clearReceived();
-        s.click(itemOf(links[2]));
+        s.click(linkItems[2]);
         QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SS 3 \r"), 1, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(itemOf(links[2])->property("isCurrent").toBool(), true, 5000);
-        QCOMPARE(itemOf(links[0])->property("isCurrent").toBool(), false);
-        QCOMPARE(itemOf(links[1])->property("isCurrent").toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(linkItems[2]->property("isCurrent").toBool(), true, 5000);
+        QCOMPARE(linkItems[0]->property("isCurrent").toBool(), false);
+        QCOMPARE(linkItems[1]->property("isCurrent").toBool(), false);
         for (WTextLink* link : links)
             QCOMPARE(link->getCurrent(), 3);
 
@@ -260,7 +267,9 @@ private slots:
                                                         if (command.startsWith("SA \"Gain 1\">1="))
                                                             arrivals.append(clock.elapsed());
                                                     });
-        const QPoint plus = WidgetScene::centreOf(child(levelItem, "plus"));
+        QQuickItem* plusKey = child(levelItem, "plus");
+        QVERIFY(plusKey);
+        const QPoint plus = WidgetScene::centreOf(plusKey);
         QTest::mousePress(s.scene, Qt::LeftButton, Qt::NoModifier, plus);
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= 4, 6000);
         QTest::mouseRelease(s.scene, Qt::LeftButton, Qt::NoModifier, plus);
@@ -279,9 +288,10 @@ private slots:
         QTRY_VERIFY(list->getPopup());
         auto* popup = qobject_cast<QQuickItem*>(list->getPopup());
         QVERIFY(popup);
-        QTRY_VERIFY(child(popup, "entry1"));
-        QTRY_VERIFY(child(popup, "entry1")->height() > 0);
-        s.click(child(popup, "entry1"));
+        QQuickItem* entry = nullptr;
+        QTRY_VERIFY((entry = child(popup, "entry1")) != nullptr);
+        QTRY_VERIFY(entry->height() > 0);
+        s.click(entry);
         QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Sel 1\">1=7\r"), 1, 3000);
         QCOMPARE(listItem->property("currentText").toString(), QStringLiteral("Low"));
         QTRY_VERIFY(!list->getPopup());
@@ -294,8 +304,11 @@ private slots:
         s.click(listItem);
         QTRY_VERIFY(list->getPopup() && child(qobject_cast<QQuickItem*>(list->getPopup()), "entry1"));
         popup = qobject_cast<QQuickItem*>(list->getPopup());
-        QTRY_VERIFY(child(popup, "entry1")->height() > 0);
-        s.click(child(popup, "entry1"));
+        QVERIFY(popup);
+        entry = child(popup, "entry1");
+        QVERIFY(entry);
+        QTRY_VERIFY(entry->height() > 0);
+        s.click(entry);
         QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Sel 1\">1=7\r"), 1, 3000);
 
         s.window.toggleConnection();
@@ -321,6 +334,7 @@ private slots:
 
         // The command button flashes and sends nothing.
         QQuickItem* commandItem = itemOf(command);
+        QVERIFY(commandItem);
         QTest::mousePress(s.scene, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(commandItem));
         QCOMPARE(commandItem->property("flash").toBool(), true);
         QTest::mouseRelease(s.scene, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(commandItem));
@@ -372,6 +386,10 @@ private slots:
         auto* dialer = widgetOf<WDialer>(s.control(301), "dialer");
         QVERIFY(dialer);
         QQuickItem* item = itemOf(dialer);
+        QVERIFY(item);
+        for (const char* name : {"key1", "key2", "key3", "key4", "key5", "backspace", "callOrEnd", "callTime",
+                                 "incomingDialog", "incomingId", "decline", "accept", "hold"})
+            QVERIFY2(child(item, name), name);
         QCOMPARE(dialer->getCallType(), QStringLiteral("VoIP"));
         s.window.toggleConnection();
         QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, 5000);

@@ -33,14 +33,17 @@ public:
     float level = 0.0f;
 };
 
+// Without an item the answers match no colour and no number (NaN), so the comparison fails.
 QString colourOf(WWidget* widget, const char* property)
 {
-    return itemOf(widget)->property(property).value<QColor>().name(QColor::HexRgb).toLower();
+    QQuickItem* item = itemOf(widget);
+    return item ? item->property(property).value<QColor>().name(QColor::HexRgb).toLower() : QStringLiteral("<no item>");
 }
 
 double realOf(WWidget* widget, const char* property)
 {
-    return itemOf(widget)->property(property).toDouble();
+    QQuickItem* item = itemOf(widget);
+    return item ? item->property(property).toDouble() : qQNaN();
 }
 
 void keys(WWidget* widget, const Keys& list)
@@ -120,7 +123,7 @@ private slots:
         MeterScene scene;
         auto* meter = qobject_cast<WMeter*>(scene.make("meter"));
         auto* image = qobject_cast<WMeterImage*>(scene.make("meterimage"));
-        QVERIFY(meter && image);
+        QVERIFY(meter && itemOf(meter) && image && itemOf(image));
         QCOMPARE(meter->getPollInterval(), 250);
         meter->setGetStatusTimer("2x/s");
         image->setGetStatusTimer("2x/s");
@@ -149,6 +152,7 @@ private slots:
         QFETCH(double, stop1);
         MeterScene scene;
         auto* meter = qobject_cast<WMeter*>(scene.make("meter"));
+        QVERIFY(meter && itemOf(meter));
         HNode node;
         meter->setNode(&node);
         LevelTransform transform;
@@ -166,6 +170,7 @@ private slots:
     {
         MeterScene scene;
         auto* meter = qobject_cast<WMeter*>(scene.make("meter"));
+        QVERIFY(meter && itemOf(meter));
         HNode node;
         meter->setNode(&node);
         LevelTransform transform;
@@ -189,6 +194,7 @@ private slots:
     {
         MeterScene scene;
         auto* meter = qobject_cast<WMeter*>(scene.make("meter"));
+        QVERIFY(meter && itemOf(meter));
         HNode node;
         HardwareFixtures::applyProperties(&node, { "title=Output 1" });
         node.setTypeNum("2");
@@ -204,13 +210,16 @@ private slots:
         QCOMPARE(colourOf(meter, "colorAtPoint2"), Grey);
         QVERIFY(qAbs(realOf(meter, "colorStopPoint1") - 40.0 / 60) < 1e-4);
         meter->setVisible(true);
-        QCOMPARE(itemOf(meter)->findChild<QObject*>("units")->property("text").toString(), QString("dBu"));
+        auto* units = itemOf(meter)->findChild<QObject*>("units");
+        QVERIFY(units);
+        QCOMPARE(units->property("text").toString(), QString("dBu"));
     }
 
     void emptyRangeDoesNotBreak()
     {
         MeterScene scene;
         auto* meter = qobject_cast<WMeter*>(scene.make("meter"));
+        QVERIFY(meter && itemOf(meter));
         HNode node;
         meter->setNode(&node);
         keys(meter, { { "minimum", "0" }, { "maximum", "0" }, { "markerLevelPoint", "3" } });
@@ -252,7 +261,7 @@ private slots:
             CControl* control = scene.makeControl(node, controlTitle, "meter",
                                                   { { kind, { { "text", caption }, { "indexOffset", "2" } } } }, {});
             WWidget* widget = control->findWidget(kind);
-            QVERIFY(widget);
+            QVERIFY(widget && itemOf(widget));
             QCOMPARE(itemOf(widget)->property("text").toString(), shown);
         }
     }
@@ -261,6 +270,7 @@ private slots:
     {
         MeterScene scene;
         auto* image = qobject_cast<WMeterImage*>(scene.make("meterimage"));
+        QVERIFY(image && itemOf(image));
         image->initialize();
         QCOMPARE(itemOf(image)->property("path").toString(), QString("../images/meterGrey.png"));
         QCOMPARE(realOf(image, "imageOpacity"), 1.0);
@@ -294,6 +304,7 @@ private slots:
         Amplifier amp;
         auto* meter = qobject_cast<WMeter*>(scene.make("meter"));
         auto* image = qobject_cast<WMeterImage*>(scene.make("meterimage"));
+        QVERIFY(meter && itemOf(meter) && image && itemOf(image));
         meter->setTransform(&amp.transform);
         image->setTransform(&amp.transform);
         KvexModelRepository* repository = amp.chassis->getKvexWebSocketRepository();
@@ -325,6 +336,7 @@ private slots:
         Amplifier amp;
         amp.card->setPinIndex(7);
         auto* meter = qobject_cast<WMeter*>(scene.make("meter"));
+        QVERIFY(meter && itemOf(meter));
         meter->setTransform(&amp.transform);
         QTest::ignoreMessage(QtDebugMsg, "No output meter data available for kvex channel 8");
         amp.chassis->getKvexWebSocketRepository()->onWebsocketMessage(meterFrame(40.0));
@@ -346,6 +358,7 @@ private slots:
         amp.chassis->completeNode();
         auto* meter = qobject_cast<WMeter*>(scene.make("meter"));
         auto* image = qobject_cast<WMeterImage*>(scene.make("meterimage"));
+        QVERIFY(meter && itemOf(meter) && image && itemOf(image));
         meter->setTransform(&amp.transform);
         image->setTransform(&amp.transform);
         QTRY_COMPARE_WITH_TIMEOUT(sim.webSocketCount(), 1, 10000);
@@ -365,6 +378,7 @@ private slots:
     {
         MeterScene scene;
         auto* meter = qobject_cast<WMeter*>(scene.make("meter"));
+        QVERIFY(meter && itemOf(meter));
         HNode node;
         meter->setNode(&node);
         keys(meter, { { "minimum", "-36" }, { "maximum", "24" } });

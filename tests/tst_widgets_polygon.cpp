@@ -230,6 +230,7 @@ private slots:
         QVERIFY(region);
         QString key = QStringLiteral("polygon");
         QVERIFY(region->process(key, RoomShape));
+        QVERIFY(itemOf(region));
         const QJsonArray json = QJsonDocument::fromJson(itemOf(region)->property("polygon").toByteArray()).array();
         QCOMPARE(json.size(), 6);
         QCOMPARE(json.at(2).toObject().value("x").toDouble(), 90.0);
@@ -250,6 +251,7 @@ private slots:
         QTimer* timer = square.timer;
         QCOMPARE(timer->interval(), 100);
         QVERIFY(timer->isSingleShot());
+        QVERIFY(itemOf(region));
         QSignalSpy drawn(itemOf(region), SIGNAL(polygonChanged()));
         const QList<QPointF> corners = region->getVertices();
 
@@ -304,6 +306,7 @@ private slots:
         QVERIFY(square.region && square.timer);
         WRegion* region = square.region;
         QTimer* timer = square.timer;
+        QVERIFY(itemOf(region));
         QSignalSpy changes(itemOf(region), SIGNAL(polygonChanged()));
         for (int i = 0; i < indexes.size(); ++i)
             region->reshape(points.at(i), indexes.at(i), false);
@@ -329,8 +332,10 @@ private slots:
         auto panelShown = [&] { return model->getCurrentPanel() ? model->getCurrentPanel()->getTitle() : QString(); };
         QCOMPARE(panelShown(), QStringLiteral("Floor"));
 
-        auto* region = qobject_cast<WRegion*>(model->getScenes()->findControl(11u)->findWidget(QStringLiteral("region")));
-        QVERIFY(region);
+        CControl* floor = model->getScenes()->findControl(11u);
+        QVERIFY(floor);
+        auto* region = qobject_cast<WRegion*>(floor->findWidget(QStringLiteral("region")));
+        QVERIFY(region && itemOf(region));
         auto* shape = itemOf(region)->findChild<QQuickItem*>(QStringLiteral("shape"));
         QVERIFY(shape);
         const QList<QPointF> corners = region->getVertices();
@@ -354,6 +359,7 @@ private slots:
         auto* polygon = qobject_cast<WRoomSelection*>(scene.make(QStringLiteral("roomselector")));
         QVERIFY(polygon);
         QQuickItem* item = itemOf(polygon);
+        QVERIFY(item);
         for (const auto& key : Keys{{"selectedOpacity", "0.8"}, {"unselectedOpacity", "0.2"}}) {
             QString name = key.first;
             QVERIFY(polygon->process(name, key.second));
@@ -421,7 +427,7 @@ private slots:
         RoomRig rig;
         WidgetScene scene;
         auto* strip = qobject_cast<WActiveCombo*>(scene.make(QStringLiteral("activeroomcombo")));
-        QVERIFY(strip);
+        QVERIFY(strip && itemOf(strip));
         for (const auto& key : Keys{{"separator", ", "}, {"sideMargins", "10"}, {"autosize", "true"}}) {
             QString name = key.first;
             QVERIFY(strip->process(name, key.second));
@@ -463,6 +469,7 @@ private slots:
 
         RoomRig rig;
         auto* row = qobject_cast<WComboSelection*>(scene.make(QStringLiteral("comboselector")));
+        QVERIFY(row && itemOf(row));
         row->setNode(rig.group);
         QCOMPARE(row->getComboColors(), (QStringList{"crimson", "orange"}));
         QCOMPARE(row->getComboColor(5), QString()); // a stale delegate index

@@ -407,8 +407,10 @@ private slots:
         read.readControl(nullptr, xml);
         QCOMPARE(read.getCount(), writtenKinds().size());
         QByteArray rewritten;
-        for (int i = 0; i < read.getCount(); ++i)
+        for (int i = 0; i < read.getCount(); ++i) {
+            QVERIFY(read.getControl(i));
             rewritten += writeControl(read.getControl(i));
+        }
         QCOMPARE(linesOf(rewritten), linesOf(expected));
 
         auto* region = qobject_cast<WPolygon*>(read.getControl(0)->findWidget(QStringLiteral("region")));

@@ -165,6 +165,14 @@ bool ITcpClient::close()
     socket->deleteLater();
     m_TcpSocket = nullptr;
     dropHeldReply();
+    // No socket event follows now that its signals are cut, yet a link taken offline while it was
+    // reconnecting must not go on saying so: the machine learns here that no socket exists, and runs until
+    // it rests (Reconnecting goes to Idle), so the status label follows at once.
+    m_lastSocketState = QAbstractSocket::UnconnectedState;
+    for (int before = -1; before != m_connectionState;) {
+        before = m_connectionState;
+        dispatchConnectionState();
+    }
     return true;
 }
 

@@ -35,9 +35,20 @@ QString unknownText() { return tr("UNKNOWN"); }
 QString conferenceText() { return tr("CONFERENCE"); }
 
 QString twoDigits(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+// The clock a test set, if any.
+WDialer::Clock& testClock()
+{
+    static WDialer::Clock clock;
+    return clock;
+}
+
+QDateTime now() { return testClock() ? testClock()() : QDateTime::currentDateTime(); }
 } // namespace
 
 const QString WDialer::NoConnectionString = QCoreApplication::translate("WDialer", "No Connection");
+
+void WDialer::setClock(Clock clock) { testClock() = std::move(clock); }
 
 WDialer::WDialer(QQuickItem* parent)
     : WWidget(parent)
@@ -192,7 +203,7 @@ void WDialer::setDialerState(DialerState state)
     if (state == State_Active) {
         // A call taken off hold is live again: a hold key left showing "resume" would put it back on hold.
         setIsHoldActive(false);
-        m_callStart = QDateTime::currentDateTime();
+        m_callStart = now();
         onCallDurationTimerTimeOut();
         m_callTimer.start();
     } else {
@@ -309,7 +320,7 @@ void WDialer::updateStatus()
 
 void WDialer::onCallDurationTimerTimeOut()
 {
-    const qint64 s = qMax<qint64>(0, m_callStart.secsTo(QDateTime::currentDateTime()));
+    const qint64 s = qMax<qint64>(0, m_callStart.secsTo(now()));
     const qint64 hours = s / 3600;
     QString text = hours > 0 ? QString::number(hours) + QLatin1Char(':') : QString();
     text += twoDigits((s / 60) % 60) + QLatin1Char(':') + twoDigits(s % 60);

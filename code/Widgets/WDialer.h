@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <functional>
+
 // The telephone dialer of a telephone or VoIP interface (kind "dialer"): keypad, number display, call, end,
 // hold and flash keys, and a dialog for incoming calls. It follows the device's call state by polling it
 // through its one text transform (second query index 1 the call state, 2 the caller id), counts the call
@@ -66,6 +68,11 @@ public:
 
     /// "No Connection", translated once.
     static const QString NoConnectionString;
+
+    // --- seam (tests set the clock the call time is read from; production reads the system's) ----------------
+    using Clock = std::function<QDateTime()>;
+    /// Seam: the clock of every dialer's call start and call time; null restores the system clock.
+    static void setClock(Clock clock);
 
     explicit WDialer(QQuickItem* parent = nullptr);
     ~WDialer() override;

@@ -94,8 +94,8 @@ def control_panel(scenes, connections=""):
 INFO_LINES = [
     "Processor Main Rack at",
     "127.0.0.1, port 10055.",
-    "Gain 1 on page Stage,",
-    "Gain 2 on page Foyer.",
+    "Gain 1: Lobby, page 1;",
+    "Gain 2: Lobby, page 2.",
     "Start vlr_processor_sim,",
     "then choose Go Online.",
 ]

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QtCore/qtestsupport_core.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,39 +32,39 @@ bool save(QQuickWindow& window, const QString& path)
     return true;
 }
 
+// The scene rectangles of the visible texts under the item.
+void collectTexts(QQuickItem* item, QList<QRectF>& texts)
+{
+    if (!item->isVisible())
+        return;
+    if (item->inherits("QQuickText"))
+        texts.append(item->mapRectToScene(item->boundingRect()));
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectTexts(child, texts);
+}
+
 // Every text under the item is either wholly inside the scrolling view's viewport or wholly outside it.
 bool noTextCut(QQuickItem* item, const QRectF& viewport)
 {
-    if (!item->isVisible())
-        return true;
-    if (item->inherits("QQuickText")) {
-        const QRectF text = item->mapRectToScene(item->boundingRect());
-        if (text.intersects(viewport) && !viewport.contains(text))
-            return false;
-    }
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children) {
-        if (!noTextCut(child, viewport))
-            return false;
-    }
-    return true;
+    QList<QRectF> texts;
+    collectTexts(item, texts);
+    return std::none_of(texts.cbegin(), texts.cend(), [&](const QRectF& text) {
+        return text.intersects(viewport) && !viewport.contains(text);
+    });
 }
 
 // The top of the highest visible text under the item that shows in the viewport (the viewport's bottom
 // when none does).
 qreal firstTextTop(QQuickItem* item, const QRectF& viewport)
 {
+    QList<QRectF> texts;
+    collectTexts(item, texts);
     qreal top = viewport.bottom();
-    if (!item->isVisible())
-        return top;
-    if (item->inherits("QQuickText")) {
-        const QRectF text = item->mapRectToScene(item->boundingRect());
+    for (const QRectF& text : std::as_const(texts)) {
         if (text.intersects(viewport))
             top = qMin(top, text.top());
     }
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children)
-        top = qMin(top, firstTextTop(child, viewport));
     return top;
 }
 

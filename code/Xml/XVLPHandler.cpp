@@ -107,10 +107,7 @@ bool XVLPHandler::fatalError(const QXmlParseException& exception)
     discardParsedNodes();
     // A refused version has told the user already; the parser reports that stop as an error of its own.
     if (!m_versionRefused) {
-        report(tr("Warning"), tr("The project file of this design cannot be read (line %1, column %2: %3).")
-                                  .arg(exception.lineNumber())
-                                  .arg(exception.columnNumber())
-                                  .arg(exception.message()));
+        report(tr("Warning"), tr("The project file of this design cannot be read (%1).").arg(getFailure()));
     }
     return false;
 }

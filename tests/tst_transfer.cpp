@@ -8,6 +8,7 @@
 #include "DDownloadDialog.h"
 #include "DesignWriter.h"
 #include "IIPAddress.h"
+#include "IKvexEndpoint.h"
 #include "ITcpClient.h"
 #include "ITcpServer.h"
 #include "MModel.h"
@@ -43,6 +44,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 
 #include <functional>
 #include <memory>
@@ -344,6 +347,7 @@ private slots:
         UDialogs::clearHandler();
         UArchive::instance()->clear();
         ITcpServer::setIdleTimeout(0);
+        IKvexEndpoint::setPortOverride(0);
         USettings::settingsFile()->remove("Transfer/MaxDesignBytes");
         PFileProtocol::setTemporaryFileOpener(nullptr);
         PFileProtocol::setTemporaryCreateHook(nullptr);
@@ -901,6 +905,80 @@ private slots:
         QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
         QVERIFY(!USettings::proxyStore()->contains("kvexIp"));
         QVERIFY(!USettings::proxyStore()->contains("isKvexIpSet"));
+    }
+
+    // Until the user answers Yes, nothing of a received design reaches a device it names: its check reads the
+    // project file without starting any link, so listeners where its processor, amplifier and loudspeaker array
+    // are see nothing while the question waits, after No, or after a refusal of the design. (After Yes the
+    // design is open, and its amplifier's line starts at once, as for any design opened.)
+    void nothingOfAReceivedDesignReachesItsDevices_data()
+    {
+        QTest::addColumn<bool>("refused"); // the project file stops being read after its devices
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("refused") << true << false;
+        QTest::newRow("accepted") << false << true;
+    }
+    void nothingOfAReceivedDesignReachesItsDevices()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, yes);
+        TransferListener processor;
+        QVERIFY(processor.listen());
+        TransferListener amplifier; // its stream and its polls both use the amplifier's port
+        QVERIFY(amplifier.listen());
+        IKvexEndpoint::setPortOverride(amplifier.port());
+        QUdpSocket array;
+        QVERIFY(array.bind(QHostAddress::LocalHost, 0));
+        int datagrams = 0;
+        connect(&array, &QUdpSocket::readyRead, &array, [&array, &datagrams] {
+            while (array.hasPendingDatagrams()) {
+                array.receiveDatagram();
+                ++datagrams;
+            }
+        });
+        const QByteArray devices = QStringLiteral(R"xml(<Nodes>
+<Node className="Quorvan.Forgel.Nodes.Devices.QDX" typeNumber="0"><Property name="title" value="QDX-20 (Main)"/>
+<Property name="nodeID" value="1"/><Property name="deviceType" value="QDX-20"/><Property name="ipAddress" value="127.0.0.1"/>
+<Property name="serialPortNumber" value="%1"/><Property name="isMainQDX" value="True"/></Node>
+<Node className="Quorvan.Forgel.Nodes.Devices.QDX" typeNumber="0"><Property name="title" value="KVEX330"/>
+<Property name="nodeID" value="2"/><Property name="deviceType" value="KVEX330"/><Property name="ipAddress" value="127.0.0.1"/></Node>
+<Node className="Quorvan.Forgel.Nodes.Devices.Ostra" typeNumber="0"><Property name="title" value="VRA60 (Array)"/>
+<Property name="nodeID" value="3"/><Property name="ipAddress" value="127.0.0.1"/><Property name="serialPortNumber" value="%2"/></Node>
+</Nodes>)xml").arg(processor.port()).arg(array.localPort()).toUtf8();
+        const QByteArray project =
+            projectFile("<ProjectInfo><Facility name=\"Arrived\"/></ProjectInfo>\n" + devices + (refused ? "<Broken>" : ""));
+        const QByteArray bytes = archive({member("/Arrived.vlp", project), member("/Arrived.cpf", panelFile("Arrived"))});
+
+        const auto reached = [&] { return processor.connectionCount() + amplifier.connectionCount() + datagrams; };
+        int whileAsked = -1;
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind != UDialogs::Kind::Question)
+                return QVariant();
+            // The question waits a while, as a user takes a moment to answer it.
+            QTest::qWait(500);
+            whileAsked = reached();
+            return QVariant(yes);
+        });
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QTcpSocket peer;
+        startPeer(peer, bytes, PeerEnd::Close);
+        QCOMPARE(window.getFrame()->getInterface()->postCommand("system", "Receive..."), yes);
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), refused ? 0 : 1);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), refused ? 1 : 0);
+        QCOMPARE(whileAsked, refused ? -1 : 0);
+        if (yes) {
+            QCOMPARE(window.getModel()->getPanelPath(), stored());
+            QTRY_VERIFY_WITH_TIMEOUT(amplifier.connectionCount() > 0, Patience);
+            return;
+        }
+        QTest::qWait(500);
+        QCOMPARE(processor.connectionCount(), 0);
+        QCOMPARE(amplifier.connectionCount(), 0);
+        QCOMPARE(datagrams, 0);
     }
 
     // A receive that gives up lets go of the sender then and there: by the time its failure box is up, the

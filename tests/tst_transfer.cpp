@@ -18,6 +18,7 @@
 #include "TransferListener.h"
 #include "TransferPeer.h"
 #include "UArchive.h"
+#include "UArchiveHeader.h"
 #include "UDialogs.h"
 #include "UHostProbe.h"
 #include "USettings.h"
@@ -26,6 +27,8 @@
 
 #include <QAction>
 #include <QCryptographicHash>
+#include <QCursor>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +45,7 @@
 #include <QSpinBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QNetworkDatagram>
@@ -197,6 +201,58 @@ void pressCancel(QMessageBox* box)
     if (box)
         box->reject();
 }
+
+// The shape of the cursor the application puts over every window, or -1 for none.
+int overrideShape()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? int(cursor->shape()) : -1;
+}
+
+// The folders (and anything else) named like a check's unpacking, beside the extraction folder.
+QStringList checkFolders()
+{
+    const QFileInfo extraction(UArchiveHeader::extractionFolder());
+    QStringList found;
+    const QFileInfoList entries = extraction.dir().entryInfoList({extraction.fileName() + "-check-*"},
+                                                                 QDir::AllEntries | QDir::System | QDir::Hidden
+                                                                     | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        found << entry.absoluteFilePath();
+    return found;
+}
+
+// Notes the override cursor whenever the main thread logs a line that contains a text: the work of a check
+// or an open logs as it goes, so this sees the cursor from inside it.
+class CursorWatch
+{
+public:
+    explicit CursorWatch(const QString& text)
+    {
+        s_text = text;
+        s_seen = &m_seen;
+        s_previous = qInstallMessageHandler(&CursorWatch::note);
+    }
+    ~CursorWatch()
+    {
+        qInstallMessageHandler(s_previous);
+        s_seen = nullptr;
+    }
+    QList<int> seen() const { return m_seen; }
+
+private:
+    static void note(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_seen && QThread::currentThread() == qApp->thread() && message.contains(s_text))
+            s_seen->append(overrideShape());
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    inline static QString s_text;
+    inline static QList<int>* s_seen = nullptr;
+    inline static QtMessageHandler s_previous = nullptr;
+    QList<int> m_seen;
+};
 
 // A host probe that reports at once that nothing is known about the host, which makes a watchdog write.
 class SilentHostProbe : public UHostProbe
@@ -979,6 +1035,156 @@ private slots:
         QCOMPARE(processor.connectionCount(), 0);
         QCOMPARE(amplifier.connectionCount(), 0);
         QCOMPARE(datagrams, 0);
+    }
+
+    // A received archive is unpacked once: the check's unpacking, kept while the user is asked (a start-up's
+    // removal of leftovers meanwhile keeps it), becomes the open design's after Yes; after No it goes, and the
+    // open design's members stay as they were. The window shows it is busy (the wait cursor) while the design
+    // is checked and while it is opened, and not while the user is asked.
+    void receivedArchiveIsUnpackedOnce_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("taken") << true;
+        QTest::newRow("declined") << false;
+    }
+    void receivedArchiveIsUnpackedOnce()
+    {
+        QFETCH(bool, yes);
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign("Lobby.cpz", design("Lobby")));
+        const QString lobbyPanel = UArchive::instance()->findFile(".cpf");
+        const QByteArray lobbyBytes = readAll(lobbyPanel);
+        QVERIFY(checkFolders().isEmpty());
+
+        const QDateTime mark(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        int shapeAsked = -2;
+        QStringList checking;
+        bool marked = false;
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind != UDialogs::Kind::Question)
+                return QVariant();
+            shapeAsked = overrideShape();
+            UArchive::instance()->removeCheckLeftovers();
+            checking = checkFolders();
+            // The unpacked member is marked, so that the open shows whether it wrote the member again.
+            if (checking.size() == 1) {
+                QFile member(checking[0] + "/Arrived.cpf");
+                marked = member.open(QIODevice::ReadWrite)
+                         && member.setFileTime(mark, QFileDevice::FileModificationTime);
+            }
+            return QVariant(yes);
+        });
+        CursorWatch watch("XVLPHandler is destroyed."); // once the project file was read, by a check or an open
+        QTcpSocket peer;
+        startPeer(peer, design("Arrived"), PeerEnd::Close);
+        QCOMPARE(window.getFrame()->getInterface()->postCommand("system", "Receive..."), yes);
+
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 1);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
+        QCOMPARE(checking.size(), 1);
+        QVERIFY(marked);
+        QCOMPARE(shapeAsked, -1);
+        QCOMPARE(watch.seen(), QList<int>(yes ? 2 : 1, int(Qt::WaitCursor)));
+        QCOMPARE(overrideShape(), -1);
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+        const QString panel = UArchive::instance()->findFile(".cpf");
+        if (yes) {
+            QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Arrived"));
+            QCOMPARE(panel, UArchiveHeader::extractionFolder() + "/Arrived.cpf");
+            QCOMPARE(QFileInfo(panel).lastModified().toUTC(), mark);
+            QVERIFY(!QFileInfo::exists(lobbyPanel));
+        } else {
+            QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Lobby"));
+            QCOMPARE(panel, lobbyPanel);
+            QCOMPARE(readAll(panel), lobbyBytes);
+        }
+    }
+
+    // Opening a design shows the wait cursor however the open ends, but not over a box that waits for the user;
+    // once the open is over the cursor is the window's own again.
+    void waitCursorWhileADesignOpens_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("warnings");
+        Member damaged = member("/Broken.cpf", panelFile("Broken"));
+        damaged.stored[damaged.stored.size() / 2] = char(damaged.stored.at(damaged.stored.size() / 2) ^ 0x55);
+        QTest::newRow("opened") << design("Lobby") << 0;
+        QTest::newRow("damaged archive") << archive({damaged}) << 1;
+        QTest::newRow("unreadable control-panel file") << QByteArray("<?xml version=\"1.0\"?>\n<ControlPanel>") << 1;
+        QTest::newRow("old project file")
+            << archive({member("/Broken.vlp", projectFile("<Nodes/>", "4.1")), member("/Broken.cpf", panelFile("Broken"))})
+            << 1;
+    }
+    void waitCursorWhileADesignOpens()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, warnings);
+        QList<int> shapesAtBoxes;
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind == UDialogs::Kind::OpenFile)
+                return QVariant(m_openAnswer);
+            shapesAtBoxes << overrideShape();
+            return QVariant();
+        });
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        CursorWatch watch(""); // every line the open logs
+        open(window, writeDesign("Design.cpz", bytes));
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), warnings);
+        QVERIFY(!watch.seen().isEmpty());
+        QVERIFY2(watch.seen().contains(int(Qt::WaitCursor)), qPrintable(QString::number(watch.seen().first())));
+        for (int shape : std::as_const(shapesAtBoxes))
+            QVERIFY(shape != int(Qt::WaitCursor));
+        QCOMPARE(overrideShape(), -1);
+    }
+
+    // What a check left behind when the process ended during it goes at the next start, or at the next check;
+    // a link named like one goes, never what it points to, and nothing else beside the extraction folder goes.
+    void checkLeftoversGo_data()
+    {
+        QTest::addColumn<bool>("atStart"); // else at the next check
+        QTest::newRow("at start") << true;
+        QTest::newRow("at the next check") << false;
+    }
+    void checkLeftoversGo()
+    {
+        QFETCH(bool, atStart);
+        const QString extraction = UArchiveHeader::extractionFolder();
+        const QString stale = extraction + "-check-Ab12Cd";
+        const QString link = extraction + "-check-Link99";
+        const QString other = extraction + "-other";
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const auto plant = [&] {
+            QFile::remove(link);
+            QDir(stale).removeRecursively();
+            QVERIFY(writeFile(stale + "/Stale.cpf", panelFile("Stale")));
+            QVERIFY(writeFile(stale + "/images/logo.png", QByteArray(5000, 'x')));
+            QVERIFY(writeFile(outside.filePath("keep.txt"), "KEEP"));
+            QVERIFY(QFile::link(outside.path(), link));
+            QVERIFY(writeFile(other + "/keep.txt", "KEEP"));
+        };
+        if (atStart)
+            plant();
+        MainWindow window;
+        window.setApplication(qApp);
+        if (!atStart) {
+            plant();
+            m_questionAnswer = false;
+            QTcpSocket peer;
+            startPeer(peer, design("Arrived"), PeerEnd::Close);
+            QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+            QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 1);
+        }
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+        QCOMPARE(readAll(outside.filePath("keep.txt")), QByteArray("KEEP"));
+        QCOMPARE(readAll(other + "/keep.txt"), QByteArray("KEEP"));
+        QDir(other).removeRecursively();
     }
 
     // A receive that gives up lets go of the sender then and there: by the time its failure box is up, the

@@ -8,6 +8,7 @@
 #include "DDownloadDialog.h"
 #include "DesignWriter.h"
 #include "IIPAddress.h"
+#include "IKvexEndpoint.h"
 #include "ITcpClient.h"
 #include "ITcpServer.h"
 #include "MModel.h"
@@ -17,6 +18,7 @@
 #include "TransferListener.h"
 #include "TransferPeer.h"
 #include "UArchive.h"
+#include "UArchiveHeader.h"
 #include "UDialogs.h"
 #include "UHostProbe.h"
 #include "USettings.h"
@@ -25,6 +27,8 @@
 
 #include <QAction>
 #include <QCryptographicHash>
+#include <QCursor>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -41,8 +45,11 @@
 #include <QSpinBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 
 #include <functional>
 #include <memory>
@@ -195,6 +202,58 @@ void pressCancel(QMessageBox* box)
         box->reject();
 }
 
+// The shape of the cursor the application puts over every window, or -1 for none.
+int overrideShape()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? int(cursor->shape()) : -1;
+}
+
+// The folders (and anything else) named like a check's unpacking, beside the extraction folder.
+QStringList checkFolders()
+{
+    const QFileInfo extraction(UArchiveHeader::extractionFolder());
+    QStringList found;
+    const QFileInfoList entries = extraction.dir().entryInfoList({extraction.fileName() + "-check-*"},
+                                                                 QDir::AllEntries | QDir::System | QDir::Hidden
+                                                                     | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        found << entry.absoluteFilePath();
+    return found;
+}
+
+// Notes the override cursor whenever the main thread logs a line that contains a text: the work of a check
+// or an open logs as it goes, so this sees the cursor from inside it.
+class CursorWatch
+{
+public:
+    explicit CursorWatch(const QString& text)
+    {
+        s_text = text;
+        s_seen = &m_seen;
+        s_previous = qInstallMessageHandler(&CursorWatch::note);
+    }
+    ~CursorWatch()
+    {
+        qInstallMessageHandler(s_previous);
+        s_seen = nullptr;
+    }
+    QList<int> seen() const { return m_seen; }
+
+private:
+    static void note(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_seen && QThread::currentThread() == qApp->thread() && message.contains(s_text))
+            s_seen->append(overrideShape());
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    inline static QString s_text;
+    inline static QList<int>* s_seen = nullptr;
+    inline static QtMessageHandler s_previous = nullptr;
+    QList<int> m_seen;
+};
+
 // A host probe that reports at once that nothing is known about the host, which makes a watchdog write.
 class SilentHostProbe : public UHostProbe
 {
@@ -344,6 +403,7 @@ private slots:
         UDialogs::clearHandler();
         UArchive::instance()->clear();
         ITcpServer::setIdleTimeout(0);
+        IKvexEndpoint::setPortOverride(0);
         USettings::settingsFile()->remove("Transfer/MaxDesignBytes");
         PFileProtocol::setTemporaryFileOpener(nullptr);
         PFileProtocol::setTemporaryCreateHook(nullptr);
@@ -901,6 +961,230 @@ private slots:
         QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
         QVERIFY(!USettings::proxyStore()->contains("kvexIp"));
         QVERIFY(!USettings::proxyStore()->contains("isKvexIpSet"));
+    }
+
+    // Until the user answers Yes, nothing of a received design reaches a device it names: its check reads the
+    // project file without starting any link, so listeners where its processor, amplifier and loudspeaker array
+    // are see nothing while the question waits, after No, or after a refusal of the design. (After Yes the
+    // design is open, and its amplifier's line starts at once, as for any design opened.)
+    void nothingOfAReceivedDesignReachesItsDevices_data()
+    {
+        QTest::addColumn<bool>("refused"); // the project file stops being read after its devices
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("refused") << true << false;
+        QTest::newRow("accepted") << false << true;
+    }
+    void nothingOfAReceivedDesignReachesItsDevices()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, yes);
+        TransferListener processor;
+        QVERIFY(processor.listen());
+        TransferListener amplifier; // its stream and its polls both use the amplifier's port
+        QVERIFY(amplifier.listen());
+        IKvexEndpoint::setPortOverride(amplifier.port());
+        QUdpSocket array;
+        QVERIFY(array.bind(QHostAddress::LocalHost, 0));
+        int datagrams = 0;
+        connect(&array, &QUdpSocket::readyRead, &array, [&array, &datagrams] {
+            while (array.hasPendingDatagrams()) {
+                array.receiveDatagram();
+                ++datagrams;
+            }
+        });
+        const QByteArray devices = QStringLiteral(R"xml(<Nodes>
+<Node className="Quorvan.Forgel.Nodes.Devices.QDX" typeNumber="0"><Property name="title" value="QDX-20 (Main)"/>
+<Property name="nodeID" value="1"/><Property name="deviceType" value="QDX-20"/><Property name="ipAddress" value="127.0.0.1"/>
+<Property name="serialPortNumber" value="%1"/><Property name="isMainQDX" value="True"/></Node>
+<Node className="Quorvan.Forgel.Nodes.Devices.QDX" typeNumber="0"><Property name="title" value="KVEX330"/>
+<Property name="nodeID" value="2"/><Property name="deviceType" value="KVEX330"/><Property name="ipAddress" value="127.0.0.1"/></Node>
+<Node className="Quorvan.Forgel.Nodes.Devices.Ostra" typeNumber="0"><Property name="title" value="VRA60 (Array)"/>
+<Property name="nodeID" value="3"/><Property name="ipAddress" value="127.0.0.1"/><Property name="serialPortNumber" value="%2"/></Node>
+</Nodes>)xml").arg(processor.port()).arg(array.localPort()).toUtf8();
+        const QByteArray project =
+            projectFile("<ProjectInfo><Facility name=\"Arrived\"/></ProjectInfo>\n" + devices + (refused ? "<Broken>" : ""));
+        const QByteArray bytes = archive({member("/Arrived.vlp", project), member("/Arrived.cpf", panelFile("Arrived"))});
+
+        const auto reached = [&] { return processor.connectionCount() + amplifier.connectionCount() + datagrams; };
+        int whileAsked = -1;
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind != UDialogs::Kind::Question)
+                return QVariant();
+            // The question waits a while, as a user takes a moment to answer it.
+            QTest::qWait(500);
+            whileAsked = reached();
+            return QVariant(yes);
+        });
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QTcpSocket peer;
+        startPeer(peer, bytes, PeerEnd::Close);
+        QCOMPARE(window.getFrame()->getInterface()->postCommand("system", "Receive..."), yes);
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), refused ? 0 : 1);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), refused ? 1 : 0);
+        QCOMPARE(whileAsked, refused ? -1 : 0);
+        if (yes) {
+            QCOMPARE(window.getModel()->getPanelPath(), stored());
+            QTRY_VERIFY_WITH_TIMEOUT(amplifier.connectionCount() > 0, Patience);
+            return;
+        }
+        QTest::qWait(500);
+        QCOMPARE(processor.connectionCount(), 0);
+        QCOMPARE(amplifier.connectionCount(), 0);
+        QCOMPARE(datagrams, 0);
+    }
+
+    // A received archive is unpacked once: the check's unpacking, kept while the user is asked (a start-up's
+    // removal of leftovers meanwhile keeps it), becomes the open design's after Yes; after No it goes, and the
+    // open design's members stay as they were. The window shows it is busy (the wait cursor) while the design
+    // is checked and while it is opened, and not while the user is asked.
+    void receivedArchiveIsUnpackedOnce_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("taken") << true;
+        QTest::newRow("declined") << false;
+    }
+    void receivedArchiveIsUnpackedOnce()
+    {
+        QFETCH(bool, yes);
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign("Lobby.cpz", design("Lobby")));
+        const QString lobbyPanel = UArchive::instance()->findFile(".cpf");
+        const QByteArray lobbyBytes = readAll(lobbyPanel);
+        QVERIFY(checkFolders().isEmpty());
+
+        const QDateTime mark(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        int shapeAsked = -2;
+        QStringList checking;
+        bool marked = false;
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind != UDialogs::Kind::Question)
+                return QVariant();
+            shapeAsked = overrideShape();
+            UArchive::instance()->removeCheckLeftovers();
+            checking = checkFolders();
+            // The unpacked member is marked, so that the open shows whether it wrote the member again.
+            if (checking.size() == 1) {
+                QFile member(checking[0] + "/Arrived.cpf");
+                marked = member.open(QIODevice::ReadWrite)
+                         && member.setFileTime(mark, QFileDevice::FileModificationTime);
+            }
+            return QVariant(yes);
+        });
+        CursorWatch watch("XVLPHandler is destroyed."); // once the project file was read, by a check or an open
+        QTcpSocket peer;
+        startPeer(peer, design("Arrived"), PeerEnd::Close);
+        QCOMPARE(window.getFrame()->getInterface()->postCommand("system", "Receive..."), yes);
+
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 1);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
+        QCOMPARE(checking.size(), 1);
+        QVERIFY(marked);
+        QCOMPARE(shapeAsked, -1);
+        QCOMPARE(watch.seen(), QList<int>(yes ? 2 : 1, int(Qt::WaitCursor)));
+        QCOMPARE(overrideShape(), -1);
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+        const QString panel = UArchive::instance()->findFile(".cpf");
+        if (yes) {
+            QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Arrived"));
+            QCOMPARE(panel, UArchiveHeader::extractionFolder() + "/Arrived.cpf");
+            QCOMPARE(QFileInfo(panel).lastModified().toUTC(), mark);
+            QVERIFY(!QFileInfo::exists(lobbyPanel));
+        } else {
+            QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Lobby"));
+            QCOMPARE(panel, lobbyPanel);
+            QCOMPARE(readAll(panel), lobbyBytes);
+        }
+    }
+
+    // Opening a design shows the wait cursor however the open ends, but not over a box that waits for the user;
+    // once the open is over the cursor is the window's own again.
+    void waitCursorWhileADesignOpens_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("warnings");
+        Member damaged = member("/Broken.cpf", panelFile("Broken"));
+        damaged.stored[damaged.stored.size() / 2] = char(damaged.stored.at(damaged.stored.size() / 2) ^ 0x55);
+        QTest::newRow("opened") << design("Lobby") << 0;
+        QTest::newRow("damaged archive") << archive({damaged}) << 1;
+        QTest::newRow("unreadable control-panel file") << QByteArray("<?xml version=\"1.0\"?>\n<ControlPanel>") << 1;
+        QTest::newRow("old project file")
+            << archive({member("/Broken.vlp", projectFile("<Nodes/>", "4.1")), member("/Broken.cpf", panelFile("Broken"))})
+            << 1;
+    }
+    void waitCursorWhileADesignOpens()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, warnings);
+        QList<int> shapesAtBoxes;
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind == UDialogs::Kind::OpenFile)
+                return QVariant(m_openAnswer);
+            shapesAtBoxes << overrideShape();
+            return QVariant();
+        });
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        CursorWatch watch(""); // every line the open logs
+        open(window, writeDesign("Design.cpz", bytes));
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), warnings);
+        QVERIFY(!watch.seen().isEmpty());
+        QVERIFY2(watch.seen().contains(int(Qt::WaitCursor)), qPrintable(QString::number(watch.seen().first())));
+        for (int shape : std::as_const(shapesAtBoxes))
+            QVERIFY(shape != int(Qt::WaitCursor));
+        QCOMPARE(overrideShape(), -1);
+    }
+
+    // What a check left behind when the process ended during it goes at the next start, or at the next check;
+    // a link named like one goes, never what it points to, and nothing else beside the extraction folder goes.
+    void checkLeftoversGo_data()
+    {
+        QTest::addColumn<bool>("atStart"); // else at the next check
+        QTest::newRow("at start") << true;
+        QTest::newRow("at the next check") << false;
+    }
+    void checkLeftoversGo()
+    {
+        QFETCH(bool, atStart);
+        const QString extraction = UArchiveHeader::extractionFolder();
+        const QString stale = extraction + "-check-Ab12Cd";
+        const QString link = extraction + "-check-Link99";
+        const QString other = extraction + "-other";
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const auto plant = [&] {
+            QFile::remove(link);
+            QDir(stale).removeRecursively();
+            QVERIFY(writeFile(stale + "/Stale.cpf", panelFile("Stale")));
+            QVERIFY(writeFile(stale + "/images/logo.png", QByteArray(5000, 'x')));
+            QVERIFY(writeFile(outside.filePath("keep.txt"), "KEEP"));
+            QVERIFY(QFile::link(outside.path(), link));
+            QVERIFY(writeFile(other + "/keep.txt", "KEEP"));
+        };
+        if (atStart)
+            plant();
+        MainWindow window;
+        window.setApplication(qApp);
+        if (!atStart) {
+            plant();
+            m_questionAnswer = false;
+            QTcpSocket peer;
+            startPeer(peer, design("Arrived"), PeerEnd::Close);
+            QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+            QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 1);
+        }
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+        QCOMPARE(readAll(outside.filePath("keep.txt")), QByteArray("KEEP"));
+        QCOMPARE(readAll(other + "/keep.txt"), QByteArray("KEEP"));
+        QDir(other).removeRecursively();
     }
 
     // A receive that gives up lets go of the sender then and there: by the time its failure box is up, the

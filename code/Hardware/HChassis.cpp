@@ -416,7 +416,7 @@ bool HChassis::completeNode()
     const QString model = modelFromTitle(m_title);
     if (model == QLatin1String("VRA60"))
         return true;
-    if (isKvexChassis())
+    if (isKvexChassis() && !m_checkOnly)
         startAmplifierLine();
     if (!findInDict(QLatin1String(ChassisTable), model)) {
         qWarning().noquote() << "Failed to find the chassis title in resource file :data/Chassis.dict. This can happen "

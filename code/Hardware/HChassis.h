@@ -83,6 +83,9 @@ public:
     IWebSocketClient* getKvexWebSocketClient() { return &m_kvexWebSocket; }
     /// The amplifier's dashboard protocol; null until a KVEX chassis completed.
     PKVEXProtocol* getKVEXProtocol() const { return m_kvexProtocol; }
+    /// A chassis read only to check a design, which may never be opened, starts no line to its device when
+    /// its node completes: the design names the address, and nothing may reach it before the user agreed.
+    void setCheckOnly(bool checkOnly) { m_checkOnly = checkOnly; }
 
     // --- room combining ------------------------------------------------------------------
     HRCGroupInfo* getRCGroupInfo() { return &m_rcGroupInfo; }
@@ -151,6 +154,7 @@ private:
     bool m_isNodeForHealthDashboard = false;
     bool m_usingPcProxy = false;
     bool m_portInvalid = false;
+    bool m_checkOnly = false;
     QTimer m_proxyMonitor;
     QString m_lastProxyIp;
     // The WebSocket goes after the two repositories that listen to it.

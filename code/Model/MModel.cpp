@@ -12,7 +12,7 @@
 #include "SSkin.h"
 #include "UDialogs.h"
 #include "UArchive.h"
-#include "UArchiveHeader.h"
+#include "UBusyCursor.h"
 #include "UTesselator.h"
 #include "USettings.h"
 #include "VModeManager.h"
@@ -30,7 +30,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -136,6 +135,8 @@ void MModel::resetProject()
 
 void MModel::initModel()
 {
+    // What checks of an earlier run left behind (the process ended during one) goes at start.
+    UArchive::instance()->removeCheckLeftovers();
     createModel();
     createTimers();
     createSingletons();
@@ -182,6 +183,7 @@ bool MModel::openPanel(const QString& path)
 {
     if (!m_root || !m_userInterface || !m_scenes)
         return false;
+    const UBusyCursor busy;
     closeDeviceStatusDashboard();
     m_root->releaseInPanel();
     clearScenes();
@@ -250,27 +252,22 @@ QString MModel::panelFileRefusal(const QString& panelFile, const QString& chosen
 
 QString MModel::checkDesign(const QString& path)
 {
+    const UBusyCursor busy;
     // An archive is unpacked into a folder of its own beside the one the open design's members are in (which
-    // stay as they are), and the folder goes again with everything in it.
-    const QString extraction = UArchiveHeader::extractionFolder();
-    std::unique_ptr<QTemporaryDir> folder;
-    if (!extraction.isEmpty() && QDir().mkpath(QFileInfo(extraction).path()))
-        folder = std::make_unique<QTemporaryDir>(extraction + QStringLiteral("-check-XXXXXX"));
-    const QString unpackInto = folder && folder->isValid() ? folder->path() : QString();
-
-    UArchiveHeader members;
+    // stay as they are). The unpacking serves the open should the user take the design; otherwise it goes.
+    UArchive* archive = UArchive::instance();
     QString panelFile = path;
     QString reason;
-    if (UArchive::unpackDesign(panelFile, members, unpackInto, reason) == UArchive::DesignFile::Refused)
+    if (archive->checkDesign(panelFile, reason) == UArchive::DesignFile::Refused)
         return reason;
-    const QString refusal = panelFileRefusal(panelFile, QString());
-    if (!refusal.isEmpty())
-        return refusal;
+    QString refusal = panelFileRefusal(panelFile, QString());
     // A bare control-panel file opens without a project file.
-    const QString project = members.findFile(QStringLiteral(".vlp"));
-    if (!project.isEmpty() && !XVLPHandler::check(project, &reason))
-        return reason;
-    return QString();
+    const QString project = archive->findCheckedFile(QStringLiteral(".vlp"));
+    if (refusal.isEmpty() && !project.isEmpty() && !XVLPHandler::check(project, &reason))
+        refusal = reason;
+    if (!refusal.isEmpty())
+        archive->dropChecked();
+    return refusal;
 }
 
 void MModel::showNoDesign()

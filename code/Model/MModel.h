@@ -87,7 +87,9 @@ public:
     bool openPanel(const QString& path);
     /// Whether openPanel would refuse the design at path, and why ("" when it would open it): the archive
     /// unpacked within its limits, the control-panel file read and its controls counted, the project file read.
-    /// Nothing is built or shown, and the open design and its unpacked members stay as they are.
+    /// Nothing is built or shown, no link to a device it names is started, and the open design and its unpacked
+    /// members stay as they are; the archive's unpacking is kept for the open of the same file
+    /// (UArchive::checkDesign), and goes when the design is refused.
     static QString checkDesign(const QString& path);
     void closePanel();
     bool loadModel(const QString& path);

@@ -214,6 +214,9 @@ bool PFileProtocol::receive(const QString& path)
     } else {
         result = swapFile(path, temporary);
     }
+    // The check's unpacking serves only the open of a design taken; one declined leaves nothing behind.
+    if (!result)
+        UArchive::instance()->dropChecked();
     delete m_file;
     m_file = nullptr;
     return result;

@@ -2,8 +2,12 @@
 
 #include "UDialogs.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 UArchive* UArchive::instance()
 {
@@ -22,6 +26,16 @@ bool readHead(const QString& path, QByteArray& head)
         return false;
     head = file.read(4);
     return true;
+}
+
+// Removes a folder of the application's own with everything in it; a link there goes, never what it points to.
+void removeEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        QFile::remove(path);
+    else if (info.exists() && !QDir(path).removeRecursively())
+        qWarning() << "Unable to remove the folder" << path;
 }
 
 // True when the bytes can only begin an XML file, that is a control-panel file.
@@ -81,6 +95,11 @@ UArchive::DesignFile UArchive::openDesign(QString& path)
 {
     const QString chosen = path;
     m_error.clear();
+    // A design checked when it arrived is already unpacked: its members move into place.
+    if (adoptChecked(path)) {
+        m_path = chosen;
+        return DesignFile::Unpacked;
+    }
     QString reason;
     const DesignFile found = unpackDesign(path, m_header, UArchiveHeader::extractionFolder(), reason);
     if (found != DesignFile::Plain)
@@ -126,6 +145,104 @@ UArchive::DesignFile UArchive::unpackDesign(QString& path, UArchiveHeader& heade
     }
     path = panel;
     return DesignFile::Unpacked;
+}
+
+// --- checking ---------------------------------------------------------------------------------------------
+
+UArchive::DesignFile UArchive::checkDesign(QString& path, QString& reason)
+{
+    const QString chosen = path;
+    // One check at a time: a new one replaces the unpacking kept from the one before.
+    dropChecked();
+    removeCheckLeftovers();
+    const QString extraction = UArchiveHeader::extractionFolder();
+    QString folder;
+    if (!extraction.isEmpty() && QDir().mkpath(QFileInfo(extraction).path())) {
+        QTemporaryDir made(checkFolderPrefix() + QStringLiteral("XXXXXX"));
+        // The folder goes with the check's outcome (dropChecked, or the open that takes it over), not here.
+        made.setAutoRemove(false);
+        if (made.isValid())
+            folder = made.path();
+    }
+    auto checked = std::make_unique<Checked>();
+    const DesignFile found = unpackDesign(path, checked->members, folder, reason);
+    if (found != DesignFile::Unpacked) {
+        if (!folder.isEmpty())
+            removeEntry(folder);
+        return found;
+    }
+    checked->digest = digestOf(chosen);
+    m_checked = std::move(checked);
+    return found;
+}
+
+QString UArchive::findCheckedFile(const QString& text) const
+{
+    return m_checked ? m_checked->members.findFile(text) : QString();
+}
+
+void UArchive::dropChecked()
+{
+    if (!m_checked)
+        return;
+    const QString folder = m_checked->members.getArchivePath();
+    m_checked.reset();
+    if (!folder.isEmpty())
+        removeEntry(folder);
+}
+
+void UArchive::removeCheckLeftovers()
+{
+    const QString prefix = checkFolderPrefix();
+    if (prefix.isEmpty())
+        return;
+    const QFileInfo prefixInfo(prefix);
+    const QString kept =
+        m_checked ? QDir::cleanPath(QFileInfo(m_checked->members.getArchivePath()).absoluteFilePath()) : QString();
+    const QFileInfoList entries =
+        prefixInfo.dir().entryInfoList({prefixInfo.fileName() + QLatin1Char('*')},
+                                       QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot
+                                           | QDir::CaseSensitive);
+    for (const QFileInfo& entry : entries) {
+        const QString leftover = QDir::cleanPath(entry.absoluteFilePath());
+        if (leftover == kept)
+            continue;
+        qDebug() << "Removing what an interrupted check left:" << leftover;
+        removeEntry(leftover);
+    }
+}
+
+bool UArchive::adoptChecked(QString& path)
+{
+    if (!m_checked)
+        return false;
+    // Taken either way: an open of other bytes (another design, or the received file changed since) ends the
+    // check's unpacking too.
+    const std::unique_ptr<Checked> checked = std::move(m_checked);
+    const QByteArray digest = digestOf(path);
+    if (!digest.isEmpty() && digest == checked->digest
+        && checked->members.moveTo(UArchiveHeader::extractionFolder())) {
+        m_header.takeOver(checked->members);
+        path = m_header.findFile(QStringLiteral(".cpf"));
+        return true;
+    }
+    removeEntry(checked->members.getArchivePath());
+    return false;
+}
+
+QByteArray UArchive::digestOf(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
+QString UArchive::checkFolderPrefix()
+{
+    const QString extraction = UArchiveHeader::extractionFolder();
+    return extraction.isEmpty() ? QString() : extraction + QStringLiteral("-check-");
 }
 
 void UArchive::trace() const

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <memory>
+
 // The process-wide archive service: unpacks a ".cpz" design (the project file, the control-panel file and any
 // images) into the application's extraction folder and finds the unpacked members by name.
 //
@@ -32,6 +34,22 @@ public:
     // openDesign's road without its box and without this service's members: an archive is unpacked by header
     // into folder, and path then names its control-panel file. Refused gives the reason, as a sentence.
     static DesignFile unpackDesign(QString& path, UArchiveHeader& header, const QString& folder, QString& reason);
+
+    // --- checking a design before it is opened -------------------------------------------------------------
+    // openDesign's road for a design that may never be opened (one received, before the user agreed), without
+    // its box: an archive is unpacked into a folder of its own beside the extraction folder ("Archive-check-"
+    // and six characters), so the members of the open design stay as they are, and path then names its
+    // control-panel file there. The unpacking is kept for the open of the same bytes, which then moves it
+    // into place instead of unpacking again, until that open, dropChecked() or the next check. Refused gives
+    // the reason, as a sentence, and keeps nothing.
+    DesignFile checkDesign(QString& path, QString& reason);
+    // On-disk path of the first member of the checked design whose name contains text; "" when none does.
+    QString findCheckedFile(const QString& text) const;
+    // Lets go of the checked design's unpacking, folder and all.
+    void dropChecked();
+    // Removes the folders of checks that the end of a process interrupted, all but the one kept for an open.
+    // Runs at start and at every check.
+    void removeCheckLeftovers();
 
     // False for a file that cannot be read and for an XML file: one that begins with "<", with white space,
     // or with a byte-order mark. A file shorter than four bytes is not an archive either.
@@ -68,11 +86,26 @@ public:
     bool cleanup();
 
 private:
+    // A checked design's unpacking, kept for its open: the digest of the file checked and its members.
+    struct Checked
+    {
+        QByteArray digest;
+        UArchiveHeader members;
+    };
+
     UArchive() = default;
+    // The file's SHA-256; empty when it cannot be read.
+    static QByteArray digestOf(const QString& path);
+    // The extraction folder's name followed by "-check-": what every check folder's name begins with.
+    static QString checkFolderPrefix();
+    // Moves the checked design's unpacking into the extraction folder when path holds the bytes checked, and
+    // points path at its control-panel file. Lets go of the unpacking either way.
+    bool adoptChecked(QString& path);
     // Remembers the reason and warns the user (UDialogs also logs the warning).
     void refuse(const QString& path, const QString& reason);
 
     QString m_path; // the archive last given to extract
     UArchiveHeader m_header;
+    std::unique_ptr<Checked> m_checked;
     QString m_error;
 };

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -221,6 +222,38 @@ QString UArchiveHeader::makeDirectory(const QString& path, bool wipe)
         return QString();
     }
     return dir.absolutePath();
+}
+
+bool UArchiveHeader::moveTo(const QString& folder)
+{
+    if (m_archivePath.isEmpty() || folder.isEmpty())
+        return false;
+    // The folder is the application's own; only a link itself is, never what it points to.
+    const QFileInfo target(folder);
+    if (target.isSymLink() || (target.exists() && !target.isDir()))
+        QFile::remove(folder);
+    else if (target.exists() && !QDir(folder).removeRecursively())
+        qWarning() << "Unable to remove the existing directory at: " << folder;
+    if (!QDir().rename(m_archivePath, folder)) {
+        qWarning() << "Could not move the unpacked design from" << m_archivePath << "to" << folder;
+        return false;
+    }
+    m_archivePath = folder;
+    for (UArchiveHeaderRecord* record : std::as_const(m_records))
+        record->makePath();
+    return true;
+}
+
+void UArchiveHeader::takeOver(UArchiveHeader& other)
+{
+    if (&other == this)
+        return;
+    clear();
+    m_records = std::exchange(other.m_records, {});
+    for (UArchiveHeaderRecord* record : std::as_const(m_records))
+        record->setOwner(this);
+    m_archivePath = other.m_archivePath;
+    m_error.clear();
 }
 
 void UArchiveHeader::discardMembers()

@@ -62,6 +62,12 @@ public:
 
     // Folder the last archive was unpacked into ("" before the first extraction).
     QString getArchivePath() const { return m_archivePath; }
+    // Moves the folder the members were unpacked into to folder, which then serves as their extraction folder:
+    // what was at folder goes first (a link there is removed, never followed). False, with the members where
+    // they were, when the folder cannot be moved.
+    bool moveTo(const QString& folder);
+    // Takes over other's members and extraction folder, in place of its own records; other is left empty.
+    void takeOver(UArchiveHeader& other);
     // Folder archives are unpacked into: the application's data folder + "/Archive" unless set.
     static QString extractionFolder();
     // Points extraction somewhere else; "" restores the default.

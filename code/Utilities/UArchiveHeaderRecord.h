@@ -24,6 +24,8 @@ public:
     bool isSkipped() const { return m_skipped; }
     // The on-disk path: the owner's extraction folder followed by the name.
     void makePath();
+    // Another header takes this member over (its unpacking moved with it).
+    void setOwner(UArchiveHeader* owner) { m_owner = owner; }
 
     // A member name must begin with "/" and name only folders and files below the extraction folder.
     static bool isSafeName(const QString& name);

@@ -1,5 +1,7 @@
 #include "UDialogs.h"
 
+#include "UBusyCursor.h"
+
 #include <QDebug>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -18,6 +20,7 @@ QVariant UDialogs::dispatch(const Request& request, const std::function<QVariant
 {
     if (request.kind == Kind::Warning)
         qWarning().noquote() << request.title << ":" << request.text;
+    const UBusyCursor::Paused answering;
     if (handler())
         return handler()(request);
     return show();

@@ -257,6 +257,9 @@ void XVLPHandler::processNode(const QXmlAttributes& atts)
     m_currentNode = m_factory->getNode(className, getAttribute("cardType", atts));
     if (!m_currentNode)
         return;
+    // A checked design is not open: its amplifiers must not start their line when their node completes.
+    if (auto* chassis = m_quiet ? qobject_cast<HChassis*>(m_currentNode) : nullptr)
+        chassis->setCheckOnly(true);
     m_currentNode->setTypeNum(getAttribute("typeNumber", atts));
     m_currentNode->setPortIndex(getAttribute("portIndex", atts).toInt());
     m_currentNode->clearEmpty();

@@ -65,8 +65,8 @@ public:
     // parse stops; then nothing of this file stays in the tree.
     static bool load(const QString& path, HComposite* root, MProject* project, bool reload);
     // Reads the project file at path as opening it would, into a device tree and a project record of its own
-    // that go again, without a box and without reading or seeding this computer's amplifier-proxy settings:
-    // whether an open would refuse it. False with the text of the box the open would show in reason.
+    // that go again, without a box, without reading or seeding this computer's amplifier-proxy settings and
+    // without starting a link to any device it names: whether an open would refuse it. False with the text of the box the open would show in reason.
     static bool check(const QString& path, QString* reason);
 
     // --- set before the parse -------------------------------------------------------------------------------
@@ -146,7 +146,7 @@ private:
     QList<QPointer<HChassis>> m_chassisList;      // every chassis attached or merged in this parse
     QList<QPointer<HChassis>> m_addedChassis;     // the ones this parse added to the root
     bool m_versionRefused = false;
-    bool m_quiet = false;                         // a check: nothing shown, nothing stored
+    bool m_quiet = false;                         // a check: nothing shown, nothing stored, no link started
     QString m_report;                             // what a check would have shown
     QByteArray m_rawData;
 };

@@ -1,6 +1,10 @@
 // Writes a PNG of the main window as the application shows it, without a display:
 //   vlr_screenshot <out.png> [design.cpz|design.cpf] [--online]
 // With a design, it is opened as "&Open Remote app File..." would open it; --online also goes online.
+// A design's canvas is sized in inches, so the window's size in pixels follows the screen's resolution. The
+// offscreen platform's screen claims 100 dots per inch, which made every example's window 296x586; the window
+// is drawn as a desktop screen of about 96 shows it (284x565 for every example), the size it has on a display
+// started with Xvfb.
 #include "UDialogs.h"
 #include "MainWindow.h"
 #include "VQmlFrame.h"
@@ -14,6 +18,10 @@
 #include <cstdio>
 
 namespace {
+// The resolution of a desktop screen, in dots per inch, as Xvfb's default screen gives it: 96 dots per inch
+// rounded to whole millimetres, 1280 x 1024 pixels on 339 x 271 mm, averaged over the two directions as Qt does.
+constexpr float DesktopResolution = float((1280 / 339.0 + 1024 / 271.0) / 2 * 25.4);
+
 void settle(int ms)
 {
     QElapsedTimer timer;
@@ -44,6 +52,8 @@ int main(int argc, char* argv[])
         return QVariant();
     });
 
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        VQmlFrame::setScreenResolution(DesktopResolution);
     MainWindow window;
     window.setApplication(&application);
     window.show();
@@ -71,7 +81,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "could not write %s\n", qPrintable(out));
         return 1;
     }
-    std::printf("%s: %dx%d, title \"%s\"\n", qPrintable(out), image.width(), image.height(),
-                qPrintable(window.windowTitle()));
+    std::printf("%s: %dx%d, window %dx%d, title \"%s\"\n", qPrintable(out), image.width(), image.height(),
+                window.width(), window.height(), qPrintable(window.windowTitle()));
     return 0;
 }

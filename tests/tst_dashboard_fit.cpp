@@ -1,9 +1,9 @@
 // Every text of the dashboard is whole where the application shows it for every example (the canvas below the
-// menu and tool bars, 282 x 501 on a 96 dpi screen) and in larger windows: on the first page, on both details
-// pages with every card unfolded or selected, and in the reboot popup. The family cards' legends lie clear of
-// their charts, and "Refresh now" keeps its width. Loopback
-// devices give every kind of row: an array with faults, warnings, a hot module and old firmware, an array
-// that cannot be reached, and an amplifier with its simulator's faults; the titles are as long as a design's.
+// menu and tool bars, 282 x 501 on a desktop screen of about 96 dpi, as under Xvfb) and in larger windows: on
+// the first page, on both details pages with every card unfolded or selected, and in the reboot popup. The
+// family cards' legends lie clear of their charts, and "Refresh now" keeps its width. Loopback devices give
+// every kind of row: an array with faults, warnings, a hot module and old firmware, an array that cannot be
+// reached, and an amplifier with its simulator's faults; the titles are as long as a design's.
 #include "TestSupport.h"
 
 #include "DashboardRig.h"
@@ -166,7 +166,8 @@ QStringList layoutFaultsOf(QQuickItem* root)
         const QRectF legendArea = legend->mapRectToScene(QRectF(0, 0, legend->width(), legend->height()));
         const QRectF common = chartArea.intersected(legendArea);
         if (common.width() > Slack && common.height() > Slack)
-            faults << name + QStringLiteral("'s legend %1 lies over its chart %2").arg(where(legendArea), where(chartArea));
+            faults << name + QStringLiteral("'s legend %1 lies over its chart %2")
+                                 .arg(where(legendArea), where(chartArea));
     }
     QQuickItem* refresh = findVisible(root, QStringLiteral("refreshButton"));
     if (!refresh)
@@ -212,7 +213,7 @@ private slots:
     {
         QTest::addColumn<QSize>("window");
         // The application gives the dashboard the canvas below the menu and tool bars: for every example
-        // 282x501 on a 96 dpi screen (a window of 284x565).
+        // 282x501 on a desktop screen of about 96 dpi, as under Xvfb (a window of 284x565).
         QTest::newRow("every example's dashboard 282x501") << QSize(282, 501);
         QTest::newRow("every example's whole window 284x565") << QSize(284, 565);
         QTest::newRow("480x800") << QSize(480, 800);
@@ -290,9 +291,10 @@ private slots:
         // Each on a line of its own: a failure message is cut short after a kilobyte.
         for (const QString& fault : std::as_const(faults))
             qWarning().noquote() << fault;
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults of texts or layout (listed above), the first: %2")
-                                                  .arg(faults.size())
-                                                  .arg(faults.value(0))));
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(QStringLiteral("%1 faults of texts or layout (listed above), the first: %2")
+                                .arg(faults.size())
+                                .arg(faults.value(0))));
     }
 
     // The searches for the title's and the legend's sizes find smaller sizes the narrower the window; below

@@ -4,9 +4,10 @@
 // answer on 127.0.0.1; the dashboard opens as the panel header's dashboard icon opens it, runs its cycles, and
 // the first page (and, if asked, the arrays' and the amplifiers' details pages) is drawn offscreen, in a
 // window of the given size (1280x800 unless given). The application gives the dashboard the canvas below its
-// menu and tool bars: 282x501 for every example on a 96 dpi screen (`--size 282x501`), the size of the small
-// pictures in docs/. In a window too narrow for the split view the amplifier's
-// card is unfolded, so that its rows show, and each page is scrolled so that no line is cut at its edges.
+// menu and tool bars: 282x501 for every example on a desktop screen of about 96 dpi, as under Xvfb; the small
+// pictures in docs/ are drawn at that size (`--size 282x501`). In a window too narrow for the split view the
+// amplifier's card is unfolded, so that its rows show, and each page is scrolled so that no line is cut at
+// its edges.
 #include "DashboardRig.h"
 #include "DashboardScene.h"
 #include "DeviceStatusProxyListModel.h"

@@ -161,15 +161,22 @@ void TstTools::stopsAfterItsSeconds()
 void TstTools::screenshotIsTheWindow_data()
 {
     QTest::addColumn<QString>("design");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<QSize>("window");
     // Every example's window on a desktop screen (and on a display started with Xvfb).
-    QTest::newRow("Demo.cpz") << QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz") << QSize(284, 565);
-    QTest::newRow("ReceiveDemo.cpz") << QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz") << QSize(284, 565);
+    const QString demo = QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz");
+    QTest::newRow("Demo.cpz") << demo << QStringList() << QSize(284, 565);
+    QTest::newRow("ReceiveDemo.cpz") << QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz") << QStringList()
+                                     << QSize(284, 565);
+    QTest::newRow("Demo.cpz, setup menu over Info")
+        << demo << QStringList{QStringLiteral("--scene"), QStringLiteral("Info"), QStringLiteral("--setup-menu")}
+        << QSize(284, 565);
 }
 
 void TstTools::screenshotIsTheWindow()
 {
     QFETCH(QString, design);
+    QFETCH(QStringList, options);
     QFETCH(QSize, window);
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -181,7 +188,7 @@ void TstTools::screenshotIsTheWindow()
     const QString picture = home.filePath(QStringLiteral("window.png"));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(SCREENSHOT), {picture, design});
+    process.start(QStringLiteral(SCREENSHOT), QStringList{picture, design} + options);
     QVERIFY2(process.waitForStarted(Patience), qPrintable(process.errorString()));
     QVERIFY(process.waitForFinished(6 * Patience));
     const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());

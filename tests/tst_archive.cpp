@@ -406,31 +406,49 @@ private slots:
 
     // The table's limits at their values: 4,096 members and a member name of 1,024 characters open, one
     // more of either is refused with its reason. A name that long needs folders (a file name on disk has at
-    // most 255 bytes), each made by a member of its own one level deeper.
+    // most 255 bytes), each made by a member of its own one level deeper. The same for the sizes unpacked: a
+    // member of 64 MiB and members of 256 MiB in all open, one byte more of either is refused. Every refusal
+    // comes from the table, before the extraction folder is touched: the design open before keeps its files.
     void limitsAtTheirValues_data()
     {
         QTest::addColumn<int>("members");
         QTest::addColumn<int>("nameLength");
-        QTest::addColumn<QString>("refusal"); // empty: it opens
-        QTest::newRow("4096 members") << 4096 << 0 << "";
-        QTest::newRow("4097 members") << 4097 << 0 << "It lists more members (4097) than a design can hold.";
-        QTest::newRow("name of 1024 characters") << 0 << 1024 << "";
-        QTest::newRow("name of 1025 characters") << 0 << 1025
+        QTest::addColumn<QList<qint64>>("sizes"); // members of these sizes unpacked, beside /first.cpf
+        QTest::addColumn<QString>("refusal");     // empty: it opens
+        const QList<qint64> none;
+        QTest::newRow("4096 members") << 4096 << 0 << none << "";
+        QTest::newRow("4097 members") << 4097 << 0 << none << "It lists more members (4097) than a design can hold.";
+        QTest::newRow("name of 1024 characters") << 0 << 1024 << none << "";
+        QTest::newRow("name of 1025 characters") << 0 << 1025 << none
                                                  << "The table of contents gives a member name of 1025 characters.";
+
+        const qint64 MiB = 1024 * 1024;
+        const qint64 first = qstrlen("<ControlPanel/>"); // /first.cpf counts towards the total
+        QTest::newRow("member of 64 MiB") << 0 << 0 << QList<qint64>{64 * MiB} << "";
+        QTest::newRow("member of 64 MiB and one byte")
+            << 0 << 0 << QList<qint64>{64 * MiB + 1} << "The member /big1.png is larger than a design can be.";
+        QTest::newRow("256 MiB in all") << 0 << 0 << QList<qint64>{64 * MiB, 64 * MiB, 64 * MiB, 64 * MiB - first}
+                                        << "";
+        QTest::newRow("256 MiB and one byte in all")
+            << 0 << 0 << QList<qint64>{64 * MiB, 64 * MiB, 64 * MiB, 64 * MiB - first + 1}
+            << "The member /big4.png is larger than a design can be.";
     }
 
     void limitsAtTheirValues()
     {
         QFETCH(int, members);
         QFETCH(int, nameLength);
+        QFETCH(QList<qint64>, sizes);
         QFETCH(QString, refusal);
+        QVERIFY(m_archive->extract(writeArchive("before.cpz", archive({member("/before.cpf", "c")}))));
+        m_dialogs.clear();
         QList<Member> list{member("/first.cpf", "<ControlPanel/>")};
         QString longName;
         if (members > 0) {
             // Empty members, as the design tool writes for files it could not read, keep the archive small.
             for (int i = 1; i < members; ++i)
                 list.append(Member{QString("/m%1.png").arg(i, 4, 10, QChar('0')), {}, -1, -1, 0});
-        } else {
+        } else if (nameLength > 0) {
             const QString folders = "/" + QString(255, 'a') + "/" + QString(255, 'b') + "/" + QString(255, 'c');
             list.append(member(folders.left(256) + "/made", "1"));
             list.append(member(folders.left(512) + "/made", "2"));
@@ -438,6 +456,15 @@ private slots:
             longName = folders + "/" + QString(nameLength - folders.size() - 1, 'd');
             QCOMPARE(longName.size(), nameLength);
             list.append(member(longName, "the member with the longest name"));
+        }
+        // Zeros pack about a thousand to one: the archive stays small, the unpacking is real. Packing 64 MiB
+        // takes a while: each size is packed once for all rows.
+        static QHash<qint64, QByteArray> packedZeros;
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            const qint64 size = sizes.at(i);
+            if (!packedZeros.contains(size))
+                packedZeros.insert(size, packed(QByteArray(size, '\0')));
+            list.append(Member{QString("/big%1.png").arg(i + 1), packedZeros.value(size)});
         }
         QString path = writeArchive("limits.cpz", archive(list));
         const QString original = path;
@@ -448,6 +475,8 @@ private slots:
             QVERIFY(path.endsWith("/first.cpf"));
             if (!longName.isEmpty())
                 QCOMPARE(readAll(extractionFolder() + longName), QByteArray("the member with the longest name"));
+            for (qsizetype i = 0; i < sizes.size(); ++i)
+                QCOMPARE(QFileInfo(extractionFolder() + QString("/big%1.png").arg(i + 1)).size(), sizes.at(i));
         } else {
             QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Refused);
             QCOMPARE(path, original);
@@ -456,7 +485,11 @@ private slots:
             QVERIFY2(m_dialogs.first().text.endsWith(refusal), qPrintable(m_dialogs.first().text));
             QCOMPARE(m_archive->getCount(), 0);
             QCOMPARE(m_archive->findFile(".cpf"), QString());
+            QCOMPARE(readAll(extractionFolder() + "/before.cpf"), QByteArray("c"));
         }
+        // The hundreds of MiB unpacked go at once, not at the end of the run.
+        m_archive->clear();
+        QVERIFY(QDir(extractionFolder()).removeRecursively());
     }
 
     // Unpacking must never delete what the user keeps in the documents folder, also in a folder of the
@@ -526,6 +559,9 @@ private slots:
         QFETCH(int, level);
         QByteArray out;
         QCOMPARE(UInflate::uncompress(qCompress(data, level), 1 << 20, out), UInflate::Result::Ok);
+        QCOMPARE(out, data);
+        // The limit at its value: data of exactly that length is taken, one byte more is not.
+        QCOMPARE(UInflate::uncompress(qCompress(data, level), data.size(), out), UInflate::Result::Ok);
         QCOMPARE(out, data);
         if (!data.isEmpty())
             QCOMPARE(UInflate::uncompress(qCompress(data, level), data.size() - 1, out), UInflate::Result::TooLarge);

@@ -1,7 +1,9 @@
-// Every text of the dashboard is whole in the window of every example (284 x 565) and in larger windows: on the
-// first page, on both details pages with every card unfolded or selected, and in the reboot popup. Loopback
-// devices give every kind of row: an array with faults, warnings, a hot module and old firmware, an array
-// that cannot be reached, and an amplifier with its simulator's faults; the titles are as long as a design's.
+// Every text of the dashboard is whole where the application shows it for every example (the canvas below the
+// menu and tool bars, 282 x 501 on a desktop screen of about 96 dpi, as under Xvfb) and in larger windows: on
+// the first page, on both details pages with every card unfolded or selected, and in the reboot popup. The
+// family cards' legends lie clear of their charts, and "Refresh now" keeps its width. Loopback devices give
+// every kind of row: an array with faults, warnings, a hot module and old firmware, an array that cannot be
+// reached, and an amplifier with its simulator's faults; the titles are as long as a design's.
 #include "TestSupport.h"
 
 #include "DashboardRig.h"
@@ -23,6 +25,8 @@ constexpr int Patience = 20000;
 constexpr int SmallestText = 9;
 // Text layout is in fractions of a pixel; a text may touch its frame.
 constexpr qreal Slack = 0.5;
+// "Refresh now" is never narrower than this (pixels): a narrower button is hard to hit on a touch screen.
+constexpr qreal LeastRefreshWidth = 100;
 
 struct Devices
 {
@@ -140,6 +144,39 @@ void walk(QQuickItem* item, QQuickWindow& window, const QString& page, QStringLi
         walk(child, window, page, faults, kinds);
 }
 
+// What is wrong with the first page's layout beyond its texts: a family card whose legend lies over its
+// chart (beside the chart or under it, never on the doughnut), or a "Refresh now" button narrower than its
+// least width.
+QStringList layoutFaultsOf(QQuickItem* root)
+{
+    QStringList faults;
+    for (const QString& name : {QStringLiteral("vra60Card"), QStringLiteral("kvexCard")}) {
+        QQuickItem* card = findVisible(root, name);
+        if (!card) {
+            faults << name + QStringLiteral(" is not shown");
+            continue;
+        }
+        QQuickItem* chart = findVisible(card, QStringLiteral("chart"));
+        QQuickItem* legend = findVisible(card, QStringLiteral("legend"));
+        if (!chart || !legend) {
+            faults << name + QStringLiteral(" shows no chart or no legend");
+            continue;
+        }
+        const QRectF chartArea = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()));
+        const QRectF legendArea = legend->mapRectToScene(QRectF(0, 0, legend->width(), legend->height()));
+        const QRectF common = chartArea.intersected(legendArea);
+        if (common.width() > Slack && common.height() > Slack)
+            faults << name + QStringLiteral("'s legend %1 lies over its chart %2")
+                                 .arg(where(legendArea), where(chartArea));
+    }
+    QQuickItem* refresh = findVisible(root, QStringLiteral("refreshButton"));
+    if (!refresh)
+        faults << QStringLiteral("\"Refresh now\" is not shown");
+    else if (refresh->width() < LeastRefreshWidth)
+        faults << QStringLiteral("\"Refresh now\" is %1 px wide").arg(refresh->width());
+    return faults;
+}
+
 // The reboot popup: the root's child that asks about a device.
 QQuickItem* rebootPopup(QQuickItem* root)
 {
@@ -175,7 +212,10 @@ private slots:
     void everyTextIsWhole_data()
     {
         QTest::addColumn<QSize>("window");
-        QTest::newRow("every example's window 284x565") << QSize(284, 565);
+        // The application gives the dashboard the canvas below the menu and tool bars: for every example
+        // 282x501 on a desktop screen of about 96 dpi, as under Xvfb (a window of 284x565).
+        QTest::newRow("every example's dashboard 282x501") << QSize(282, 501);
+        QTest::newRow("every example's whole window 284x565") << QSize(284, 565);
         QTest::newRow("480x800") << QSize(480, 800);
         QTest::newRow("768x600, the widest with folded rows") << QSize(768, 600);
         QTest::newRow("800x600, split view") << QSize(800, 600);
@@ -199,6 +239,8 @@ private slots:
         QSet<QString> kinds;
         settle(scene.window);
         walk(root, scene.window, QStringLiteral("first page"), faults, kinds);
+        for (const QString& fault : layoutFaultsOf(root))
+            faults << QStringLiteral("first page: ") + fault;
 
         DeviceStatusProxyListModel* proxy = scene.dialog.getProxyModel();
         const bool split = window.width() > 768;
@@ -249,9 +291,10 @@ private slots:
         // Each on a line of its own: a failure message is cut short after a kilobyte.
         for (const QString& fault : std::as_const(faults))
             qWarning().noquote() << fault;
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 texts are not whole (listed above), the first: %2")
-                                                  .arg(faults.size())
-                                                  .arg(faults.value(0))));
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(QStringLiteral("%1 faults of texts or layout (listed above), the first: %2")
+                                .arg(faults.size())
+                                .arg(faults.value(0))));
     }
 
     // The searches for the title's and the legend's sizes find smaller sizes the narrower the window; below
@@ -262,7 +305,8 @@ private slots:
         QTest::addColumn<bool>("atFloor"); // the searches alone would go below the floor
         QTest::newRow("100 px") << 100 << true;
         QTest::newRow("160 px") << 160 << true;
-        QTest::newRow("284 px, every example") << 284 << false;
+        QTest::newRow("282 px, every example's dashboard") << 282 << false;
+        QTest::newRow("284 px, every example's window") << 284 << false;
         QTest::newRow("1280 px") << 1280 << false;
     }
 

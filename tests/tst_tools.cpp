@@ -1,12 +1,15 @@
 // The simulator programs a user starts by hand to try a design: each runs until it is stopped (Ctrl-C or a
 // kill) unless it is given its seconds, and says on standard output when and why it stopped, so a device
-// that goes away while a user tries the demo never does so without a word.
+// that goes away while a user tries the demo never does so without a word. The picture tool draws the window
+// at the size a desktop screen shows it.
 #include "SimulatorProgram.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -66,6 +69,8 @@ private slots:
     void runsUntilStopped_data() { programs_data(); }
     void stopsAfterItsSeconds();
     void stopsAfterItsSeconds_data() { programs_data(); }
+    void screenshotIsTheWindow_data();
+    void screenshotIsTheWindow();
 };
 
 void TstTools::secondsFromTheCommandLine_data()
@@ -151,6 +156,48 @@ void TstTools::stopsAfterItsSeconds()
     QCOMPARE(process.exitCode(), 0);
     output += QString::fromLocal8Bit(process.readAllStandardOutput());
     QVERIFY2(output.endsWith(name + QLatin1String(" stopped: its 1 s are over\n")), qPrintable(output));
+}
+
+void TstTools::screenshotIsTheWindow_data()
+{
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QSize>("window");
+    // Every example's window on a desktop screen (and on a display started with Xvfb).
+    const QString demo = QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz");
+    QTest::newRow("Demo.cpz") << demo << QStringList() << QSize(284, 565);
+    QTest::newRow("ReceiveDemo.cpz") << QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz") << QStringList()
+                                     << QSize(284, 565);
+    QTest::newRow("Demo.cpz, setup menu over Info")
+        << demo << QStringList{QStringLiteral("--scene"), QStringLiteral("Info"), QStringLiteral("--setup-menu")}
+        << QSize(284, 565);
+}
+
+void TstTools::screenshotIsTheWindow()
+{
+    QFETCH(QString, design);
+    QFETCH(QStringList, options);
+    QFETCH(QSize, window);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    // Without a display, and unpacking into a home of its own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home.filePath(QStringLiteral("Documents")));
+    const QString picture = home.filePath(QStringLiteral("window.png"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(SCREENSHOT), QStringList{picture, design} + options);
+    QVERIFY2(process.waitForStarted(Patience), qPrintable(process.errorString()));
+    QVERIFY(process.waitForFinished(6 * Patience));
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    QCOMPARE(process.exitCode(), 0);
+    const QImage image(picture);
+    QCOMPARE(image.size(), window);
+    // The tool's own account of the window: the same size.
+    const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
+    QVERIFY2(output.contains(QStringLiteral(": %1, window %1,").arg(size)), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TstTools)

@@ -3,8 +3,11 @@
 // Two loudspeaker arrays (one healthy, one with a warm module) and one amplifier (with the simulator's faults)
 // answer on 127.0.0.1; the dashboard opens as the panel header's dashboard icon opens it, runs its cycles, and
 // the first page (and, if asked, the arrays' and the amplifiers' details pages) is drawn offscreen, in a
-// window of the given size (1280x800 unless given). In a window too narrow for the split view the amplifier's
-// card is unfolded, so that its rows show, and each page is scrolled so that no line is cut at its edges.
+// window of the given size (1280x800 unless given). The application gives the dashboard the canvas below its
+// menu and tool bars: 282x501 for every example on a desktop screen of about 96 dpi, as under Xvfb; the small
+// pictures in docs/ are drawn at that size (`--size 282x501`). In a window too narrow for the split view the
+// amplifier's card is unfolded, so that its rows show, and each page is scrolled so that no line is cut at
+// its edges.
 #include "DashboardRig.h"
 #include "DashboardScene.h"
 #include "DeviceStatusProxyListModel.h"
@@ -68,8 +71,14 @@ qreal firstTextTop(QQuickItem* item, const QRectF& viewport)
     return top;
 }
 
+// How far a view may be drawn below its place (pulled down, as a flick past its top shows it) when scrolling
+// down cannot leave its lines whole: the gap above its first line grows by no more than this (pixels).
+constexpr int MostPullDown = 12;
+
 // Scrolls each visible scrolling view under the item down by the fewest pixels that leave no text cut by its
 // edges, so that the picture shows every line it shows whole; no further than keeps its first text in view.
+// When no such position exists (a line cut at the bottom needs more than the room above the first text),
+// the view is pulled down instead, by the fewest pixels that push the cut line out of it.
 void scrollToWholeLines(QQuickItem* item)
 {
     if (!item || !item->isVisible())
@@ -78,10 +87,17 @@ void scrollToWholeLines(QQuickItem* item)
         const QRectF viewport = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         const qreal start = item->property("contentY").toReal();
         const int reach = int(firstTextTop(item, viewport) - viewport.top());
-        for (int step = 0; step <= reach; ++step) {
-            item->setProperty("contentY", start + step);
+        const auto wholeAt = [&](qreal contentY) {
+            item->setProperty("contentY", contentY);
             QCoreApplication::processEvents();
-            if (noTextCut(item, viewport))
+            return noTextCut(item, viewport);
+        };
+        for (int step = 0; step <= reach; ++step) {
+            if (wholeAt(start + step))
+                return;
+        }
+        for (int step = 1; step <= MostPullDown; ++step) {
+            if (wholeAt(start - step))
                 return;
         }
         item->setProperty("contentY", start);
@@ -125,7 +141,7 @@ int main(int argc, char* argv[])
         static const QRegularExpression pattern(QStringLiteral("^(\\d{2,4})x(\\d{2,4})$"));
         const QRegularExpressionMatch match = pattern.match(args.at(1));
         if (!match.hasMatch()) {
-            std::fprintf(stderr, "the size reads WIDTHxHEIGHT, 10 to 9999 pixels each, e.g. 284x565\n");
+            std::fprintf(stderr, "the size reads WIDTHxHEIGHT, 10 to 9999 pixels each, e.g. 282x501\n");
             return 2;
         }
         size = QSize(match.captured(1).toInt(), match.captured(2).toInt());

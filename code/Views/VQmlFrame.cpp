@@ -154,6 +154,8 @@ void VQmlFrame::loadSetupMenu(const QString& text)
 
 float VQmlFrame::getScreenResolution() const
 {
+    if (s_screenResolution > 0)
+        return s_screenResolution;
     QScreen* s = screen();
     return s ? float(s->physicalDotsPerInch()) : 72.0f;
 }

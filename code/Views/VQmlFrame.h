@@ -29,8 +29,12 @@ public:
     void setModel(MModel* model);
     void loadSetupMenu(const QString& text);
     void updateView() {}
-    // Dots per inch of the window's screen; 72 without a screen.
+    // Dots per inch of the window's screen; 72 without a screen; the set resolution when one is set.
     float getScreenResolution() const;
+    // Every frame takes this resolution in place of its screen's (0 gives the screen's back). A program that
+    // draws the window without a display sets it: the offscreen platform's screen claims 100 dots per inch,
+    // where a desktop screen has about 96, and a design's canvas is sized in inches.
+    static void setScreenResolution(float dotsPerInch) { s_screenResolution = dotsPerInch; }
 
     MQmlInterface* getInterface() const { return m_interface; }
 
@@ -49,4 +53,5 @@ private:
     MQmlInterface* m_interface = nullptr;
     MModel* m_model = nullptr;
     MeterGaugeLocalization* m_gauge = nullptr;
+    static inline float s_screenResolution = 0.0f;
 };

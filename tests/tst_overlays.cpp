@@ -53,7 +53,7 @@ QStringList examples()
 
 // A page of the examples' canvas whose controls take clicks where the menus open: drop lists at the top,
 // under the tool bar's setup menu, labels spread below them, and a setup button at the foot, so that its
-// menu would run out of the control area.
+// menu finds no room below it, not even over the bottom row, and opens above it.
 QByteArray controlsDesign()
 {
     QByteArray controls;
@@ -134,6 +134,14 @@ QString coverFault(QQuickItem* root, QQuickItem* overlay)
     return QString();
 }
 
+// Whether a menu's list has been laid out: the scene lays out its entries when it next polishes it, and
+// until then the list is no taller than its border, so where it lies says nothing yet.
+bool laidOut(QQuickItem* menu)
+{
+    QQuickItem* list = findItem(menu, QStringLiteral("menuList"));
+    return list && QTest::qWaitFor([list] { return list->height() >= 24; }, Patience);
+}
+
 // The main window with an example open, as the user opened it.
 class Window
 {
@@ -175,7 +183,7 @@ public:
             return nullptr;
         click(button);
         QQuickItem* menu = named(QStringLiteral("setupMenu"));
-        return menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, Patience) ? menu : nullptr;
+        return menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, Patience) && laidOut(menu) ? menu : nullptr;
     }
 
     // One of the dialogs the tool bar's setup menu opens ("aboutBox", "proxyBox"), once shown.
@@ -343,7 +351,7 @@ private slots:
             if (!title || !menu)
                 return QStringLiteral("no scene menu");
             w.click(title);
-            if (!QTest::qWaitFor([&] { return menu->isVisible(); }, Patience))
+            if (!QTest::qWaitFor([&] { return menu->isVisible(); }, Patience) || !laidOut(menu))
                 return QStringLiteral("the menu did not open");
             QString fault = coverFault(w.root(), menu);
             if (fault.isEmpty())
@@ -506,6 +514,7 @@ private slots:
                                        : control->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
         QVERIFY(overlay);
         QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible() && textItem(overlay, dropList ? "High" : StatusEntry), Patience);
+        QVERIFY(dropList || laidOut(overlay));
         const QString fault = coverFault(w.root(), overlay);
         QVERIFY2(fault.isEmpty(), qPrintable(w.size() + ": " + fault));
 
@@ -704,7 +713,10 @@ private slots:
             w.click(target);
         }
 
-        QTRY_VERIFY2_WITH_TIMEOUT(closed(), qPrintable(overlay + " is still open"), Patience);
+        QTRY_VERIFY2_WITH_TIMEOUT(closed(),
+                                  qPrintable(overlay + " is still open"
+                                             + (setupMenu->isVisible() ? ", the setup menu open beside it" : "")),
+                                  Patience);
         // Nothing else opened or ran.
         QTest::qWait(100);
         QVERIFY(closed());

@@ -656,6 +656,18 @@ private slots:
         };
         QQuickItem* dropList = control(true);
         QVERIFY(dropList);
+        if (overlay == QLatin1String("a drop list's pop-up")) {
+            // An entry chosen before, so that the pop-up opens with it highlighted: a cancel reports -1, not
+            // the entry shown.
+            w.click(dropList);
+            QPointer<QQuickItem> popup = qobject_cast<QQuickItem*>(VModeManager::instance()->getObject());
+            QVERIFY(popup);
+            QQuickItem* entry = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((entry = textItem(popup, QStringLiteral("Low"))) != nullptr, Patience);
+            w.click(entry);
+            QTRY_VERIFY_WITH_TIMEOUT(!popup, Patience);
+            QCOMPARE(dropList->property("currentText").toString(), QStringLiteral("Low"));
+        }
         const QString shownEntry = dropList->property("currentText").toString();
 
         // Opened as the user opens it; a menu is closed once hidden, a pop-up or a dialog once gone.

@@ -183,7 +183,8 @@ public:
             return nullptr;
         click(button);
         QQuickItem* menu = named(QStringLiteral("setupMenu"));
-        return menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, Patience) && laidOut(menu) ? menu : nullptr;
+        const bool shown = menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, Patience) && laidOut(menu);
+        return shown ? menu : nullptr;
     }
 
     // One of the dialogs the tool bar's setup menu opens ("aboutBox", "proxyBox"), once shown.
@@ -233,14 +234,16 @@ QString rowUncovered(Window& w, QQuickItem* menu)
     const QRectF listRect = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
     const qreal rowTop = row->mapToScene(QPointF(0, 0)).y();
     if (listRect.bottom() > rowTop + 0.5)
-        return QStringLiteral("the list reaches down to %1, below the bottom row's top %2").arg(listRect.bottom()).arg(rowTop);
-    for (const QString& name : {QStringLiteral("leftArrow"), QStringLiteral("rightArrow"), QStringLiteral("sceneTitle")}) {
-        QQuickItem* item = w.named(name);
+        return QStringLiteral("the list reaches down to %1, below the bottom row's top %2")
+            .arg(listRect.bottom())
+            .arg(rowTop);
+    for (const char* name : {"leftArrow", "rightArrow", "sceneTitle"}) {
+        QQuickItem* item = w.named(QString::fromLatin1(name));
         if (!item)
-            return QStringLiteral("no %1").arg(name);
+            return QStringLiteral("no %1").arg(QLatin1String(name));
         QQuickItem* top = ScenePaint::topmostAt(w.root(), WidgetScene::centreOf(item));
         if (top != item && !item->isAncestorOf(top))
-            return QStringLiteral("over %1 the scene paints %2").arg(name, ScenePaint::describe(top));
+            return QStringLiteral("over %1 the scene paints %2").arg(QLatin1String(name), ScenePaint::describe(top));
     }
     return QString();
 }
@@ -623,7 +626,8 @@ private slots:
         for (const char* overlay : {"the scene menu", "a setup button's menu", "a drop list's pop-up", "the About box",
                                     "the KVEX Proxy dialog"})
             QTest::addRow("%s, Escape", overlay) << overlay << "escape";
-        QTest::newRow("the KVEX Proxy dialog, Escape in the address field") << "the KVEX Proxy dialog" << "escapeInField";
+        QTest::newRow("the KVEX Proxy dialog, Escape in the address field")
+            << "the KVEX Proxy dialog" << "escapeInField";
         for (const char* overlay : {"a setup button's menu", "a drop list's pop-up"}) {
             QTest::addRow("%s, a click on the setup button", overlay) << overlay << "setupButton";
             QTest::addRow("%s, a click on the tool bar", overlay) << overlay << "toolBar";

@@ -398,9 +398,11 @@ private slots:
         QCOMPARE(shown->property("text").toString(), QStringLiteral("00:00"));
         // A tick is due within one period of the call's start, and the next within one period of that.
         clock = clock.addSecs(5);
-        QTRY_COMPARE_WITH_TIMEOUT(shown->property("text").toString(), QStringLiteral("00:05"), WDialer::CallTimerMs + 500);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->property("text").toString(), QStringLiteral("00:05"),
+                                  WDialer::CallTimerMs + 500);
         clock = clock.addSecs(60);
-        QTRY_COMPARE_WITH_TIMEOUT(shown->property("text").toString(), QStringLiteral("01:05"), WDialer::CallTimerMs + 500);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->property("text").toString(), QStringLiteral("01:05"),
+                                  WDialer::CallTimerMs + 500);
     }
 
     void displayText_data()

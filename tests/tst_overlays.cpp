@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,7 +53,7 @@ QStringList examples()
 
 // A page of the examples' canvas whose controls take clicks where the menus open: drop lists at the top,
 // under the tool bar's setup menu, labels spread below them, and a setup button at the foot, so that its
-// menu would run out of the control area.
+// menu finds no room below it, not even over the bottom row, and opens above it.
 QByteArray controlsDesign()
 {
     QByteArray controls;
@@ -133,6 +134,14 @@ QString coverFault(QQuickItem* root, QQuickItem* overlay)
     return QString();
 }
 
+// Whether a menu's list has been laid out: the scene lays out its entries when it next polishes it, and
+// until then the list is no taller than its border, so where it lies says nothing yet.
+bool laidOut(QQuickItem* menu)
+{
+    QQuickItem* list = findItem(menu, QStringLiteral("menuList"));
+    return list && QTest::qWaitFor([list] { return list->height() >= 24; }, Patience);
+}
+
 // The main window with an example open, as the user opened it.
 class Window
 {
@@ -174,7 +183,8 @@ public:
             return nullptr;
         click(button);
         QQuickItem* menu = named(QStringLiteral("setupMenu"));
-        return menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, Patience) ? menu : nullptr;
+        const bool shown = menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, Patience) && laidOut(menu);
+        return shown ? menu : nullptr;
     }
 
     // One of the dialogs the tool bar's setup menu opens ("aboutBox", "proxyBox"), once shown.
@@ -212,6 +222,31 @@ public:
     MainWindow window;
     bool ready = false;
 };
+
+// What is wrong with where the scene menu opens, or nothing: it opens upwards from the bottom row, so the
+// list lies wholly above the row and leaves the page arrows and the scene title in sight.
+QString rowUncovered(Window& w, QQuickItem* menu)
+{
+    QQuickItem* list = findItem(menu, QStringLiteral("menuList"));
+    QQuickItem* row = w.named(QStringLiteral("statusBar"));
+    if (!list || !row)
+        return QStringLiteral("no list or no bottom row");
+    const QRectF listRect = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const qreal rowTop = row->mapToScene(QPointF(0, 0)).y();
+    if (listRect.bottom() > rowTop + 0.5)
+        return QStringLiteral("the list reaches down to %1, below the bottom row's top %2")
+            .arg(listRect.bottom())
+            .arg(rowTop);
+    for (const char* name : {"leftArrow", "rightArrow", "sceneTitle"}) {
+        QQuickItem* item = w.named(QString::fromLatin1(name));
+        if (!item)
+            return QStringLiteral("no %1").arg(QLatin1String(name));
+        QQuickItem* top = ScenePaint::topmostAt(w.root(), WidgetScene::centreOf(item));
+        if (top != item && !item->isAncestorOf(top))
+            return QStringLiteral("over %1 the scene paints %2").arg(QLatin1String(name), ScenePaint::describe(top));
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -319,9 +354,11 @@ private slots:
             if (!title || !menu)
                 return QStringLiteral("no scene menu");
             w.click(title);
-            if (!QTest::qWaitFor([&] { return menu->isVisible(); }, Patience))
+            if (!QTest::qWaitFor([&] { return menu->isVisible(); }, Patience) || !laidOut(menu))
                 return QStringLiteral("the menu did not open");
-            const QString fault = coverFault(w.root(), menu);
+            QString fault = coverFault(w.root(), menu);
+            if (fault.isEmpty())
+                fault = rowUncovered(w, menu);
             VModeManager::instance()->cancelObject();
             return fault;
         });
@@ -480,6 +517,7 @@ private slots:
                                        : control->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
         QVERIFY(overlay);
         QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible() && textItem(overlay, dropList ? "High" : StatusEntry), Patience);
+        QVERIFY(dropList || laidOut(overlay));
         const QString fault = coverFault(w.root(), overlay);
         QVERIFY2(fault.isEmpty(), qPrintable(w.size() + ": " + fault));
 
@@ -498,6 +536,18 @@ private slots:
             QVERIFY(!VModeManager::instance()->getObject());
             return;
         }
+        // The button sits at the foot of the control area, with no room below it: its menu opens above it,
+        // leaving it in sight.
+        QQuickItem* list = findItem(overlay, QStringLiteral("menuList"));
+        QVERIFY(list);
+        const QRectF listRect = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const QRectF buttonRect = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        QVERIFY2(!listRect.intersects(buttonRect),
+                 qPrintable(QStringLiteral("the menu (top %1, bottom %2) lies over the button (top %3, bottom %4)")
+                                .arg(listRect.top())
+                                .arg(listRect.bottom())
+                                .arg(buttonRect.top())
+                                .arg(buttonRect.bottom())));
         // The entry's command shows the model's message box once the click is over.
         QString shown;
         QTimer watch;
@@ -563,6 +613,140 @@ private slots:
         QVERIFY(!VModeManager::instance()->getObject());
         QCOMPARE(title->property("text").toString(), scene);
         QCOMPARE(w.model()->getInterfaceProperty("pageIndex").toInt(), page);
+    }
+
+    // Every overlay closes as its Close or a click beside it does when the user presses Escape: the menus
+    // hide, a drop list's pop-up reports a cancel (-1), the About box and the proxy dialog go. A control's
+    // menu is laid over the whole canvas, so a click on the top row's setup button or on the row itself only
+    // closes it: no second menu opens. Nothing runs, nothing is sent or stored.
+    void overlayCloses_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<QString>("how");
+        for (const char* overlay : {"the scene menu", "a setup button's menu", "a drop list's pop-up", "the About box",
+                                    "the KVEX Proxy dialog"})
+            QTest::addRow("%s, Escape", overlay) << overlay << "escape";
+        QTest::newRow("the KVEX Proxy dialog, Escape in the address field")
+            << "the KVEX Proxy dialog" << "escapeInField";
+        for (const char* overlay : {"a setup button's menu", "a drop list's pop-up"}) {
+            QTest::addRow("%s, a click on the setup button", overlay) << overlay << "setupButton";
+            QTest::addRow("%s, a click on the tool bar", overlay) << overlay << "toolBar";
+        }
+    }
+    void overlayCloses()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(QString, how);
+        Window w(controlsPath());
+        QVERIFY(w.ready);
+        MQmlInterface* intrf = w.frame()->getInterface();
+        intrf->setKvexPcIp(QStringLiteral("198.51.100.20"));
+        QQuickItem* setupMenu = w.named(QStringLiteral("setupMenu"));
+        QQuickItem* about = w.named(QStringLiteral("aboutBox"));
+        QQuickItem* proxy = w.named(QStringLiteral("proxyBox"));
+        QQuickItem* view = w.named(QStringLiteral("QmlView"));
+        QVERIFY(setupMenu && about && proxy && view);
+        // The scene has the keyboard, as the platform gives it with the user's click that opens the overlay.
+        w.frame()->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
+
+        const auto control = [view](bool dropList) -> QQuickItem* {
+            for (QQuickItem* child : view->childItems()) {
+                const bool isDropList = child->findChild<WDropList*>(QString(), Qt::FindDirectChildrenOnly);
+                if (dropList ? isDropList : child->property("isSetupButton").toBool())
+                    return child;
+            }
+            return nullptr;
+        };
+        QQuickItem* dropList = control(true);
+        QVERIFY(dropList);
+        if (overlay == QLatin1String("a drop list's pop-up")) {
+            // An entry chosen before, so that the pop-up opens with it highlighted: a cancel reports -1, not
+            // the entry shown.
+            w.click(dropList);
+            QPointer<QQuickItem> popup = qobject_cast<QQuickItem*>(VModeManager::instance()->getObject());
+            QVERIFY(popup);
+            QQuickItem* entry = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((entry = textItem(popup, QStringLiteral("Low"))) != nullptr, Patience);
+            w.click(entry);
+            QTRY_VERIFY_WITH_TIMEOUT(!popup, Patience);
+            QCOMPARE(dropList->property("currentText").toString(), QStringLiteral("Low"));
+        }
+        const QString shownEntry = dropList->property("currentText").toString();
+
+        // Opened as the user opens it; a menu is closed once hidden, a pop-up or a dialog once gone.
+        QPointer<QQuickItem> shown;
+        bool isMenu = false;
+        std::unique_ptr<QSignalSpy> choices;
+        if (overlay == QLatin1String("the scene menu")) {
+            QQuickItem* title = w.named(QStringLiteral("sceneTitle"));
+            QVERIFY(title);
+            w.click(title);
+            shown = w.named(QStringLiteral("sceneMenu"));
+            isMenu = true;
+        } else if (overlay == QLatin1String("a setup button's menu")) {
+            QQuickItem* button = control(false);
+            QVERIFY(button);
+            w.click(button);
+            shown = button->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
+            isMenu = true;
+        } else if (overlay == QLatin1String("a drop list's pop-up")) {
+            w.click(dropList);
+            shown = qobject_cast<QQuickItem*>(VModeManager::instance()->getObject());
+            QVERIFY(shown);
+            choices = std::make_unique<QSignalSpy>(shown.data(), SIGNAL(listClick(int)));
+        } else {
+            const bool isAbout = overlay == QLatin1String("the About box");
+            QQuickItem* menu = w.openSetupMenu();
+            QVERIFY(menu);
+            QQuickItem* text = textItem(menu, isAbout ? AboutEntry : ProxyEntry);
+            QVERIFY(text && text->parentItem());
+            w.click(text->parentItem());
+            shown = w.shownBox(isAbout ? QStringLiteral("aboutBox") : QStringLiteral("proxyBox"));
+            QVERIFY(shown);
+            if (!isAbout) {
+                QQuickItem* address = findItem(shown, QStringLiteral("proxyAddress"));
+                QVERIFY(address);
+                address->setProperty("text", QStringLiteral("198.51.100.7"));
+            }
+        }
+        QVERIFY(shown);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), Patience);
+        QPointer<QQuickItem> overlayItem = shown;
+        const auto closed = [&] { return !overlayItem || (isMenu && !overlayItem->isVisible()); };
+
+        if (how.startsWith(QLatin1String("escape"))) {
+            if (how == QLatin1String("escapeInField")) {
+                QQuickItem* address = findItem(shown, QStringLiteral("proxyAddress"));
+                QVERIFY(address);
+                w.click(address);
+                QTRY_VERIFY_WITH_TIMEOUT(address->hasActiveFocus(), Patience);
+            }
+            QTest::keyClick(w.frame(), Qt::Key_Escape);
+        } else {
+            QQuickItem* target = w.named(how);
+            QVERIFY(target);
+            w.click(target);
+        }
+
+        QTRY_VERIFY2_WITH_TIMEOUT(closed(),
+                                  qPrintable(overlay + " is still open"
+                                             + (setupMenu->isVisible() ? ", the setup menu open beside it" : "")),
+                                  Patience);
+        // Nothing else opened or ran.
+        QTest::qWait(100);
+        QVERIFY(closed());
+        QVERIFY(!setupMenu->isVisible());
+        QVERIFY(m_dialogs->requests.isEmpty());
+        QVERIFY(!about->property("item").value<QObject*>());
+        QVERIFY(!proxy->property("item").value<QObject*>());
+        QVERIFY(!VModeManager::instance()->getObject());
+        QCOMPARE(intrf->getKvexPcIp(), QStringLiteral("198.51.100.20"));
+        QCOMPARE(dropList->property("currentText").toString(), shownEntry);
+        if (choices) {
+            QCOMPARE(choices->size(), 1);
+            QCOMPARE(choices->at(0).at(0).toInt(), -1);
+        }
     }
 };
 

@@ -377,6 +377,34 @@ private slots:
         QCOMPARE(d.dialer->getStatusText(), shown);
     }
 
+    // In a call the shown time moves on by itself: the call timer reads the clock once a second, every
+    // second of the call, with no reply from the device in between.
+    void callTimeRuns()
+    {
+        QCOMPARE(WDialer::CallTimerMs, 1000);
+        QDateTime clock = QDateTime::currentDateTime();
+        WDialer::setClock([&clock] { return clock; });
+        const auto restore = qScopeGuard([] { WDialer::setClock(nullptr); });
+        WidgetScene scene;
+        ActionRecorder protocol;
+        Dialer d = makeDialer(scene, &protocol);
+        QVERIFY(d.made());
+        d.control->setVisible(true);
+        scene.show();
+        QQuickItem* shown = child(d.item, "callTime");
+        QVERIFY(shown);
+        d.state("ACTIVE");
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->property("text").toString(), QStringLiteral("00:00"));
+        // A tick is due within one period of the call's start, and the next within one period of that.
+        clock = clock.addSecs(5);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->property("text").toString(), QStringLiteral("00:05"),
+                                  WDialer::CallTimerMs + 500);
+        clock = clock.addSecs(60);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->property("text").toString(), QStringLiteral("01:05"),
+                                  WDialer::CallTimerMs + 500);
+    }
+
     void displayText_data()
     {
         QTest::addColumn<QString>("digits");

@@ -22,6 +22,10 @@ Rectangle {
     }
     onCancelChanged: if (cancel) finish()
     Keys.onReleased: function(event) { if (event.key === Qt.Key_Back) { event.accepted = true; finish() } }
+    // Escape closes it as a click on it does. It takes the keyboard when it opens (inside a loader too), so
+    // the key reaches it without a click first.
+    Keys.onEscapePressed: finish()
+    Component.onCompleted: forceActiveFocus()
 
     Image {
         objectName: "vlrLogo"

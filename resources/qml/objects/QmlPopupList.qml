@@ -1,8 +1,8 @@
 import QtQuick
 
 // The pop-up list of a drop list: it covers its parent (the whole canvas), darkens it and shows the entries
-// centred. A click on an entry reports its index; a click beside the list, or a cancel from the window
-// (the mode manager sets "cancel"), reports -1. The drop list, which owns it, deletes the pop-up after either.
+// centred. A click on an entry reports its index; a click beside the list, Escape, or a cancel from the
+// window (the mode manager sets "cancel"), reports -1. The drop list, which owns it, deletes the pop-up after either.
 Rectangle {
     id: popup
     objectName: "popupList"
@@ -33,6 +33,10 @@ Rectangle {
         reported = true
         listClick(-1)
     }
+
+    // Escape cancels it as a click beside the list does; it takes the keyboard when it opens, as a menu does.
+    Keys.onEscapePressed: report(-1)
+    Component.onCompleted: forceActiveFocus()
 
     // Clicks beside the list cancel it.
     MouseArea {

@@ -10,7 +10,10 @@ Item {
 
     anchors.fill: parent
     onCancelChanged: if (cancel) done()
-    Component.onCompleted: intrf.setObject("ModalObject", dialog)
+    // Escape closes it as Close does, nothing stored; the address field passes the key on. The dialog takes
+    // the keyboard when it opens, so the key reaches it without a click first.
+    Keys.onEscapePressed: done()
+    Component.onCompleted: { intrf.setObject("ModalObject", dialog); forceActiveFocus() }
     Component.onDestruction: intrf.setObject("ModalObject", null)
 
     MouseArea { anchors.fill: parent } // swallows clicks outside the window

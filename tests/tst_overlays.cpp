@@ -20,11 +20,13 @@
 #include "WDropList.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -80,6 +82,31 @@ QByteArray controlsDesign()
 )xml";
 }
 
+// So many scenes that their list does not fit above the bottom row of the examples' canvas: it scrolls.
+constexpr int ManyScenes = 40;
+
+// A design of the examples' canvas with ManyScenes scenes ("Scene 1" on), one page each.
+QByteArray manyScenesDesign()
+{
+    QByteArray scenes;
+    for (int i = 1; i <= ManyScenes; ++i) {
+        scenes += "<Scene name=\"Scene " + QByteArray::number(i)
+                  + "\"><Panels><Panel name=\"Page 1\"><Controls><Control name=\"Line\" type=\"Label\"><id>"
+                  + QByteArray::number(i)
+                  + "</id><Property name=\"widget\"><label><x>0</x><y>150</y><width>200</width><height>30</height>"
+                    "<text>Scene "
+                  + QByteArray::number(i) + "</text></label></Property></Control></Controls></Panel></Panels></Scene>\n";
+    }
+    return R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<ControlPanel>
+<Canvas><Property name="attributes"><device>Desktop</device><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation><horizcenter>1</horizcenter><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
+<Scenes>
+)xml" + scenes
+           + R"xml(</Scenes>
+</ControlPanel>
+)xml";
+}
+
 // Every visible text an overlay shows.
 void collectTexts(QQuickItem* item, QList<QQuickItem*>* texts)
 {
@@ -116,12 +143,21 @@ QString coverFault(QQuickItem* root, QQuickItem* overlay)
     const QRectF window = root->mapRectToScene(QRectF(0, 0, root->width(), root->height())).adjusted(-0.5, -0.5, 0.5, 0.5);
     for (QQuickItem* text : std::as_const(texts)) {
         const QString shown = text->property("text").toString();
-        const QRectF rect = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        // A list that scrolls shows the part of its entries inside its clip; those scrolled away show nothing.
+        QRectF rect = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        for (QQuickItem* p = text->parentItem(); p && p != overlay->parentItem(); p = p->parentItem()) {
+            if (p->clip())
+                rect &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+        }
+        if (rect.isEmpty())
+            continue;
         if (!window.contains(rect))
             return QStringLiteral("\"%1\" runs out of the window").arg(shown);
         if (text->property("truncated").toBool())
             return QStringLiteral("\"%1\" is cut short").arg(shown);
         for (const QPointF& point : ScenePaint::samplePoints(text)) {
+            if (!rect.contains(point))
+                continue;
             QQuickItem* top = ScenePaint::topmostAt(root, point);
             if (top != overlay && !overlay->isAncestorOf(top))
                 return QStringLiteral("over \"%1\" at (%2, %3) the scene paints %4")
@@ -258,6 +294,7 @@ class TstOverlays : public QObject
     QTemporaryDir m_dir;
 
     QString controlsPath() const { return m_dir.filePath(QStringLiteral("Controls.cpf")); }
+    QString manyScenesPath() const { return m_dir.filePath(QStringLiteral("ManyScenes.cpf")); }
 
     // Every example, and the page whose controls lie under the menus.
     QStringList designs() const { return examples() << controlsPath(); }
@@ -275,6 +312,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY2(!examples().isEmpty(), VLR_EXAMPLES_DIR);
         QVERIFY(DesignWriter::writeFile(controlsPath(), controlsDesign()));
+        QVERIFY(DesignWriter::writeFile(manyScenesPath(), manyScenesDesign()));
     }
     void init() { m_dialogs = std::make_unique<DialogRecorder>(); }
     void cleanup()
@@ -340,8 +378,13 @@ private slots:
     }
 
     // The status row's scene menu over every page, opening upwards; a click on the last scene's entry shows
-    // that scene.
-    void sceneMenuOverEveryPage_data() { addDesignRows(); }
+    // that scene. A list of more scenes than fit above the row stays above it and scrolls: the wheel brings
+    // the last scene into sight.
+    void sceneMenuOverEveryPage_data()
+    {
+        addDesignRows();
+        QTest::addRow("%d scenes", ManyScenes) << manyScenesPath();
+    }
     void sceneMenuOverEveryPage()
     {
         QFETCH(QString, path);
@@ -375,8 +418,41 @@ private slots:
         menu = w.named(QStringLiteral("sceneMenu"));
         QVERIFY(menu);
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), Patience);
+        QVERIFY(laidOut(menu));
+        QQuickItem* entries = findItem(menu, QStringLiteral("menuEntries"));
         QQuickItem* entry = textItem(menu, last);
-        QVERIFY(entry && entry->parentItem());
+        QVERIFY(entries && entry && entry->parentItem());
+        const qreal contentHeight = entries->property("contentHeight").toReal();
+        if (path == manyScenesPath())
+            QVERIFY2(contentHeight > entries->height(),
+                     qPrintable(QStringLiteral("%1 scenes (%2 high) fit in a list %3 high")
+                                    .arg(ManyScenes)
+                                    .arg(contentHeight)
+                                    .arg(entries->height())));
+        const auto inSight = [&] {
+            const QRectF view = entries->mapRectToScene(QRectF(0, 0, entries->width(), entries->height()));
+            QQuickItem* row = entry->parentItem();
+            return view.adjusted(-0.5, -0.5, 0.5, 0.5).contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())));
+        };
+        if (contentHeight > entries->height()) {
+            QVERIFY(entries->property("interactive").toBool());
+            // The wheel turned over the list, notch by notch, until the last scene shows whole.
+            const QPointF over = WidgetScene::centreOf(entries);
+            QElapsedTimer clock;
+            clock.start();
+            for (int notch = 0; notch < 200 && !inSight(); ++notch) {
+                QWheelEvent wheel(over, w.frame()->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                // Flickable measures the wheel's speed from the events' times, as the platform stamps them.
+                wheel.setTimestamp(quint64(clock.elapsed()) + 1);
+                QGuiApplication::sendEvent(w.frame(), &wheel);
+                QTest::qWait(20);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!entries->property("moving").toBool(), Patience);
+            QVERIFY2(inSight(), qPrintable(QStringLiteral("the wheel did not bring \"%1\" into sight").arg(last)));
+            const QString fault = rowUncovered(w, menu);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
         w.click(entry->parentItem());
         QCOMPARE(w.model()->getInterfaceProperty("sceneTitle").toString(), last);
         QVERIFY(!VModeManager::instance()->getObject());

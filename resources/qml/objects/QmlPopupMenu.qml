@@ -67,7 +67,10 @@ Item {
         id: frame
         objectName: "menuList"
         width: Math.min(220, menu.width)
-        height: Math.min(column.height + 2 * border.width, menu.height)
+        // A list that opens upwards hangs from a row it must leave in sight (the status row's page arrows
+        // and scene title): it gets the room above its anchor only, and scrolls when its entries need more.
+        height: Math.min(column.height + 2 * border.width,
+                         menu.upwards ? Math.max(0, Math.min(menu.anchorY, menu.height)) : menu.height)
         x: Math.max(0, Math.min(menu.anchorX, menu.width - width))
         y: {
             var top = menu.anchorY
@@ -80,9 +83,11 @@ Item {
         color: intrf.menuColor
         border.color: intrf.menuLineColor
 
-        // A long list (many scenes) scrolls inside the canvas rather than running out of it.
+        // A long list (many scenes) scrolls inside the canvas, or above the row it opens from, rather than
+        // running out of it.
         Flickable {
             id: flick
+            objectName: "menuEntries"
             anchors { fill: parent; margins: frame.border.width }
             contentHeight: column.height
             interactive: column.height > height

@@ -1,8 +1,8 @@
 import QtQuick
 import "Overlay.js" as Overlay
 
-// The canvas' bottom row: page arrows, the page dots and the scene title with its menu, which opens upwards
-// over the whole canvas.
+// The canvas' bottom row: page arrows, the page dots and the scene title with its menu, which is laid over
+// the whole canvas and opens upwards, never lower than the row's top: a long list of scenes scrolls.
 Rectangle {
     id: statusBar
     objectName: "statusBar"

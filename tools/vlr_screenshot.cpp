@@ -6,6 +6,7 @@
 // offscreen platform's screen claims 100 dots per inch, which made every example's window 296x586; the window
 // is drawn as a desktop screen of about 96 shows it (284x565 for every example), the size it has on a display
 // started with Xvfb.
+#include "DashboardScene.h"
 #include "UDialogs.h"
 #include "MModel.h"
 #include "MainWindow.h"
@@ -32,20 +33,6 @@ void settle(int ms)
     timer.start();
     while (timer.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-QQuickItem* findItem(QQuickItem* under, const QString& name)
-{
-    if (!under)
-        return nullptr;
-    if (under->objectName() == name && under->isVisible())
-        return under;
-    const QList<QQuickItem*> children = under->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // A left click in the middle of the item, as the user's mouse gives it.
@@ -105,7 +92,7 @@ int main(int argc, char* argv[])
     }
     settle(300);
     if (args.contains("--setup-menu")) {
-        QQuickItem* button = window.getFrame() ? findItem(window.getFrame()->contentItem(), "setupButton") : nullptr;
+        QQuickItem* button = window.getFrame() ? DashboardTest::findVisible(window.getFrame()->contentItem(), "setupButton") : nullptr;
         if (!button) {
             std::fprintf(stderr, "the window shows no setup button\n");
             return 1;

@@ -5,6 +5,7 @@
 #include "CCanvas.h"
 #include "CComposite.h"
 #include "CControl.h"
+#include "DesignWindow.h"
 #include "DesignWriter.h"
 #include "HChassis.h"
 #include "HRoot.h"
@@ -17,6 +18,7 @@
 #include "UDialogs.h"
 #include "VQmlFrame.h"
 #include "WDelegate.h"
+#include "WWidget.h"
 #include "WWidgetFactory.h"
 
 #include <QAction>
@@ -60,6 +62,15 @@ QByteArray label(int id, const QByteArray& text)
     return "<Control name=\"Title\" type=\"Label\"><id>" + QByteArray::number(id)
            + "</id><Property name=\"widget\"><label><x>0</x><y>0</y><width>200</width><height>30</height><title>"
            + text + "</title></label></Property></Control>";
+}
+
+// A command button with a border, whose width follows the panel's pixel scale.
+QByteArray commandButton(int id, int y)
+{
+    return "<Control name=\"Go\" type=\"CommandButton\"><id>" + QByteArray::number(id)
+           + "</id><Property name=\"widget\"><cmdbutton><x>40</x><y>" + QByteArray::number(y)
+           + "</y><width>120</width><height>40</height><title>Go</title><hasBorder>1</hasBorder></cmdbutton>"
+             "</Property></Control>";
 }
 
 // Scene "Main" with three panels (the first two bound to the main rack, the third to the side rack), scene
@@ -171,6 +182,106 @@ private slots:
         QCOMPARE(model->getInterfaceProperty("viewScale").toFloat(), scale);
         QCOMPARE(model->getInterfaceProperty("pixelScale").toFloat(), scale);
         QCOMPARE(model->getInterfaceProperty("textSize").toInt(), int(scale * 12.0f));
+    }
+
+    // A design looks the same whatever was opened before it: its scale, text size and a command button's
+    // border are those it has as the first design of a fresh window, also after designs of another height
+    // were opened in turn. A sizing at the same size changes nothing, and a new size is followed.
+    void lookIndependentOfTheDesignBefore()
+    {
+        struct Look
+        {
+            float scale = 0;
+            float pixelScale = 0;
+            int textSize = 0;
+            qreal border = -1;
+        };
+        // The Lobby's panels (their content 0 to 360 high) with a button on page 1; a short single panel.
+        const QString tall = m_dir.filePath("Tall.cpz");
+        QByteArray tallPanels = panels();
+        tallPanels.replace("</Controls></Panel>", commandButton(901, 200) + "</Controls></Panel>");
+        writeFile(tall, archive({member("/Tall.vlp", projectFile("<ProjectInfo><Facility name=\"Tall\"/></ProjectInfo>"
+                                                                 "<Nodes>" + processor("Main", 1, 1) + "</Nodes>")),
+                                 member("/Tall.cpf", tallPanels)}));
+        const QString shortDesign = m_dir.filePath("Short.cpz");
+        const QByteArray shortPanels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel>"
+                                       "<Canvas><Property name=\"attributes\"><size>6</size><aspect>1.7777778</aspect>"
+                                       "<orientation>1</orientation></Property></Canvas><Scenes><Scene name=\"Small\">"
+                                       "<Panels><Panel name=\"Only\"><Controls>" + label(11, "Small") + commandButton(901, 90)
+                                       + "</Controls></Panel></Panels></Scene></Scenes></ControlPanel>\n";
+        writeFile(shortDesign, archive({member("/Short.cpf", shortPanels)}));
+
+        const auto look = [](MainWindow& window) {
+            Look seen;
+            MModel* model = window.getModel();
+            // The view sizes the design again once the event loop turns (its rows were reloaded).
+            QTest::qWait(50);
+            seen.scale = model->getScale();
+            seen.pixelScale = model->getInterfaceProperty("pixelScale").toFloat();
+            seen.textSize = model->getInterfaceProperty("textSize").toInt();
+            CControl* control = model->getScenes()->findControl(901u);
+            WWidget* widget = control ? control->findWidget(QStringLiteral("cmdbutton")) : nullptr;
+            auto* button = widget ? qobject_cast<QQuickItem*>(widget->getWidget()) : nullptr;
+            // The button's face is drawn once the button is first shown.
+            QObject* frame = nullptr;
+            for (int i = 0; button && !frame && i < 100; ++i) {
+                frame = button->findChild<QObject*>(QStringLiteral("frame"));
+                if (!frame)
+                    QTest::qWait(10);
+            }
+            if (QObject* border = frame ? frame->property("border").value<QObject*>() : nullptr)
+                seen.border = border->property("width").toReal();
+            return seen;
+        };
+        const auto fresh = [&](const QString& path) {
+            MainWindow window;
+            if (!DesignWindow::showAndOpen(window, path))
+                return Look();
+            return look(window);
+        };
+        const Look tallFresh = fresh(tall);
+        const Look shortFresh = fresh(shortDesign);
+        QVERIFY(tallFresh.scale > 0 && shortFresh.scale > 0);
+        QVERIFY(tallFresh.border > 0 && shortFresh.border > 0);
+        QVERIFY2(!qFuzzyCompare(tallFresh.scale, shortFresh.scale), "the two designs differ in height");
+
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(window.getFrame()));
+        for (int round = 0; round < 4; ++round) {
+            for (const QString& path : {shortDesign, tall}) {
+                open(window, path);
+                const Look seen = look(window);
+                const Look& expected = path == tall ? tallFresh : shortFresh;
+                const QString where = QString("round %1, %2").arg(round).arg(QFileInfo(path).fileName());
+                QVERIFY2(qFuzzyCompare(seen.scale, expected.scale),
+                         qPrintable(where + QString(": scale %1, fresh %2").arg(seen.scale).arg(expected.scale)));
+                QVERIFY2(qFuzzyCompare(seen.pixelScale, expected.pixelScale), qPrintable(where));
+                QVERIFY2(seen.textSize == expected.textSize,
+                         qPrintable(where + QString(": textSize %1, fresh %2").arg(seen.textSize).arg(expected.textSize)));
+                QVERIFY2(qFuzzyCompare(seen.border, expected.border),
+                         qPrintable(where + QString(": border %1, fresh %2").arg(seen.border).arg(expected.border)));
+            }
+        }
+
+        // Sized again at the same size (as the view does whenever its rows reload), the look stays.
+        MModel* model = window.getModel();
+        QVERIFY(model->sizeControls());
+        QVERIFY(model->sizeControls());
+        QCOMPARE(model->getScale(), tallFresh.scale);
+        // A view of another height: the scale follows it.
+        auto* view = qobject_cast<QQuickItem*>(model->getUserInterface()->getQMLView());
+        QVERIFY(view);
+        const qreal before = view->height();
+        auto* anchors = view->property("anchors").value<QObject*>();
+        QVERIFY(anchors);
+        const QMetaProperty bottom = anchors->metaObject()->property(anchors->metaObject()->indexOfProperty("bottom"));
+        QVERIFY(bottom.reset(anchors));
+        view->setHeight(before / 2);
+        QTRY_VERIFY(qFuzzyCompare(model->getScale(), float(tallFresh.scale * view->height() / before)));
+        QCOMPARE(model->getInterfaceProperty("pixelScale").toFloat(), model->getScale());
+        QCOMPARE(model->getInterfaceProperty("textSize").toInt(), int(model->getScale() * 12.0f));
     }
 
     void navigationWrapsAtBothEnds()

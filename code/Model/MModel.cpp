@@ -323,6 +323,8 @@ void MModel::clearScenes()
     // the click is over), so none of them is running one.
     m_scenes->deleteWidgetItems();
     m_scenes->clearControls();
+    // The next tree is measured afresh before it is first sized.
+    m_designHeight = 0.0f;
 }
 
 bool MModel::loadModel(const QString& path)
@@ -759,12 +761,18 @@ bool MModel::getVerticalScale()
     if (!m_userInterface)
         return false;
     float contentHeight = getInterfaceProperty("maxControlHeight").toFloat();
-    if (m_scenes) {
+    // The scale refers the view to the design's own height, which is measured once, from the tree as the
+    // design built it. A tree once sized is no measure of it: each panel is fitted to the view's height on its
+    // own (CComposite::scalePanel), so its bounds are not the design's times the scale, and a height taken
+    // back from them by the scale would carry over from the design before (a tree just built was never
+    // scaled by it) and drift at every sizing of the same tree.
+    if (m_scenes && !(m_designHeight > 0)) {
         const QRectF bounds = m_scenes->getBounds();
-        // The tree is as last scaled; dividing by the scale refers its height back to the design.
-        if (bounds.height() > 0 && m_scale > 0)
-            contentHeight = float(bounds.height() + 2 * bounds.top()) / m_scale;
+        if (bounds.height() > 0)
+            m_designHeight = float(bounds.height() + 2 * bounds.top());
     }
+    if (m_designHeight > 0)
+        contentHeight = m_designHeight;
     if (QObject* view = m_userInterface->getQMLView()) {
         m_viewHeight = view->property("height").toFloat();
         m_viewWidth = view->property("width").toFloat();

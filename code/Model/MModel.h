@@ -238,6 +238,9 @@ private:
     WDelegate* m_delegate = nullptr;
     VModeManager* m_modeManager = nullptr;
     float m_scale = 1.0f;
+    // The design's content height (bounds' height plus twice their top) before the tree was first sized;
+    // 0 while no tree has been measured.
+    float m_designHeight = 0.0f;
     QObject* m_frameView = nullptr;
     QObject* m_mainView = nullptr;
     QString m_panelPath;

@@ -11,6 +11,7 @@
 #include "HRoot.h"
 #include "IComposite.h"
 #include "MModel.h"
+#include "MProject.h"
 #include "MQmlInterface.h"
 #include "MainWindow.h"
 #include "ProcessorSimulator.h"
@@ -160,8 +161,10 @@ private slots:
         open(window, writeDesign(1, 2, 3));
         QVERIFY2(m_requests.size() == 1, "no box but the file dialog");
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
-        QCOMPARE(enabled.count(), 1);
-        QCOMPARE(enabled.at(0).at(0).toBool(), true);
+        // The design before (none) was closed first; the open one can go online and be sent.
+        QVERIFY(enabled.count() >= 1);
+        QCOMPARE(enabled.last().at(0).toBool(), true);
+        QVERIFY(window.getGoOnlineAction()->isEnabled() && window.getSendAction()->isEnabled());
         MModel* model = window.getModel();
         QCOMPARE(model->getPanelPath(), m_dir.filePath("Lobby.cpz"));
         QVERIFY(model->getModelPath().endsWith("/Lobby.vlp"));
@@ -491,12 +494,18 @@ private slots:
         QVERIFY(!timer->isActive());
     }
 
-    // Send first takes the design offline; with no design open it asks the user to save first.
+    // With no design open neither Go Online nor Send can be chosen. The send command, reached another way,
+    // first takes the model offline and asks the user to save first.
     void sendWithoutDesign()
     {
         MainWindow window;
         window.getGoOnlineAction()->trigger();
         window.getSendAction()->trigger();
+        QVERIFY(!window.getModel()->getOnline());
+        QCOMPARE(m_requests.size(), 0);
+        window.toggleConnection();
+        QVERIFY(window.getModel()->getOnline());
+        window.sendVC();
         QVERIFY(!window.getModel()->getOnline());
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].title, QString("Warning"));
@@ -526,6 +535,41 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Blank.cpf"));
         QCOMPARE(window.getModel()->getScenes()->getCount(), 2);
         QCOMPARE(prop(window, "sceneTitle"), QString("Main"));
+    }
+
+    // A bare control-panel file has no project file and keeps nothing of the design before it: its header
+    // and its Project Information are those it has in a fresh window.
+    void bareControlPanelFileAfterAnArchive()
+    {
+        const QString bare = m_dir.filePath("Bare.cpf");
+        QVERIFY(writeFile(bare, panels()));
+        QString header;
+        QString information;
+        {
+            MainWindow fresh;
+            open(fresh, bare);
+            header = prop(fresh, "headerTitle");
+            information = fresh.getModel()->getProjectInfoString();
+        }
+        QCOMPARE(header, QString("SITE NAME"));
+
+        MainWindow window;
+        const QByteArray project = "<ProjectInfo><Facility name=\"Receive Demo\"/><BusinessManeger name=\"Ann\" "
+                                   "email=\"ann@example.com\" tel=\"1\"/><ExitCode ExitPIN=\"4711\"/></ProjectInfo>"
+                                   "\n<Nodes>\n</Nodes>";
+        const QString earlier = m_dir.filePath("Earlier.cpz");
+        QVERIFY(writeFile(earlier, archive({member("/Earlier.vlp", projectFile(project)),
+                                            member("/Earlier.cpf", panels())})));
+        open(window, earlier);
+        QCOMPARE(prop(window, "headerTitle"), QString("Receive Demo"));
+        QVERIFY(window.getModel()->getProjectInfoString().contains("ann@example.com"));
+        QCOMPARE(MProject::getExitPIN(), QString("4711"));
+
+        open(window, bare);
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Bare.cpf"));
+        QCOMPARE(prop(window, "headerTitle"), header);
+        QCOMPARE(window.getModel()->getProjectInfoString(), information);
+        QCOMPARE(MProject::getExitPIN(), QString());
     }
 
     // A damaged archive is refused with a warning and leaves nothing of the design before it.

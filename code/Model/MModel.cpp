@@ -142,6 +142,8 @@ void MModel::initModel()
     createTools();
     emit selectState(false);
     emit ccpState(false);
+    // Nothing is open yet: there is nothing to take online or to send.
+    emit enableConnection(false);
 }
 
 void MModel::createModel()
@@ -185,6 +187,8 @@ bool MModel::openPanel(const QString& path)
     closeDeviceStatusDashboard();
     m_root->releaseInPanel();
     clearScenes();
+    // The design before is gone; a box that refuses this one is shown over no design, not over its remains.
+    showNoDesign();
     // The path names the open design, the one Send sends: until this one has opened, none is open.
     m_panelPath.clear();
     QString panelFile = path;
@@ -211,7 +215,7 @@ bool MModel::openPanel(const QString& path)
         showNoDesign();
         return false;
     }
-    if (!loadVLP()) {
+    if (!loadVLP(path)) {
         showNoDesign();
         return false;
     }
@@ -284,17 +288,24 @@ void MModel::showNoDesign()
     setInterfaceProperty("headerTitle", QString());
     setInterfaceProperty("pageCount", 0);
     setInterfaceProperty("pageIndex", 0);
+    // With nothing open there is nothing to take online or to send.
+    emit enableConnection(false);
 }
 
-bool MModel::loadVLP()
+bool MModel::loadVLP(const QString& chosenFile)
 {
     const QString vlp = UArchive::instance()->findFile(".vlp");
     if (vlp.isEmpty()) {
         closeModel();
+        // None of the earlier design's devices is kept, and neither is its record: a design without a project
+        // file shows what it shows in a fresh window (the control-panel file may still fill the record).
+        if (m_project)
+            m_project->reset();
+        MProject::s_exitPIN.clear();
         return true;
     }
     // A project file that fails to read has been reported and leaves nothing behind.
-    return loadModel(vlp);
+    return loadModel(vlp, chosenFile);
 }
 
 void MModel::closePanel()
@@ -310,6 +321,7 @@ void MModel::closePanel()
     m_currentPanel = nullptr;
     emit selectState(false);
     emit ccpState(false);
+    showNoDesign();
     if (m_canvas)
         m_canvas->reset();
 }
@@ -327,7 +339,7 @@ void MModel::clearScenes()
     m_designHeight = 0.0f;
 }
 
-bool MModel::loadModel(const QString& path)
+bool MModel::loadModel(const QString& path, const QString& chosenFile)
 {
     if (!m_root) {
         m_modelPath.clear();
@@ -335,7 +347,7 @@ bool MModel::loadModel(const QString& path)
     }
     if (m_modelPath.isEmpty())
         m_root->removeInPanel(false);
-    if (!m_root->loadModel(path, this)) {
+    if (!m_root->loadModel(path, this, chosenFile)) {
         m_modelPath.clear();
         return false;
     }

@@ -90,7 +90,8 @@ public:
     /// Nothing is built or shown, and the open design and its unpacked members stay as they are.
     static QString checkDesign(const QString& path);
     void closePanel();
-    bool loadModel(const QString& path);
+    /// Reads the project file at path into the device tree; a box that refuses it names chosenFile.
+    bool loadModel(const QString& path, const QString& chosenFile = QString());
     void closeModel();
     void refreshPanel();
     void updateViews();
@@ -209,12 +210,13 @@ private:
     void createTimers();
     void createSingletons();
     void createTools() {}
-    // False when the design's project file could not be read (the reader has told the user).
-    bool loadVLP();
+    // False when the design's project file could not be read (the reader has told the user, naming
+    // chosenFile, the file the user chose).
+    bool loadVLP(const QString& chosenFile);
     // Ends the whole panel tree, its widgets' items at once.
     void clearScenes();
-    // Writes the screen of no design (no scene menu, scene title, header or page dots), for every open that
-    // fails after the earlier design is gone.
+    // Writes the screen of no design (no scene menu, scene title, header or page dots) and disables going
+    // online and sending: whenever a design is gone, before anything tells the user why the next one is not.
     void showNoDesign();
     static bool isUdpTransport(IInterface* transport);
     bool runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button);

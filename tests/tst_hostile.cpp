@@ -23,6 +23,7 @@
 #include <QQmlContext>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cmath>
 #include <memory>
@@ -73,6 +74,24 @@ QByteArray design(const QByteArray& vlp, const QByteArray& cpf, QList<Member> mo
 const QByteArray kLaughs = "<!DOCTYPE Project [<!ENTITY a \"aaaaaaaaaa\">"
                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
                            "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>\n";
+
+// A control-panel file that stops where line and column differ: the third line ends a Scene with the end tag
+// of Panels, and reading stops at that tag's ">", the 35th character of the line.
+const QByteArray kCrossed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel>\n"
+                            "  <Scenes><Scene name=\"A\"></Panels>\n</ControlPanel>\n";
+
+// Translates only the words that say where reading stopped.
+class WhereTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "XmlHandler") == 0 && qstrcmp(source, "line %1, column %2: %3") == 0)
+            return QStringLiteral("Zeile %1, Spalte %2: %3");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
 
 } // namespace
 
@@ -276,10 +295,8 @@ private slots:
                                                 << "nested deeper than 64 levels" << panelFile;
         QTest::newRow("left open, packed") << "Open.cpz" << design(project(), leftOpen) << "unexpected end of file"
                                            << panelFile;
-        // Where reading stopped, at a place whose line and column differ: the third line ends a Scene with
-        // the end tag of Panels, and reading stops at that tag's ">", the 35th character of the line.
-        const QByteArray crossed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel>\n"
-                                   "  <Scenes><Scene name=\"A\"></Panels>\n</ControlPanel>\n";
+        // Where reading stopped, at a place whose line and column differ (kCrossed).
+        const QByteArray crossed = kCrossed;
         QTest::newRow("crossed tags") << "Crossed.cpf" << crossed << "line 3, column 35: tag mismatch" << panelFile;
         QTest::newRow("crossed tags, packed") << "Crossed.cpz" << design(project(), crossed)
                                               << "line 3, column 35: tag mismatch" << panelFile;
@@ -321,6 +338,18 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
         QCOMPARE(window.getModel()->getScenes()->getCount(), 0);
         QCOMPARE(window.getModel()->getPanelPath(), QString());
+    }
+
+    // Where reading stopped is said in the user's language, as every other text of the box is.
+    void whereReadingStoppedIsTranslated()
+    {
+        MainWindow window;
+        WhereTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        open(window, write("Translated.cpf", kCrossed));
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(warnings().size(), 1);
+        QVERIFY2(warnings().first().text.contains("(Zeile 3, Spalte 35: tag mismatch)"), qPrintable(warnings().first().text));
     }
 
     // --- opened with the bad part set right ----------------------------------------------------------------

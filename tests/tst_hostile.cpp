@@ -23,6 +23,7 @@
 #include <QQmlContext>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cmath>
 #include <memory>
@@ -74,6 +75,24 @@ const QByteArray kLaughs = "<!DOCTYPE Project [<!ENTITY a \"aaaaaaaaaa\">"
                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
                            "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>\n";
 
+// A control-panel file that stops where line and column differ: the third line ends a Scene with the end tag
+// of Panels, and reading stops at that tag's ">", the 35th character of the line.
+const QByteArray kCrossed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel>\n"
+                            "  <Scenes><Scene name=\"A\"></Panels>\n</ControlPanel>\n";
+
+// Translates only the words that say where reading stopped.
+class WhereTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "XmlHandler") == 0 && qstrcmp(source, "line %1, column %2: %3") == 0)
+            return QStringLiteral("Zeile %1, Spalte %2: %3");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 class TstHostile : public QObject
@@ -102,6 +121,26 @@ class TstHostile : public QObject
 
     static QVariant prop(MainWindow& w, const char* name) { return w.getModel()->getInterfaceProperty(name); }
 
+    // The bottom row and the header as the scene shows them: scene title, page dots, header, scene menu.
+    static QString screen(MainWindow& w)
+    {
+        return QStringList{prop(w, "sceneTitle").toString(), prop(w, "pageCount").toString(),
+                           prop(w, "headerTitle").toString(),
+                           w.getFrame()->rootContext()->contextProperty("sceneMenuData").toStringList().join(',')}
+            .join('|');
+    }
+    // The screen of no design.
+    static QString noDesign() { return QStringLiteral("|0||"); }
+
+    // Reads the screen behind each warning box while the box is up.
+    void watchBehindWarnings(MainWindow& window, QStringList& seen)
+    {
+        m_dialogs->onRequest = [&window, &seen](const UDialogs::Request& r) {
+            if (r.kind == UDialogs::Kind::Warning)
+                seen << screen(window);
+        };
+    }
+
     QList<UDialogs::Request> warnings() const
     {
         QList<UDialogs::Request> found;
@@ -121,6 +160,8 @@ class TstHostile : public QObject
         QCOMPARE(prop(window, "sceneTitle").toString(), QString("Good"));
         QCOMPARE(window.getFrame()->rootContext()->contextProperty("sceneMenuData").toStringList(),
                  QStringList{"Good"});
+        QVERIFY(window.getGoOnlineAction()->isEnabled());
+        QVERIFY(window.getSendAction()->isEnabled());
         m_dialogs->requests.clear();
     }
 
@@ -182,8 +223,12 @@ private slots:
         MainWindow window;
         openGoodDesign(window);
 
+        QStringList behindBox;
+        watchBehindWarnings(window, behindBox);
         open(window, write(QString("%1.cpz").arg(QTest::currentDataTag()).replace(' ', '-'), bytes));
         QCOMPARE(warnings().size(), 1);
+        // The box is shown over no design: the good design's scene, pages and header are gone before it.
+        QCOMPARE(behindBox, QStringList{noDesign()});
         QCOMPARE(warnings().first().title, QString("Warning"));
         QVERIFY2(warnings().first().text.contains(boxSays), qPrintable(warnings().first().text));
 
@@ -200,8 +245,11 @@ private slots:
         QCOMPARE(prop(window, "pageCount").toInt(), 0);
         QCOMPARE(model->getCurrentPanel(), nullptr);
 
-        // Nothing is open, so there is nothing to send: Send says so, as with no design at all, and never
-        // offers the refused file to another installation.
+        // Nothing is open, so there is nothing to take online or to send: neither can be chosen. The send
+        // command, reached another way, says so as with no design at all, and never offers the refused file
+        // to another installation.
+        QVERIFY(!window.getGoOnlineAction()->isEnabled());
+        QVERIFY(!window.getSendAction()->isEnabled());
         QTimer::singleShot(0, [] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* dialog = qobject_cast<DDownloadDialog*>(w))
@@ -210,6 +258,8 @@ private slots:
         });
         m_dialogs->requests.clear();
         window.getSendAction()->trigger();
+        QCOMPARE(m_dialogs->requests.size(), 0);
+        window.sendVC();
         QCOMPARE(warnings().size(), 1);
         QCOMPARE(warnings().first().text, QString("Please Save before Sending to Mobile Device"));
         QCOMPARE(model->getPanelPath(), QString());
@@ -218,25 +268,46 @@ private slots:
         openGoodDesign(window);
     }
 
-    // A control-panel file that cannot be read is refused with the reason in the box, as a project file is,
-    // and the box names the file the user chose: for an archive the archive, not the copy unpacked from it.
+    // A control-panel or project file that cannot be read is refused with the reason in the box, and where
+    // reading stopped, and the box names the file the user chose: for an archive the archive, not the copy
+    // unpacked from it.
     void refusedPanelFileSaysWhy_data()
     {
         QTest::addColumn<QString>("name"); // the file chosen, in the test's folder
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("says"); // the box's first words
+        const QString panelFile = "The control-panel file could not be read (";
+        const QString projectFile = "The project file of this design cannot be read (";
         const QByteArray doctype = "<!DOCTYPE ControlPanel SYSTEM \"file:///etc/hostname\">\n";
         const QByteArray tooDeep = panels(label(1) + QByteArray("<a>").repeated(59) + QByteArray("</a>").repeated(59));
         const QByteArray leftOpen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel><Scenes><Scene name=\"A\">";
-        QTest::newRow("document type") << "Doctype.cpf" << panels(label(1), "", doctype) << "declares a document type";
-        QTest::newRow("nested 65 deep") << "Deep.cpf" << tooDeep << "nested deeper than 64 levels";
-        QTest::newRow("left open") << "Open.cpf" << leftOpen << "unexpected end of file";
-        QTest::newRow("a directory") << "Folder.cpf" << QByteArray() << "is a directory";
-        QTest::newRow("gone") << "Gone.cpf" << QByteArray() << "No such file or directory";
+        QTest::newRow("document type") << "Doctype.cpf" << panels(label(1), "", doctype) << "declares a document type"
+                                       << panelFile;
+        QTest::newRow("nested 65 deep") << "Deep.cpf" << tooDeep << "nested deeper than 64 levels" << panelFile;
+        QTest::newRow("left open") << "Open.cpf" << leftOpen << "unexpected end of file" << panelFile;
+        QTest::newRow("a directory") << "Folder.cpf" << QByteArray() << "is a directory" << panelFile;
+        QTest::newRow("gone") << "Gone.cpf" << QByteArray() << "No such file or directory" << panelFile;
         QTest::newRow("document type, packed")
-            << "Doctype.cpz" << design(project(), panels(label(1), "", doctype)) << "declares a document type";
-        QTest::newRow("nested 65 deep, packed") << "Deep.cpz" << design(project(), tooDeep) << "nested deeper than 64 levels";
-        QTest::newRow("left open, packed") << "Open.cpz" << design(project(), leftOpen) << "unexpected end of file";
+            << "Doctype.cpz" << design(project(), panels(label(1), "", doctype)) << "declares a document type"
+            << panelFile;
+        QTest::newRow("nested 65 deep, packed") << "Deep.cpz" << design(project(), tooDeep)
+                                                << "nested deeper than 64 levels" << panelFile;
+        QTest::newRow("left open, packed") << "Open.cpz" << design(project(), leftOpen) << "unexpected end of file"
+                                           << panelFile;
+        // Where reading stopped, at a place whose line and column differ (kCrossed).
+        const QByteArray crossed = kCrossed;
+        QTest::newRow("crossed tags") << "Crossed.cpf" << crossed << "line 3, column 35: tag mismatch" << panelFile;
+        QTest::newRow("crossed tags, packed") << "Crossed.cpz" << design(project(), crossed)
+                                              << "line 3, column 35: tag mismatch" << panelFile;
+        // The same in the project file: a Node ended by the end tag of Nodes, whose ">" is the 38th character
+        // of the fourth line.
+        const QByteArray crossedProject = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project version=\"4.2\">\n"
+                                          "<ProjectInfo><Facility name=\"Hall\"/></ProjectInfo>\n"
+                                          "<Nodes><Node className=\"Gain\"></Nodes>\n</Project>\n";
+        QTest::newRow("crossed tags in the project file")
+            << "CrossedProject.cpz" << design(crossedProject, panels(label(1))) << "line 4, column 38: tag mismatch"
+            << projectFile;
     }
 
     void refusedPanelFileSaysWhy()
@@ -244,6 +315,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
+        QFETCH(QString, says);
         MainWindow window;
         openGoodDesign(window);
         const QString path = m_dir.filePath(name);
@@ -253,16 +325,31 @@ private slots:
         else if (tag != "gone")
             write(name, bytes);
 
+        QStringList behindBox;
+        watchBehindWarnings(window, behindBox);
         open(window, path);
         QCOMPARE(warnings().size(), 1);
+        QCOMPARE(behindBox, QStringList{noDesign()});
         const QString text = warnings().first().text;
-        QVERIFY2(text.startsWith("The control-panel file could not be read ("), qPrintable(text));
+        QVERIFY2(text.startsWith(says), qPrintable(text));
         QVERIFY2(text.contains(reason), qPrintable(text));
         QVERIFY2(text.endsWith("\n\n" + path), qPrintable(text));
         QVERIFY2(!text.contains(UArchiveHeader::extractionFolder()), qPrintable(text));
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
         QCOMPARE(window.getModel()->getScenes()->getCount(), 0);
         QCOMPARE(window.getModel()->getPanelPath(), QString());
+    }
+
+    // Where reading stopped is said in the user's language, as every other text of the box is.
+    void whereReadingStoppedIsTranslated()
+    {
+        MainWindow window;
+        WhereTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        open(window, write("Translated.cpf", kCrossed));
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(warnings().size(), 1);
+        QVERIFY2(warnings().first().text.contains("(Zeile 3, Spalte 35: tag mismatch)"), qPrintable(warnings().first().text));
     }
 
     // --- opened with the bad part set right ----------------------------------------------------------------

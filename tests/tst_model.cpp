@@ -5,11 +5,13 @@
 #include "CCanvas.h"
 #include "CComposite.h"
 #include "CControl.h"
+#include "DesignWindow.h"
 #include "DesignWriter.h"
 #include "HChassis.h"
 #include "HRoot.h"
 #include "IComposite.h"
 #include "MModel.h"
+#include "MProject.h"
 #include "MQmlInterface.h"
 #include "MainWindow.h"
 #include "ProcessorSimulator.h"
@@ -17,6 +19,7 @@
 #include "UDialogs.h"
 #include "VQmlFrame.h"
 #include "WDelegate.h"
+#include "WWidget.h"
 #include "WWidgetFactory.h"
 
 #include <QAction>
@@ -60,6 +63,15 @@ QByteArray label(int id, const QByteArray& text)
     return "<Control name=\"Title\" type=\"Label\"><id>" + QByteArray::number(id)
            + "</id><Property name=\"widget\"><label><x>0</x><y>0</y><width>200</width><height>30</height><title>"
            + text + "</title></label></Property></Control>";
+}
+
+// A command button with a border, whose width follows the panel's pixel scale.
+QByteArray commandButton(int id, int y)
+{
+    return "<Control name=\"Go\" type=\"CommandButton\"><id>" + QByteArray::number(id)
+           + "</id><Property name=\"widget\"><cmdbutton><x>40</x><y>" + QByteArray::number(y)
+           + "</y><width>120</width><height>40</height><title>Go</title><hasBorder>1</hasBorder></cmdbutton>"
+             "</Property></Control>";
 }
 
 // Scene "Main" with three panels (the first two bound to the main rack, the third to the side rack), scene
@@ -149,8 +161,10 @@ private slots:
         open(window, writeDesign(1, 2, 3));
         QVERIFY2(m_requests.size() == 1, "no box but the file dialog");
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Lobby.cpz"));
-        QCOMPARE(enabled.count(), 1);
-        QCOMPARE(enabled.at(0).at(0).toBool(), true);
+        // The design before (none) was closed first; the open one can go online and be sent.
+        QVERIFY(enabled.count() >= 1);
+        QCOMPARE(enabled.last().at(0).toBool(), true);
+        QVERIFY(window.getGoOnlineAction()->isEnabled() && window.getSendAction()->isEnabled());
         MModel* model = window.getModel();
         QCOMPARE(model->getPanelPath(), m_dir.filePath("Lobby.cpz"));
         QVERIFY(model->getModelPath().endsWith("/Lobby.vlp"));
@@ -171,6 +185,106 @@ private slots:
         QCOMPARE(model->getInterfaceProperty("viewScale").toFloat(), scale);
         QCOMPARE(model->getInterfaceProperty("pixelScale").toFloat(), scale);
         QCOMPARE(model->getInterfaceProperty("textSize").toInt(), int(scale * 12.0f));
+    }
+
+    // A design looks the same whatever was opened before it: its scale, text size and a command button's
+    // border are those it has as the first design of a fresh window, also after designs of another height
+    // were opened in turn. A sizing at the same size changes nothing, and a new size is followed.
+    void lookIndependentOfTheDesignBefore()
+    {
+        struct Look
+        {
+            float scale = 0;
+            float pixelScale = 0;
+            int textSize = 0;
+            qreal border = -1;
+        };
+        // The Lobby's panels (their content 0 to 360 high) with a button on page 1; a short single panel.
+        const QString tall = m_dir.filePath("Tall.cpz");
+        QByteArray tallPanels = panels();
+        tallPanels.replace("</Controls></Panel>", commandButton(901, 200) + "</Controls></Panel>");
+        writeFile(tall, archive({member("/Tall.vlp", projectFile("<ProjectInfo><Facility name=\"Tall\"/></ProjectInfo>"
+                                                                 "<Nodes>" + processor("Main", 1, 1) + "</Nodes>")),
+                                 member("/Tall.cpf", tallPanels)}));
+        const QString shortDesign = m_dir.filePath("Short.cpz");
+        const QByteArray shortPanels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel>"
+                                       "<Canvas><Property name=\"attributes\"><size>6</size><aspect>1.7777778</aspect>"
+                                       "<orientation>1</orientation></Property></Canvas><Scenes><Scene name=\"Small\">"
+                                       "<Panels><Panel name=\"Only\"><Controls>" + label(11, "Small") + commandButton(901, 90)
+                                       + "</Controls></Panel></Panels></Scene></Scenes></ControlPanel>\n";
+        writeFile(shortDesign, archive({member("/Short.cpf", shortPanels)}));
+
+        const auto look = [](MainWindow& window) {
+            Look seen;
+            MModel* model = window.getModel();
+            // The view sizes the design again once the event loop turns (its rows were reloaded).
+            QTest::qWait(50);
+            seen.scale = model->getScale();
+            seen.pixelScale = model->getInterfaceProperty("pixelScale").toFloat();
+            seen.textSize = model->getInterfaceProperty("textSize").toInt();
+            CControl* control = model->getScenes()->findControl(901u);
+            WWidget* widget = control ? control->findWidget(QStringLiteral("cmdbutton")) : nullptr;
+            auto* button = widget ? qobject_cast<QQuickItem*>(widget->getWidget()) : nullptr;
+            // The button's face is drawn once the button is first shown.
+            QObject* frame = nullptr;
+            for (int i = 0; button && !frame && i < 100; ++i) {
+                frame = button->findChild<QObject*>(QStringLiteral("frame"));
+                if (!frame)
+                    QTest::qWait(10);
+            }
+            if (QObject* border = frame ? frame->property("border").value<QObject*>() : nullptr)
+                seen.border = border->property("width").toReal();
+            return seen;
+        };
+        const auto fresh = [&](const QString& path) {
+            MainWindow window;
+            if (!DesignWindow::showAndOpen(window, path))
+                return Look();
+            return look(window);
+        };
+        const Look tallFresh = fresh(tall);
+        const Look shortFresh = fresh(shortDesign);
+        QVERIFY(tallFresh.scale > 0 && shortFresh.scale > 0);
+        QVERIFY(tallFresh.border > 0 && shortFresh.border > 0);
+        QVERIFY2(!qFuzzyCompare(tallFresh.scale, shortFresh.scale), "the two designs differ in height");
+
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(window.getFrame()));
+        for (int round = 0; round < 4; ++round) {
+            for (const QString& path : {shortDesign, tall}) {
+                open(window, path);
+                const Look seen = look(window);
+                const Look& expected = path == tall ? tallFresh : shortFresh;
+                const QString where = QString("round %1, %2").arg(round).arg(QFileInfo(path).fileName());
+                QVERIFY2(qFuzzyCompare(seen.scale, expected.scale),
+                         qPrintable(where + QString(": scale %1, fresh %2").arg(seen.scale).arg(expected.scale)));
+                QVERIFY2(qFuzzyCompare(seen.pixelScale, expected.pixelScale), qPrintable(where));
+                QVERIFY2(seen.textSize == expected.textSize,
+                         qPrintable(where + QString(": textSize %1, fresh %2").arg(seen.textSize).arg(expected.textSize)));
+                QVERIFY2(qFuzzyCompare(seen.border, expected.border),
+                         qPrintable(where + QString(": border %1, fresh %2").arg(seen.border).arg(expected.border)));
+            }
+        }
+
+        // Sized again at the same size (as the view does whenever its rows reload), the look stays.
+        MModel* model = window.getModel();
+        QVERIFY(model->sizeControls());
+        QVERIFY(model->sizeControls());
+        QCOMPARE(model->getScale(), tallFresh.scale);
+        // A view of another height: the scale follows it.
+        auto* view = qobject_cast<QQuickItem*>(model->getUserInterface()->getQMLView());
+        QVERIFY(view);
+        const qreal before = view->height();
+        auto* anchors = view->property("anchors").value<QObject*>();
+        QVERIFY(anchors);
+        const QMetaProperty bottom = anchors->metaObject()->property(anchors->metaObject()->indexOfProperty("bottom"));
+        QVERIFY(bottom.reset(anchors));
+        view->setHeight(before / 2);
+        QTRY_VERIFY(qFuzzyCompare(model->getScale(), float(tallFresh.scale * view->height() / before)));
+        QCOMPARE(model->getInterfaceProperty("pixelScale").toFloat(), model->getScale());
+        QCOMPARE(model->getInterfaceProperty("textSize").toInt(), int(model->getScale() * 12.0f));
     }
 
     void navigationWrapsAtBothEnds()
@@ -380,12 +494,18 @@ private slots:
         QVERIFY(!timer->isActive());
     }
 
-    // Send first takes the design offline; with no design open it asks the user to save first.
+    // With no design open neither Go Online nor Send can be chosen. The send command, reached another way,
+    // first takes the model offline and asks the user to save first.
     void sendWithoutDesign()
     {
         MainWindow window;
         window.getGoOnlineAction()->trigger();
         window.getSendAction()->trigger();
+        QVERIFY(!window.getModel()->getOnline());
+        QCOMPARE(m_requests.size(), 0);
+        window.toggleConnection();
+        QVERIFY(window.getModel()->getOnline());
+        window.sendVC();
         QVERIFY(!window.getModel()->getOnline());
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].title, QString("Warning"));
@@ -415,6 +535,41 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Blank.cpf"));
         QCOMPARE(window.getModel()->getScenes()->getCount(), 2);
         QCOMPARE(prop(window, "sceneTitle"), QString("Main"));
+    }
+
+    // A bare control-panel file has no project file and keeps nothing of the design before it: its header
+    // and its Project Information are those it has in a fresh window.
+    void bareControlPanelFileAfterAnArchive()
+    {
+        const QString bare = m_dir.filePath("Bare.cpf");
+        QVERIFY(writeFile(bare, panels()));
+        QString header;
+        QString information;
+        {
+            MainWindow fresh;
+            open(fresh, bare);
+            header = prop(fresh, "headerTitle");
+            information = fresh.getModel()->getProjectInfoString();
+        }
+        QCOMPARE(header, QString("SITE NAME"));
+
+        MainWindow window;
+        const QByteArray project = "<ProjectInfo><Facility name=\"Receive Demo\"/><BusinessManeger name=\"Ann\" "
+                                   "email=\"ann@example.com\" tel=\"1\"/><ExitCode ExitPIN=\"4711\"/></ProjectInfo>"
+                                   "\n<Nodes>\n</Nodes>";
+        const QString earlier = m_dir.filePath("Earlier.cpz");
+        QVERIFY(writeFile(earlier, archive({member("/Earlier.vlp", projectFile(project)),
+                                            member("/Earlier.cpf", panels())})));
+        open(window, earlier);
+        QCOMPARE(prop(window, "headerTitle"), QString("Receive Demo"));
+        QVERIFY(window.getModel()->getProjectInfoString().contains("ann@example.com"));
+        QCOMPARE(MProject::getExitPIN(), QString("4711"));
+
+        open(window, bare);
+        QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Bare.cpf"));
+        QCOMPARE(prop(window, "headerTitle"), header);
+        QCOMPARE(window.getModel()->getProjectInfoString(), information);
+        QCOMPARE(MProject::getExitPIN(), QString());
     }
 
     // A damaged archive is refused with a warning and leaves nothing of the design before it.

@@ -2,6 +2,7 @@
 // settings file and both ways out.
 #include "TestSupport.h"
 
+#include "DesignWriter.h"
 #include "MModel.h"
 #include "MQmlInterface.h"
 #include "MainWindow.h"
@@ -11,6 +12,7 @@
 #include "VQmlFrame.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QDesktopServices>
 #include <QMenu>
@@ -110,18 +112,57 @@ private slots:
 
         QVERIFY(window.getGoOnlineAction()->isCheckable());
         QVERIFY(!window.getOpenAction()->isCheckable());
-        for (QAction* a : {window.getOpenAction(), window.getGoOnlineAction(), window.getSendAction()}) {
+        for (QAction* a : {window.getOpenAction(), window.getGoOnlineAction(), window.getSendAction()})
             QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
-            QVERIFY(a->isEnabled());
-        }
+        // Opening is always offered; going online and sending only with a design open (none is yet).
+        QVERIFY(window.getOpenAction()->isEnabled());
         for (QAction* a : {window.getOpenAction(), window.getExitAction(), window.getGoOnlineAction(),
                            window.getSendAction(), window.getAboutAction(), window.getHelpAction()})
             QVERIFY(a->shortcut().isEmpty());
     }
 
+    // Go Online and Send can be chosen only while a design is open: not in a fresh window, and not after a
+    // design was refused (which closed the one before), in the menu and on the tool bar alike.
+    void connectionActionsFollowTheDesign()
+    {
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        auto* toolBar = window.findChild<QToolBar*>("mainToolBar");
+        QVERIFY(toolBar);
+        const auto choosable = [&window, toolBar]() {
+            QStringList found;
+            for (QAction* a : {window.getGoOnlineAction(), window.getSendAction()}) {
+                QWidget* button = toolBar->widgetForAction(a);
+                if (a->isEnabled() && button && button->isEnabled())
+                    found << a->text();
+            }
+            return found;
+        };
+        const QStringList both = {"&Go Online...", "&Send to Mobile Device..."};
+        QCOMPARE(choosable(), QStringList());
+        // Chosen anyway (a shortcut would reach a disabled action no more than a click), nothing happens.
+        window.getGoOnlineAction()->trigger();
+        QVERIFY(!window.getModel()->getOnline());
+        QVERIFY(!window.getGoOnlineAction()->isChecked());
+        window.getSendAction()->trigger();
+        QCOMPARE(m_requests.size(), 0);
+
+        QVERIFY(window.openDesign(writeDesign()));
+        QCOMPARE(choosable(), both);
+
+        QVERIFY(!window.openDesign(m_dir.filePath("Missing.cpz")));
+        QCOMPARE(m_requests.last().kind, UDialogs::Kind::Warning);
+        QCOMPARE(choosable(), QStringList());
+
+        QVERIFY(window.openDesign(writeDesign()));
+        QCOMPARE(choosable(), both);
+    }
+
     void goOnlineCheckMarkFollowsModel()
     {
         MainWindow window;
+        QVERIFY(window.openDesign(writeDesign()));
         QAction* goOnline = window.getGoOnlineAction();
         QCOMPARE(goOnline->isChecked(), false);
         goOnline->trigger();
@@ -131,9 +172,17 @@ private slots:
         QCOMPARE(window.getModel()->getOnline(), false);
         QCOMPARE(goOnline->isChecked(), false);
 
-        // Send takes the design offline first, whatever the transfer then answers.
+        // Send takes the design offline first, whatever the transfer then answers (here the address dialog
+        // is cancelled as soon as it shows).
         goOnline->trigger();
         QVERIFY(window.getModel()->getOnline());
+        QTimer cancel;
+        cancel.setInterval(20);
+        connect(&cancel, &QTimer::timeout, &cancel, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        cancel.start();
         window.getSendAction()->trigger();
         QCOMPARE(window.getModel()->getOnline(), false);
         QCOMPARE(goOnline->isChecked(), false);
@@ -308,6 +357,7 @@ private slots:
             auto* window = new MainWindow();
             window->setApplication(qApp);
             window->show();
+            QVERIFY(window->openDesign(writeDesign()));
             window->getGoOnlineAction()->trigger();
             QVERIFY(window->getModel()->getOnline());
             MModel* model = window->getModel();
@@ -328,6 +378,19 @@ private slots:
     }
 
 private:
+    // A bare control-panel file of one scene with one label, bound to no device.
+    QString writeDesign()
+    {
+        const QString path = m_dir.filePath("Plain.cpf");
+        DesignWriter::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel><Scenes>"
+                                      "<Scene name=\"Main\"><Panels><Panel name=\"Page 1\"><Controls>"
+                                      "<Control name=\"T\" type=\"Label\"><id>1</id><Property name=\"widget\">"
+                                      "<label><x>0</x><y>0</y><width>20</width><height>9</height></label>"
+                                      "</Property></Control></Controls></Panel></Panels></Scene></Scenes>"
+                                      "</ControlPanel>\n");
+        return path;
+    }
+
     static bool writeHelp(const QString& path)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -345,6 +408,7 @@ private:
 
     QList<UDialogs::Request> m_requests;
     QString m_openAnswer;
+    QTemporaryDir m_dir;
 };
 
 VLR_TEST_MAIN(TstShell)

@@ -391,7 +391,7 @@ void HComposite::buildModel(QStandardItemModel* model)
 
 // --- reading a project file -------------------------------------------------------------
 
-bool HComposite::loadModel(QString path, MModel* model)
+bool HComposite::loadModel(QString path, MModel* model, const QString& chosenFile)
 {
     if (!model)
         return false;
@@ -408,6 +408,7 @@ bool HComposite::loadModel(QString path, MModel* model)
     file.seek(0);
     handler->setRoot(this);
     handler->setProject(model->getProject());
+    handler->setChosenFile(chosenFile);
     const bool parsed = XmlHandler::parse(reader, source.get(), handler.get());
     file.close();
     return parsed;

@@ -58,8 +58,8 @@ public:
     void buildModel(QStandardItemModel* model) override;
 
     /// Reads a project file into the tree below this node; false when the file
-    /// cannot be opened or does not parse.
-    bool loadModel(QString path, MModel* model);
+    /// cannot be opened or does not parse. A box that refuses it names chosenFile.
+    bool loadModel(QString path, MModel* model, const QString& chosenFile = QString());
 
 protected:
     bool collectNodeList(const QString& category, QList<HNode*>* list) override;

@@ -143,6 +143,8 @@ void MModel::initModel()
     createTools();
     emit selectState(false);
     emit ccpState(false);
+    // Nothing is open yet: there is nothing to take online or to send.
+    emit enableConnection(false);
 }
 
 void MModel::createModel()
@@ -187,6 +189,8 @@ bool MModel::openPanel(const QString& path)
     closeDeviceStatusDashboard();
     m_root->releaseInPanel();
     clearScenes();
+    // The design before is gone; a box that refuses this one is shown over no design, not over its remains.
+    showNoDesign();
     // The path names the open design, the one Send sends: until this one has opened, none is open.
     m_panelPath.clear();
     QString panelFile = path;
@@ -213,7 +217,7 @@ bool MModel::openPanel(const QString& path)
         showNoDesign();
         return false;
     }
-    if (!loadVLP()) {
+    if (!loadVLP(path)) {
         showNoDesign();
         return false;
     }
@@ -281,17 +285,24 @@ void MModel::showNoDesign()
     setInterfaceProperty("headerTitle", QString());
     setInterfaceProperty("pageCount", 0);
     setInterfaceProperty("pageIndex", 0);
+    // With nothing open there is nothing to take online or to send.
+    emit enableConnection(false);
 }
 
-bool MModel::loadVLP()
+bool MModel::loadVLP(const QString& chosenFile)
 {
     const QString vlp = UArchive::instance()->findFile(".vlp");
     if (vlp.isEmpty()) {
         closeModel();
+        // None of the earlier design's devices is kept, and neither is its record: a design without a project
+        // file shows what it shows in a fresh window (the control-panel file may still fill the record).
+        if (m_project)
+            m_project->reset();
+        MProject::s_exitPIN.clear();
         return true;
     }
     // A project file that fails to read has been reported and leaves nothing behind.
-    return loadModel(vlp);
+    return loadModel(vlp, chosenFile);
 }
 
 void MModel::closePanel()
@@ -307,6 +318,7 @@ void MModel::closePanel()
     m_currentPanel = nullptr;
     emit selectState(false);
     emit ccpState(false);
+    showNoDesign();
     if (m_canvas)
         m_canvas->reset();
 }
@@ -320,9 +332,11 @@ void MModel::clearScenes()
     // the click is over), so none of them is running one.
     m_scenes->deleteWidgetItems();
     m_scenes->clearControls();
+    // The next tree is measured afresh before it is first sized.
+    m_designHeight = 0.0f;
 }
 
-bool MModel::loadModel(const QString& path)
+bool MModel::loadModel(const QString& path, const QString& chosenFile)
 {
     if (!m_root) {
         m_modelPath.clear();
@@ -330,7 +344,7 @@ bool MModel::loadModel(const QString& path)
     }
     if (m_modelPath.isEmpty())
         m_root->removeInPanel(false);
-    if (!m_root->loadModel(path, this)) {
+    if (!m_root->loadModel(path, this, chosenFile)) {
         m_modelPath.clear();
         return false;
     }
@@ -756,12 +770,18 @@ bool MModel::getVerticalScale()
     if (!m_userInterface)
         return false;
     float contentHeight = getInterfaceProperty("maxControlHeight").toFloat();
-    if (m_scenes) {
+    // The scale refers the view to the design's own height, which is measured once, from the tree as the
+    // design built it. A tree once sized is no measure of it: each panel is fitted to the view's height on its
+    // own (CComposite::scalePanel), so its bounds are not the design's times the scale, and a height taken
+    // back from them by the scale would carry over from the design before (a tree just built was never
+    // scaled by it) and drift at every sizing of the same tree.
+    if (m_scenes && !(m_designHeight > 0)) {
         const QRectF bounds = m_scenes->getBounds();
-        // The tree is as last scaled; dividing by the scale refers its height back to the design.
-        if (bounds.height() > 0 && m_scale > 0)
-            contentHeight = float(bounds.height() + 2 * bounds.top()) / m_scale;
+        if (bounds.height() > 0)
+            m_designHeight = float(bounds.height() + 2 * bounds.top());
     }
+    if (m_designHeight > 0)
+        contentHeight = m_designHeight;
     if (QObject* view = m_userInterface->getQMLView()) {
         m_viewHeight = view->property("height").toFloat();
         m_viewWidth = view->property("width").toFloat();

@@ -92,7 +92,8 @@ public:
     /// (UArchive::checkDesign), and goes when the design is refused.
     static QString checkDesign(const QString& path);
     void closePanel();
-    bool loadModel(const QString& path);
+    /// Reads the project file at path into the device tree; a box that refuses it names chosenFile.
+    bool loadModel(const QString& path, const QString& chosenFile = QString());
     void closeModel();
     void refreshPanel();
     void updateViews();
@@ -211,12 +212,13 @@ private:
     void createTimers();
     void createSingletons();
     void createTools() {}
-    // False when the design's project file could not be read (the reader has told the user).
-    bool loadVLP();
+    // False when the design's project file could not be read (the reader has told the user, naming
+    // chosenFile, the file the user chose).
+    bool loadVLP(const QString& chosenFile);
     // Ends the whole panel tree, its widgets' items at once.
     void clearScenes();
-    // Writes the screen of no design (no scene menu, scene title, header or page dots), for every open that
-    // fails after the earlier design is gone.
+    // Writes the screen of no design (no scene menu, scene title, header or page dots) and disables going
+    // online and sending: whenever a design is gone, before anything tells the user why the next one is not.
     void showNoDesign();
     static bool isUdpTransport(IInterface* transport);
     bool runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button);
@@ -240,6 +242,9 @@ private:
     WDelegate* m_delegate = nullptr;
     VModeManager* m_modeManager = nullptr;
     float m_scale = 1.0f;
+    // The design's content height (bounds' height plus twice their top) before the tree was first sized;
+    // 0 while no tree has been measured.
+    float m_designHeight = 0.0f;
     QObject* m_frameView = nullptr;
     QObject* m_mainView = nullptr;
     QString m_panelPath;

@@ -114,10 +114,12 @@ bool XVLPHandler::fatalError(const QXmlParseException& exception)
 
 void XVLPHandler::report(const QString& title, const QString& text)
 {
+    // As the control-panel file's refusals do: a blank line, then the file the user chose.
+    const QString shown = m_chosenFile.isEmpty() ? text : text + QLatin1String("\n\n") + m_chosenFile;
     if (!m_quiet)
-        UDialogs::warning(nullptr, title, text);
+        UDialogs::warning(nullptr, title, shown);
     else if (m_report.isEmpty())
-        m_report = text;
+        m_report = shown;
 }
 
 // ----------------------------------------------------------------------------------------------------------

@@ -75,6 +75,9 @@ public:
     void setReloadActive(bool reload) { m_reload = reload; }
     // The file's bytes (kept for diagnostics; the parse reads the input source).
     void setRawData(const QByteArray& data) { m_rawData = data; }
+    // The file the user chose (an archive, not the project file unpacked from it), named at the end of each
+    // box this reader shows; "" names none.
+    void setChosenFile(const QString& path) { m_chosenFile = path; }
 
     // --- SAX callbacks -------------------------------------------------------------------------------------
     bool startDocument() override;
@@ -148,5 +151,6 @@ private:
     bool m_versionRefused = false;
     bool m_quiet = false;                         // a check: nothing shown, nothing stored, no link started
     QString m_report;                             // what a check would have shown
+    QString m_chosenFile;                         // named in the boxes
     QByteArray m_rawData;
 };

@@ -48,7 +48,7 @@ bool XmlHandler::fatalError(const QXmlParseException& exception)
 
 void XmlHandler::logFatalError(const QXmlParseException& exception)
 {
-    m_failure = QStringLiteral("line %1, column %2: %3")
+    m_failure = tr("line %1, column %2: %3")
                     .arg(exception.lineNumber())
                     .arg(exception.columnNumber())
                     .arg(exception.message());
@@ -58,7 +58,7 @@ void XmlHandler::logFatalError(const QXmlParseException& exception)
 
 bool XmlHandler::startDTD(const QString&, const QString&, const QString&)
 {
-    return refuse(QStringLiteral("the document declares a document type, which a design file never does"));
+    return refuse(tr("the document declares a document type, which a design file never does"));
 }
 
 bool XmlHandler::refuse(const QString& reason)
@@ -74,7 +74,7 @@ bool XmlHandler::pushSection(const QString& name)
         m_sections[m_sectionLevel] = name;
     ++m_sectionLevel;
     if (m_sectionLevel > kMaxDepth)
-        return refuse(QStringLiteral("the document is nested deeper than %1 levels").arg(kMaxDepth));
+        return refuse(tr("the document is nested deeper than %1 levels").arg(kMaxDepth));
     return true;
 }
 

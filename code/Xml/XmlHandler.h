@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QXmlDefaultHandler>
 
@@ -24,6 +25,9 @@ class QXmlSimpleReader;
 // parser walks elements recursively, so an unbounded depth would overflow the stack).
 class XmlHandler : public QXmlDefaultHandler
 {
+    // Where and why a parse stopped reaches the user in a box, in the user's language.
+    Q_DECLARE_TR_FUNCTIONS(XmlHandler)
+
 public:
     // Depths beyond this are counted but not recorded; the deepest design file needs 11.
     static constexpr int kSectionDepth = 12;

@@ -2,6 +2,7 @@
 
 #include "MModel.h"
 #include "MainWindow.h"
+#include "VQmlFrame.h"
 
 #include <QApplication>
 #include <QtTest>

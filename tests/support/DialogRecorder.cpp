@@ -4,6 +4,8 @@ DialogRecorder::DialogRecorder()
 {
     UDialogs::setHandler([this](const UDialogs::Request& request) {
         requests << request;
+        if (onRequest)
+            onRequest(request);
         if (request.kind == UDialogs::Kind::OpenFile)
             return QVariant(openFileAnswer);
         return request.kind == UDialogs::Kind::Question ? QVariant(questionAnswer) : QVariant();

@@ -141,6 +141,9 @@ private slots:
         };
         const QStringList both = {"&Go Online...", "&Send to Mobile Device..."};
         QCOMPARE(choosable(), QStringList());
+        // A fresh window shows no design: no page dots and no scene title in the bottom row.
+        QCOMPARE(window.getModel()->getInterfaceProperty("pageCount").toInt(), 0);
+        QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString());
         // Chosen anyway (a shortcut would reach a disabled action no more than a click), nothing happens.
         window.getGoOnlineAction()->trigger();
         QVERIFY(!window.getModel()->getOnline());

@@ -143,8 +143,8 @@ void MModel::initModel()
     createTools();
     emit selectState(false);
     emit ccpState(false);
-    // Nothing is open yet: there is nothing to take online or to send.
-    emit enableConnection(false);
+    // Nothing is open yet: no page dots or titles, and nothing to take online or to send.
+    showNoDesign();
 }
 
 void MModel::createModel()

@@ -126,11 +126,12 @@ class TstHostile : public QObject
     {
         return QStringList{prop(w, "sceneTitle").toString(), prop(w, "pageCount").toString(),
                            prop(w, "headerTitle").toString(),
-                           w.getFrame()->rootContext()->contextProperty("sceneMenuData").toStringList().join(',')}
+                           w.getFrame()->rootContext()->contextProperty("sceneMenuData").toStringList().join(','),
+                           w.windowTitle()}
             .join('|');
     }
     // The screen of no design.
-    static QString noDesign() { return QStringLiteral("|0||"); }
+    static QString noDesign() { return QStringLiteral("|0|||Veltrane Remote admin - "); }
 
     // Reads the screen behind each warning box while the box is up.
     void watchBehindWarnings(MainWindow& window, QStringList& seen)

@@ -143,8 +143,9 @@ void MModel::initModel()
     createTools();
     emit selectState(false);
     emit ccpState(false);
-    // Nothing is open yet: no page dots or titles, and nothing to take online or to send.
-    showNoDesign();
+    // Nothing is open yet: no page dots or titles, and nothing to take online or to send. The window's title
+    // is its own until the application is set.
+    showNoDesign(false);
 }
 
 void MModel::createModel()
@@ -274,7 +275,7 @@ QString MModel::checkDesign(const QString& path)
     return refusal;
 }
 
-void MModel::showNoDesign()
+void MModel::showNoDesign(bool retitle)
 {
     // The header comes from the project record and the page dots from a panel, and neither is rewritten
     // when there is no design: every piece of the screen is written empty here.
@@ -285,6 +286,9 @@ void MModel::showNoDesign()
     setInterfaceProperty("headerTitle", QString());
     setInterfaceProperty("pageCount", 0);
     setInterfaceProperty("pageIndex", 0);
+    auto* window = qobject_cast<MainWindow*>(m_mainView);
+    if (retitle && window)
+        window->setWindowTitle(QString());
     // With nothing open there is nothing to take online or to send.
     emit enableConnection(false);
 }

@@ -219,7 +219,8 @@ private:
     void clearScenes();
     // Writes the screen of no design (no scene menu, scene title, header or page dots) and disables going
     // online and sending: whenever a design is gone, before anything tells the user why the next one is not.
-    void showNoDesign();
+    // The window's title loses the design's name too, unless retitle is false.
+    void showNoDesign(bool retitle = true);
     static bool isUdpTransport(IInterface* transport);
     bool runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button);
     // The folder of received designs: the home folder and the "Path/Designs" setting below it.

@@ -311,6 +311,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY2(!examples().isEmpty(), VLR_EXAMPLES_DIR);
+        // The window every example opens in on a desktop screen (284x565), not the offscreen screen's larger one.
+        VQmlFrame::setScreenResolution(VQmlFrame::DesktopResolution);
         QVERIFY(DesignWriter::writeFile(controlsPath(), controlsDesign()));
         QVERIFY(DesignWriter::writeFile(manyScenesPath(), manyScenesDesign()));
     }
@@ -332,6 +334,9 @@ private slots:
         QFETCH(QString, path);
         Window w(path);
         QVERIFY(w.ready);
+        // Every example's canvas is that of its 284x565 window on a desktop screen.
+        if (examples().contains(path))
+            QCOMPARE(w.size(), QStringLiteral("282 x 501"));
         const QStringList faults = w.onEveryPage([&] {
             QQuickItem* menu = w.openSetupMenu();
             if (!menu)

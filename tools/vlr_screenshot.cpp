@@ -23,10 +23,6 @@
 #include <cstdio>
 
 namespace {
-// The resolution of a desktop screen, in dots per inch, as Xvfb's default screen gives it: 96 dots per inch
-// rounded to whole millimetres, 1280 x 1024 pixels on 339 x 271 mm, averaged over the two directions as Qt does.
-constexpr float DesktopResolution = float((1280 / 339.0 + 1024 / 271.0) / 2 * 25.4);
-
 void settle(int ms)
 {
     QElapsedTimer timer;
@@ -75,7 +71,7 @@ int main(int argc, char* argv[])
     });
 
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        VQmlFrame::setScreenResolution(DesktopResolution);
+        VQmlFrame::setScreenResolution(VQmlFrame::DesktopResolution);
     MainWindow window;
     window.setApplication(&application);
     window.show();

@@ -35,6 +35,10 @@ public:
     // draws the window without a display sets it: the offscreen platform's screen claims 100 dots per inch,
     // where a desktop screen has about 96, and a design's canvas is sized in inches.
     static void setScreenResolution(float dotsPerInch) { s_screenResolution = dotsPerInch; }
+    // The resolution of a desktop screen, in dots per inch, as Xvfb's default screen gives it: 96 dots per inch
+    // rounded to whole millimetres, 1280 x 1024 pixels on 339 x 271 mm, averaged over the two directions as Qt
+    // does. Every example's window is 284x565 there.
+    static constexpr float DesktopResolution = float((1280 / 339.0 + 1024 / 271.0) / 2 * 25.4);
 
     MQmlInterface* getInterface() const { return m_interface; }
 

@@ -11,6 +11,7 @@
 #include "DialogRecorder.h"
 #include "HRoot.h"
 #include "MModel.h"
+#include "MProject.h"
 #include "MainWindow.h"
 #include "UArchive.h"
 #include "UArchiveHeader.h"
@@ -245,6 +246,9 @@ private slots:
         QCOMPARE(prop(window, "headerTitle").toString(), QString());
         QCOMPARE(prop(window, "pageCount").toInt(), 0);
         QCOMPARE(model->getCurrentPanel(), nullptr);
+        // Project Information (the setup menu stays in the header) holds the record of no project, not the
+        // good design's "Good Hall".
+        QCOMPARE(model->getProjectInfoString(), MProject().getDialogString());
 
         // Nothing is open, so there is nothing to take online or to send: neither can be chosen. The send
         // command, reached another way, says so as with no design at all, and never offers the refused file

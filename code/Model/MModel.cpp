@@ -286,6 +286,10 @@ void MModel::showNoDesign(bool retitle)
     setInterfaceProperty("headerTitle", QString());
     setInterfaceProperty("pageCount", 0);
     setInterfaceProperty("pageIndex", 0);
+    // Project Information stays in the header's setup menu: it shows the record of no project, as in a fresh
+    // window, never that of a design whose devices are gone. A design that opens fills it from its own file.
+    if (m_project)
+        m_project->reset();
     auto* window = qobject_cast<MainWindow*>(m_mainView);
     if (retitle && window)
         window->setWindowTitle(QString());

@@ -217,9 +217,9 @@ private:
     bool loadVLP(const QString& chosenFile);
     // Ends the whole panel tree, its widgets' items at once.
     void clearScenes();
-    // Writes the screen of no design (no scene menu, scene title, header or page dots) and disables going
-    // online and sending: whenever a design is gone, before anything tells the user why the next one is not.
-    // The window's title loses the design's name too, unless retitle is false.
+    // Writes the screen of no design (no scene menu, scene title, header or page dots, the project record of
+    // no project) and disables going online and sending: whenever a design is gone, before anything tells the
+    // user why the next one is not. The window's title loses the design's name too, unless retitle is false.
     void showNoDesign(bool retitle = true);
     static bool isUdpTransport(IInterface* transport);
     bool runMessageDialog(const QString& path, const QString& title, const QString& text, const QString& button);

@@ -255,6 +255,19 @@ public:
         return faults;
     }
 
+    // The page's last drop list, or its setup button: a control of the controls page.
+    QQuickItem* control(bool dropList)
+    {
+        QQuickItem* view = named(QStringLiteral("QmlView"));
+        QQuickItem* found = nullptr;
+        for (QQuickItem* child : view ? view->childItems() : QList<QQuickItem*>()) {
+            const bool isDropList = child->findChild<WDropList*>(QString(), Qt::FindDirectChildrenOnly);
+            if (dropList ? isDropList : child->property("isSetupButton").toBool())
+                found = child;
+        }
+        return found;
+    }
+
     MainWindow window;
     bool ready = false;
 };
@@ -583,14 +596,7 @@ private slots:
         Window w(controlsPath());
         QVERIFY(w.ready);
         QCOMPARE(w.size(), exampleSize);
-        QQuickItem* view = w.named(QStringLiteral("QmlView"));
-        QVERIFY(view);
-        QQuickItem* control = nullptr;
-        for (QQuickItem* child : view->childItems()) {
-            const bool isDropList = child->findChild<WDropList*>(QString(), Qt::FindDirectChildrenOnly);
-            if (dropList ? isDropList : child->property("isSetupButton").toBool())
-                control = child;
-        }
+        QQuickItem* control = w.control(dropList);
         QVERIFY(control && control->isVisible());
         w.click(control);
 
@@ -725,21 +731,12 @@ private slots:
         QQuickItem* setupMenu = w.named(QStringLiteral("setupMenu"));
         QQuickItem* about = w.named(QStringLiteral("aboutBox"));
         QQuickItem* proxy = w.named(QStringLiteral("proxyBox"));
-        QQuickItem* view = w.named(QStringLiteral("QmlView"));
-        QVERIFY(setupMenu && about && proxy && view);
+        QVERIFY(setupMenu && about && proxy);
         // The scene has the keyboard, as the platform gives it with the user's click that opens the overlay.
         w.frame()->requestActivate();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
 
-        const auto control = [view](bool dropList) -> QQuickItem* {
-            for (QQuickItem* child : view->childItems()) {
-                const bool isDropList = child->findChild<WDropList*>(QString(), Qt::FindDirectChildrenOnly);
-                if (dropList ? isDropList : child->property("isSetupButton").toBool())
-                    return child;
-            }
-            return nullptr;
-        };
-        QQuickItem* dropList = control(true);
+        QQuickItem* dropList = w.control(true);
         QVERIFY(dropList);
         if (overlay == QLatin1String("a drop list's pop-up")) {
             // An entry chosen before, so that the pop-up opens with it highlighted: a cancel reports -1, not
@@ -766,7 +763,7 @@ private slots:
             shown = w.named(QStringLiteral("sceneMenu"));
             isMenu = true;
         } else if (overlay == QLatin1String("a setup button's menu")) {
-            QQuickItem* button = control(false);
+            QQuickItem* button = w.control(false);
             QVERIFY(button);
             w.click(button);
             shown = button->findChild<QQuickItem*>(QStringLiteral("setupMenu"));

@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 using namespace WidgetTest;
 
@@ -27,6 +26,16 @@ public:
         return true;
     }
     QStringList actions;
+};
+
+// The dialers' clock, held at the time the test sets while it lives; the real clock comes back after.
+struct HeldClock
+{
+    QDateTime now = QDateTime::currentDateTime();
+    HeldClock() { WDialer::setClock([this] { return now; }); }
+    ~HeldClock() { WDialer::setClock(nullptr); }
+    HeldClock(const HeldClock&) = delete;
+    HeldClock& operator=(const HeldClock&) = delete;
 };
 
 Keys dialerAttributes(const QString& callType)
@@ -363,16 +372,14 @@ private slots:
     {
         QFETCH(int, seconds);
         QFETCH(QString, shown);
-        QDateTime clock = QDateTime::currentDateTime();
-        WDialer::setClock([&clock] { return clock; });
-        const auto restore = qScopeGuard([] { WDialer::setClock(nullptr); });
+        HeldClock clock;
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol);
         QVERIFY(d.made());
         d.state("ACTIVE");
         QCOMPARE(d.dialer->getStatusText(), QStringLiteral("00:00"));
-        clock = clock.addSecs(seconds);
+        clock.now = clock.now.addSecs(seconds);
         d.dialer->onCallDurationTimerTimeOut();
         QCOMPARE(d.dialer->getStatusText(), shown);
     }
@@ -382,9 +389,7 @@ private slots:
     void callTimeRuns()
     {
         QCOMPARE(WDialer::CallTimerMs, 1000);
-        QDateTime clock = QDateTime::currentDateTime();
-        WDialer::setClock([&clock] { return clock; });
-        const auto restore = qScopeGuard([] { WDialer::setClock(nullptr); });
+        HeldClock clock;
         WidgetScene scene;
         ActionRecorder protocol;
         Dialer d = makeDialer(scene, &protocol);
@@ -397,10 +402,10 @@ private slots:
         QVERIFY(shown->isVisible());
         QCOMPARE(shown->property("text").toString(), QStringLiteral("00:00"));
         // A tick is due within one period of the call's start, and the next within one period of that.
-        clock = clock.addSecs(5);
+        clock.now = clock.now.addSecs(5);
         QTRY_COMPARE_WITH_TIMEOUT(shown->property("text").toString(), QStringLiteral("00:05"),
                                   WDialer::CallTimerMs + 500);
-        clock = clock.addSecs(60);
+        clock.now = clock.now.addSecs(60);
         QTRY_COMPARE_WITH_TIMEOUT(shown->property("text").toString(), QStringLiteral("01:05"),
                                   WDialer::CallTimerMs + 500);
     }

@@ -88,7 +88,9 @@ int main(int argc, char* argv[])
     }
     settle(300);
     if (args.contains("--setup-menu")) {
-        QQuickItem* button = window.getFrame() ? DashboardTest::findVisible(window.getFrame()->contentItem(), "setupButton") : nullptr;
+        QQuickItem* button = window.getFrame()
+                                 ? DashboardTest::findVisible(window.getFrame()->contentItem(), "setupButton")
+                                 : nullptr;
         if (!button) {
             std::fprintf(stderr, "the window shows no setup button\n");
             return 1;

@@ -191,6 +191,8 @@ bool MModel::openPanel(const QString& path)
     m_root->releaseInPanel();
     clearScenes();
     // The design before is gone; a box that refuses this one is shown over no design, not over its remains.
+    // A refusal before the project file is read finds it so; later ones write it again, as reading may have
+    // filled the header and the project record.
     showNoDesign();
     // The path names the open design, the one Send sends: until this one has opened, none is open.
     m_panelPath.clear();
@@ -199,7 +201,6 @@ bool MModel::openPanel(const QString& path)
     switch (UArchive::instance()->openDesign(panelFile)) {
     case UArchive::DesignFile::Refused:
         closeModel();
-        showNoDesign();
         return false;
     case UArchive::DesignFile::Plain:
         // A bare control-panel file never borrows the project file of an archive opened earlier.
@@ -215,7 +216,6 @@ bool MModel::openPanel(const QString& path)
     if (!refusal.isEmpty()) {
         UDialogs::warning(nullptr, tr("Warning"), refusal);
         closeModel();
-        showNoDesign();
         return false;
     }
     if (!loadVLP(path)) {
@@ -302,10 +302,9 @@ bool MModel::loadVLP(const QString& chosenFile)
     const QString vlp = UArchive::instance()->findFile(".vlp");
     if (vlp.isEmpty()) {
         closeModel();
-        // None of the earlier design's devices is kept, and neither is its record: a design without a project
-        // file shows what it shows in a fresh window (the control-panel file may still fill the record).
-        if (m_project)
-            m_project->reset();
+        // None of the earlier design's devices is kept, and neither is its record (reset as the design went)
+        // nor its exit PIN: a design without a project file shows what it shows in a fresh window (the
+        // control-panel file may still fill the record).
         MProject::s_exitPIN.clear();
         return true;
     }

@@ -28,16 +28,6 @@ bool readHead(const QString& path, QByteArray& head)
     return true;
 }
 
-// Removes a folder of the application's own with everything in it; a link there goes, never what it points to.
-void removeEntry(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink() || (info.exists() && !info.isDir()))
-        QFile::remove(path);
-    else if (info.exists() && !QDir(path).removeRecursively())
-        qWarning() << "Unable to remove the folder" << path;
-}
-
 // True when the bytes can only begin an XML file, that is a control-panel file.
 bool beginsLikeXml(const QByteArray& head)
 {
@@ -168,7 +158,7 @@ UArchive::DesignFile UArchive::checkDesign(QString& path, QString& reason)
     const DesignFile found = unpackDesign(path, checked->members, folder, reason);
     if (found != DesignFile::Unpacked) {
         if (!folder.isEmpty())
-            removeEntry(folder);
+            UArchiveHeader::removeEntry(folder);
         return found;
     }
     checked->digest = digestOf(chosen);
@@ -188,7 +178,7 @@ void UArchive::dropChecked()
     const QString folder = m_checked->members.getArchivePath();
     m_checked.reset();
     if (!folder.isEmpty())
-        removeEntry(folder);
+        UArchiveHeader::removeEntry(folder);
 }
 
 void UArchive::removeCheckLeftovers()
@@ -208,7 +198,7 @@ void UArchive::removeCheckLeftovers()
         if (leftover == kept)
             continue;
         qDebug() << "Removing what an interrupted check left:" << leftover;
-        removeEntry(leftover);
+        UArchiveHeader::removeEntry(leftover);
     }
 }
 
@@ -226,7 +216,7 @@ bool UArchive::adoptChecked(QString& path)
         path = m_header.findFile(QStringLiteral(".cpf"));
         return true;
     }
-    removeEntry(checked->members.getArchivePath());
+    UArchiveHeader::removeEntry(checked->members.getArchivePath());
     return false;
 }
 

@@ -228,12 +228,7 @@ bool UArchiveHeader::moveTo(const QString& folder)
 {
     if (m_archivePath.isEmpty() || folder.isEmpty())
         return false;
-    // The folder is the application's own; only a link itself is, never what it points to.
-    const QFileInfo target(folder);
-    if (target.isSymLink() || (target.exists() && !target.isDir()))
-        QFile::remove(folder);
-    else if (target.exists() && !QDir(folder).removeRecursively())
-        qWarning() << "Unable to remove the existing directory at: " << folder;
+    removeEntry(folder);
     if (!QDir().rename(m_archivePath, folder)) {
         qWarning() << "Could not move the unpacked design from" << m_archivePath << "to" << folder;
         return false;
@@ -242,6 +237,15 @@ bool UArchiveHeader::moveTo(const QString& folder)
     for (UArchiveHeaderRecord* record : std::as_const(m_records))
         record->makePath();
     return true;
+}
+
+void UArchiveHeader::removeEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        QFile::remove(path);
+    else if (info.exists() && !QDir(path).removeRecursively())
+        qWarning() << "Unable to remove the existing directory at: " << path;
 }
 
 void UArchiveHeader::takeOver(UArchiveHeader& other)

@@ -68,6 +68,9 @@ public:
     bool moveTo(const QString& folder);
     // Takes over other's members and extraction folder, in place of its own records; other is left empty.
     void takeOver(UArchiveHeader& other);
+    // Removes an entry of the application's own folders: a folder with everything in it, a file, or a link
+    // itself, never what the link points to.
+    static void removeEntry(const QString& path);
     // Folder archives are unpacked into: the application's data folder + "/Archive" unless set.
     static QString extractionFolder();
     // Points extraction somewhere else; "" restores the default.

@@ -66,7 +66,8 @@ public:
     static bool load(const QString& path, HComposite* root, MProject* project, bool reload);
     // Reads the project file at path as opening it would, into a device tree and a project record of its own
     // that go again, without a box, without reading or seeding this computer's amplifier-proxy settings and
-    // without starting a link to any device it names: whether an open would refuse it. False with the text of the box the open would show in reason.
+    // without starting a link to any device it names: whether an open would refuse it. False with the text of
+    // the box the open would show in reason.
     static bool check(const QString& path, QString* reason);
 
     // --- set before the parse -------------------------------------------------------------------------------

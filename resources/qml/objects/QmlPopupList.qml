@@ -2,7 +2,8 @@ import QtQuick
 
 // The pop-up list of a drop list: it covers its parent (the whole canvas), darkens it and shows the entries
 // centred. A click on an entry reports its index; a click beside the list, Escape, or a cancel from the
-// window (the mode manager sets "cancel"), reports -1. The drop list, which owns it, deletes the pop-up after either.
+// window (the mode manager sets "cancel"), reports -1. The drop list, which owns it, deletes the pop-up after
+// either.
 Rectangle {
     id: popup
     objectName: "popupList"

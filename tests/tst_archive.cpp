@@ -492,6 +492,147 @@ private slots:
         QVERIFY(QDir(extractionFolder()).removeRecursively());
     }
 
+    // A folder that goes while a design is unpacked into it is not made again by a later member: the unpacking
+    // fails and says why, and nothing of it is found, whether the next member lies in the folder or below it.
+    void unpackingWhoseFolderWentFails_data()
+    {
+        QTest::addColumn<QString>("next"); // the member written after the folder went
+        QTest::newRow("in the folder") << "/picture.png";
+        QTest::newRow("below it") << "/images/picture.png";
+    }
+    void unpackingWhoseFolderWentFails()
+    {
+        QFETCH(QString, next);
+        // The archive file removes the folder as the reader turns to the next member's bytes, once the first
+        // member is written: as another program removes a folder while a design is unpacked into it.
+        class FolderRemovingFile : public QFile
+        {
+        public:
+            FolderRemovingFile(const QString& path, const QString& folder) : QFile(path), m_folder(folder) {}
+            bool seek(qint64 pos) override
+            {
+                if (!removed && QFileInfo::exists(m_folder + "/Went.cpf"))
+                    removed = QDir(m_folder).removeRecursively();
+                return QFile::seek(pos);
+            }
+            bool removed = false;
+
+        private:
+            QString m_folder;
+        };
+        const QString folder = extractionFolder() + "-check-Went01";
+        FolderRemovingFile file(writeArchive("went.cpz", archive({member("/Went.cpf", "<ControlPanel/>"),
+                                                                  member(next, QByteArray(3000, 'p'))})),
+                                folder);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The folder went while a design was unpacked"));
+        UArchiveHeader header;
+        const bool unpacked = header.extract(&file, folder);
+        QVERIFY(file.removed);
+        const QStringList kept = filesBelow(folder);
+        QVERIFY2(!unpacked, qPrintable("taken as unpacked, holding " + (kept.isEmpty() ? "nothing" : kept.join(", "))));
+        QCOMPARE(header.getError(), "The folder " + folder + " went while the design was unpacked into it.");
+        QCOMPARE(header.getCount(), 0);
+        QCOMPARE(header.findFile(".cpf"), QString());
+        QCOMPARE(filesBelow(folder), QStringList());
+        UArchiveHeader::removeEntry(folder);
+    }
+
+    // A check's folder is a leftover only once the process that made it has ended: its lock beside it is gone
+    // (a run before locks), or names a process that is not running. A folder whose lock a running process
+    // holds stays whole, lock and all.
+    void checkLeftoversAreChecksOfEndedProcesses_data()
+    {
+        QTest::addColumn<QString>("lock"); // "none", "ended" or "running"
+        QTest::addColumn<bool>("folder");  // a folder beside the lock
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("folder without a lock") << "none" << true << true;
+        QTest::newRow("folder of a process that ended") << "ended" << true << true;
+        QTest::newRow("lock of a process that ended, without a folder") << "ended" << false << true;
+        QTest::newRow("folder of a running process") << "running" << true << false;
+    }
+    void checkLeftoversAreChecksOfEndedProcesses()
+    {
+        QFETCH(QString, lock);
+        QFETCH(bool, folder);
+        QFETCH(bool, removed);
+        const QString check = extractionFolder() + "-check-Other1";
+        const QString lockFile = check + ".lock";
+        if (folder)
+            QVERIFY(writeFile(check + "/Other.cpf", "<ControlPanel/>"));
+        QLockFile holder(lockFile);
+        if (lock == "ended") {
+            // The number of a process that has ended, written as a lock's owner writes it.
+            QProcess ended;
+            ended.start("true", QStringList());
+            QVERIFY(ended.waitForStarted());
+            const qint64 pid = ended.processId();
+            QVERIFY(ended.waitForFinished());
+            const QByteArray host = QSysInfo::machineHostName().toUtf8();
+            QVERIFY(writeFile(lockFile, QByteArray::number(pid) + "\ntrue\n" + host + "\n"));
+        } else if (lock == "running") {
+            holder.setStaleLockTime(0);
+            QVERIFY(holder.tryLock(0));
+        }
+
+        m_archive->removeCheckLeftovers();
+        QCOMPARE(QFileInfo::exists(check), !removed);
+        QCOMPARE(QFileInfo::exists(lockFile), !removed && lock != "none");
+        if (!removed)
+            QCOMPARE(readAll(check + "/Other.cpf"), QByteArray("<ControlPanel/>"));
+        holder.unlock();
+        m_archive->removeCheckLeftovers();
+        QVERIFY(!QFileInfo::exists(check));
+        QVERIFY(!QFileInfo::exists(lockFile));
+    }
+
+    // A check's unpacking serves only the open of the bytes checked: an open of anything else removes it at
+    // once (its lock with it), and the members found are those of the design opened.
+    void openOfOtherBytesEndsTheCheck_data()
+    {
+        QTest::addColumn<QString>("opened"); // what is opened after the check
+        QTest::addColumn<bool>("adopted");   // the check's unpacking became the open design's
+        QTest::newRow("the file checked, as it was") << "checked" << true;
+        QTest::newRow("the file checked, changed since") << "changed" << false;
+        QTest::newRow("another archive") << "other" << false;
+        QTest::newRow("a control-panel file") << "plain" << false;
+    }
+    void openOfOtherBytesEndsTheCheck()
+    {
+        QFETCH(QString, opened);
+        QFETCH(bool, adopted);
+        const QString checkedPath = writeArchive("checked.cpz", archive({member("/Checked.cpf", "<ControlPanel/>")}));
+        QString panel = checkedPath;
+        QString reason;
+        QCOMPARE(m_archive->checkDesign(panel, reason), UArchive::DesignFile::Unpacked);
+        const QString folder = QFileInfo(panel).path();
+        QVERIFY2(QFileInfo(folder).fileName().startsWith("Archive-check-"), qPrintable(folder));
+        QVERIFY(QFileInfo::exists(folder + ".lock"));
+
+        QString path = checkedPath;
+        const QByteArray other = archive({member("/Other.cpf", "<ControlPanel/>")});
+        if (opened == "changed")
+            QVERIFY(writeFile(checkedPath, other));
+        else if (opened == "other")
+            path = writeArchive("other.cpz", other);
+        else if (opened == "plain")
+            path = writeArchive("plain.cpf", "<?xml version=\"1.0\"?>\n<ControlPanel/>\n");
+        const UArchive::DesignFile found = m_archive->openDesign(path);
+
+        QVERIFY2(!QFileInfo::exists(folder), "the check's folder was left");
+        QVERIFY2(!QFileInfo::exists(folder + ".lock"), "the check's lock was left");
+        QCOMPARE(m_archive->findCheckedFile(".cpf"), QString());
+        if (opened == "plain") {
+            QCOMPARE(found, UArchive::DesignFile::Plain);
+        } else {
+            QCOMPARE(found, UArchive::DesignFile::Unpacked);
+            QCOMPARE(path, extractionFolder() + (adopted ? "/Checked.cpf" : "/Other.cpf"));
+            QCOMPARE(filesBelow(extractionFolder()), QStringList{adopted ? "Checked.cpf" : "Other.cpf"});
+        }
+        QVERIFY(m_dialogs.isEmpty());
+    }
+
     // Unpacking must never delete what the user keeps in the documents folder, also in a folder of the
     // same name as the one the application unpacks into.
     void usersDocumentsSurvive()

@@ -30,6 +30,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -106,6 +107,19 @@ QByteArray receiverDesign()
 }
 
 QByteArray sha(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+// A design archive whose scene shows a picture kept in a folder of the archive.
+QByteArray designWithPicture(const QByteArray& scene)
+{
+    const QByteArray project =
+        projectFile("<ProjectInfo><Facility name=\"" + scene + "\"/></ProjectInfo>\n<Nodes>\n</Nodes>");
+    QByteArray picture(4000, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char((i * 7919) >> 3);
+    const QString name = "/" + QString(scene);
+    return archive({member(name + ".vlp", project), member(name + ".cpf", panelFile(scene)),
+                    member("/images/picture.png", picture)});
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -219,7 +233,28 @@ QStringList checkFolders()
                                                                      | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries)
         found << entry.absoluteFilePath();
+    found.sort();
     return found;
+}
+
+// Every file below folder, as its path relative to folder and the digest of its bytes.
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), sha(readAll(path)));
+    }
+    return files;
+}
+
+// Another instance of the program for the same user (the same home, data and extraction folders), as a process
+// of its own: what it does is in second_instance.cpp.
+void startSecondInstance(QProcess& other, const QStringList& arguments)
+{
+    other.setProcessChannelMode(QProcess::SeparateChannels);
+    other.start(SECOND_INSTANCE, QStringList{UArchiveHeader::extractionFolder()} + arguments);
 }
 
 // Notes the override cursor whenever the main thread logs a line that contains a text: the work of a check
@@ -868,8 +903,8 @@ private slots:
         QVERIFY(!receiveBox());
     }
 
-    // Should the open after a receive fail all the same (here the stored file is spoilt while the user is
-    // asked), nothing is open, and nothing goes online: Go Online stays unchecked and nothing is polled.
+    // Should the open after a receive fail all the same (here the check's unpacking is spoilt while the user
+    // is asked), nothing is open, and nothing goes online: Go Online stays unchecked and nothing is polled.
     void receivedDesignThatFailsToOpenStaysOffline()
     {
         m_questionAnswer = true;
@@ -877,8 +912,10 @@ private slots:
             m_requests.append(r);
             if (r.kind == UDialogs::Kind::OpenFile)
                 return QVariant(m_openAnswer);
-            if (r.kind == UDialogs::Kind::Question)
-                writeFile(stored() + "t", "<?xml version=\"1.0\"?>\n<ControlPanel><Scenes>\n");
+            if (r.kind == UDialogs::Kind::Question) {
+                writeFile(UArchive::instance()->findCheckedFile(".cpf"),
+                          "<?xml version=\"1.0\"?>\n<ControlPanel><Scenes>\n");
+            }
             return r.kind == UDialogs::Kind::Question ? QVariant(true) : QVariant();
         });
         MainWindow window;
@@ -1070,7 +1107,7 @@ private slots:
             UArchive::instance()->removeCheckLeftovers();
             checking = checkFolders();
             // The unpacked member is marked, so that the open shows whether it wrote the member again.
-            if (checking.size() == 1) {
+            if (checking.size() == 2) {
                 QFile member(checking[0] + "/Arrived.cpf");
                 marked = member.open(QIODevice::ReadWrite)
                          && member.setFileTime(mark, QFileDevice::FileModificationTime);
@@ -1084,7 +1121,9 @@ private slots:
 
         QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 1);
         QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
-        QCOMPARE(checking.size(), 1);
+        // The check's folder, and the lock beside it that keeps other instances away from it.
+        QCOMPARE(checking.size(), 2);
+        QCOMPARE(checking[1], checking[0] + ".lock");
         QVERIFY(marked);
         QCOMPARE(shapeAsked, -1);
         QCOMPARE(watch.seen(), QList<int>(yes ? 2 : 1, int(Qt::WaitCursor)));
@@ -1185,6 +1224,203 @@ private slots:
         QCOMPARE(readAll(outside.filePath("keep.txt")), QByteArray("KEEP"));
         QCOMPARE(readAll(other + "/keep.txt"), QByteArray("KEEP"));
         QDir(other).removeRecursively();
+    }
+
+    // A check folder is its instance's own while that instance runs: another instance's start and its checks
+    // leave it whole, lock and all. Once its instance has ended (killed while it asked its user), the folder is
+    // a leftover and goes, with its lock, at the next start or check.
+    void checksOfOtherInstances_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("atStart"); // else at this instance's next check
+        QTest::newRow("running, at start") << true << true;
+        QTest::newRow("running, at a check") << true << false;
+        QTest::newRow("killed, at start") << false << true;
+        QTest::newRow("killed, at a check") << false << false;
+    }
+    void checksOfOtherInstances()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, atStart);
+        // Started before the other instance's check when what counts is this instance's next check.
+        std::unique_ptr<MainWindow> window;
+        const auto start = [&window] {
+            window = std::make_unique<MainWindow>();
+            window->setApplication(qApp);
+        };
+        if (!atStart)
+            start();
+        QProcess other;
+        startSecondInstance(other, {"check", writeDesign("Other.cpz", designWithPicture("Other"))});
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += other.readAllStandardOutput()).contains('\n'), 60000);
+        QVERIFY2(out.startsWith("CHECKED "), out.constData());
+        const QString folder = QString::fromLocal8Bit(out.mid(8).trimmed());
+        const QMap<QString, QByteArray> files = filesIn(folder);
+        QCOMPARE(files.keys(), (QStringList{"Other.cpf", "Other.vlp", "images/picture.png"}));
+        if (!running) {
+            other.kill();
+            QVERIFY(other.waitForFinished(Patience));
+        }
+        QCOMPARE(checkFolders(), (QStringList{folder, folder + ".lock"}));
+
+        if (atStart) {
+            start();
+        } else {
+            m_questionAnswer = false;
+            QTcpSocket peer;
+            startPeer(peer, design("Arrived"), PeerEnd::Close);
+            QVERIFY(!window->getFrame()->getInterface()->postCommand("system", "Receive..."));
+            QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), 1);
+        }
+        if (running) {
+            QCOMPARE(checkFolders(), (QStringList{folder, folder + ".lock"}));
+            QCOMPARE(filesIn(folder).keys(), files.keys());
+            QCOMPARE(filesIn(folder), files);
+            other.kill();
+            QVERIFY(other.waitForFinished(Patience));
+            // Ended now: the next start takes what it left.
+            UArchive::instance()->removeCheckLeftovers();
+        }
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+    }
+
+    // Another instance started while this one asks its user about a received design leaves the check's
+    // folder whole; Yes then opens the design with every member the check unpacked, its picture included.
+    void aStartWhileAskedLeavesTheCheckWhole()
+    {
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign("Lobby.cpz", design("Lobby")));
+        QStringList asked;
+        QStringList askedAfter;
+        QMap<QString, QByteArray> before;
+        QMap<QString, QByteArray> after;
+        QByteArray started;
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind != UDialogs::Kind::Question)
+                return QVariant();
+            asked = checkFolders();
+            if (!asked.isEmpty())
+                before = filesIn(asked.first());
+            QProcess other;
+            startSecondInstance(other, {"start"});
+            if (other.waitForFinished(60000))
+                started = other.readAllStandardOutput();
+            askedAfter = checkFolders();
+            if (!asked.isEmpty())
+                after = filesIn(asked.first());
+            return QVariant(true);
+        });
+        QTcpSocket peer;
+        startPeer(peer, designWithPicture("Arrived"), PeerEnd::Close);
+        QVERIFY(window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        QVERIFY2(started.contains("STARTED"), started.constData());
+        // The check's folder and its lock, before and after the other instance's start.
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(askedAfter, asked);
+        QCOMPARE(before.keys(), (QStringList{"Arrived.cpf", "Arrived.vlp", "images/picture.png"}));
+        QCOMPARE(after.keys(), before.keys());
+        QCOMPARE(after, before);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
+        QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Arrived"));
+        QCOMPARE(filesIn(UArchiveHeader::extractionFolder()), before);
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+    }
+
+    // Yes opens only the bytes the user was asked about. When the received file changed or went while the user
+    // was asked (another instance's receive made its own file there, or wrote over it), a box says so and nothing
+    // changes: the design stored before stays, the open design stays open and online, and the file found there
+    // is left to whoever made it, also after No. A file that changed or went while it arrived is not checked:
+    // the same box says so at once, and nobody is asked about it.
+    void yesAfterTheReceivedFileChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("whileAsked"); // else once the bytes are in and before the sender closes
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("another receive made its own file, Yes") << "made anew" << true << true;
+        QTest::newRow("another receive made its own file, No") << "made anew" << true << false;
+        QTest::newRow("written over, Yes") << "written over" << true << true;
+        QTest::newRow("written over, No") << "written over" << true << false;
+        QTest::newRow("removed, Yes") << "removed" << true << true;
+        QTest::newRow("another receive made its own file while it arrived") << "made anew" << false << true;
+        QTest::newRow("removed while it arrived") << "removed" << false << true;
+    }
+    void yesAfterTheReceivedFileChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, whileAsked);
+        QFETCH(bool, yes);
+        writeFile(stored(), "EARLIER");
+        const QByteArray other = design("Other");
+        // As another instance's receive does: it removes what stands at the name and makes a file of its own.
+        const auto changeIt = [&] {
+            if (change != "written over")
+                QFile::remove(stored() + "t");
+            if (change != "removed")
+                writeFile(stored() + "t", other);
+        };
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind == UDialogs::Kind::OpenFile)
+                return QVariant(m_openAnswer);
+            if (r.kind != UDialogs::Kind::Question)
+                return QVariant();
+            if (whileAsked)
+                changeIt();
+            return QVariant(yes);
+        });
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        const QString lobby = writeDesign("Lobby.cpz", design("Lobby"));
+        open(window, lobby);
+        window.getGoOnlineAction()->trigger();
+        MModel* model = window.getModel();
+        QVERIFY(model->getOnline());
+
+        const QByteArray bytes = design("Arrived");
+        QTcpSocket peer;
+        if (whileAsked) {
+            startPeer(peer, bytes, PeerEnd::Close);
+        } else {
+            QTimer::singleShot(0, &peer, [&] {
+                QVERIFY(TransferPeer::send(peer, bytes, Patience));
+                poll([&] {
+                    if (QFileInfo(stored() + "t").size() < bytes.size())
+                        return false;
+                    changeIt();
+                    peer.disconnectFromHost();
+                    return true;
+                });
+            });
+        }
+        const bool received = window.getFrame()->getInterface()->postCommand("system", "Receive...");
+
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), whileAsked ? 1 : 0);
+        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), QString("Lobby"));
+        QCOMPARE(model->getPanelPath(), lobby);
+        QVERIFY(!received);
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        QCOMPARE(warnings.size(), yes ? 1 : 0);
+        if (yes) {
+            QCOMPARE(warnings[0].text, QString("Receive Mode Failure: The design of %1 bytes received from 127.0.0.1 "
+                                               "changed or went from %2 since it arrived (another window of this "
+                                               "program may have received a design into the same file); nothing was "
+                                               "changed.").arg(bytes.size()).arg(stored() + "t"));
+        }
+        QCOMPARE(readAll(stored()), QByteArray("EARLIER"));
+        // The file found at the temporary name is left to whoever made it.
+        QCOMPARE(QFileInfo::exists(stored() + "t"), change != "removed");
+        if (change != "removed")
+            QCOMPARE(sha(readAll(stored() + "t")), sha(other));
+        QVERIFY(model->getOnline());
+        QVERIFY(model->findChild<QTimer*>("polling")->isActive());
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+        QVERIFY(!receiveBox());
     }
 
     // A receive that gives up lets go of the sender then and there: by the time its failure box is up, the

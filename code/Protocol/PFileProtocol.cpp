@@ -20,6 +20,10 @@
 #include <cstdio>
 #include <limits>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // Pieces of the file written at once; of no meaning to the receiver (TCP joins and splits them).
@@ -53,6 +57,40 @@ bool openNewFile(QFile* file)
     if (temporaryCreateHook())
         temporaryCreateHook()(file->fileName());
     return file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+}
+
+// A file's identity: its device and its number there. A file put in its place under the same name (by another
+// instance's receive) is another file, even with the same bytes. "" where the system cannot tell.
+#ifdef Q_OS_UNIX
+QByteArray identityOf(const struct stat& info)
+{
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
+}
+#endif
+
+QByteArray identityOfOpenFile(int handle)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (handle >= 0 && ::fstat(handle, &info) == 0)
+        return identityOf(info);
+#else
+    Q_UNUSED(handle);
+#endif
+    return QByteArray();
+}
+
+// The identity of the file at path itself: a link there is not the file it points to.
+QByteArray identityAt(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
+        return identityOf(info);
+#else
+    Q_UNUSED(path);
+#endif
+    return QByteArray();
 }
 
 PFileProtocol::TemporaryFileOpener& temporaryFileOpener()
@@ -164,6 +202,9 @@ bool PFileProtocol::receive(const QString& path)
         m_file = nullptr;
         return false;
     }
+    m_identity = identityOfOpenFile(m_file->handle());
+    m_hash.reset();
+    m_digest.clear();
     m_received = 0;
     m_limit = maxDesignBytes();
     m_outcome = Outcome::Waiting;
@@ -186,16 +227,28 @@ bool PFileProtocol::receive(const QString& path)
     if (m_outcome == Outcome::Waiting)
         m_outcome = Outcome::Cancelled;
     m_file->close();
+    m_digest = m_hash.result();
 
+    // Said whenever the received file is no longer what arrived: before it is checked, and after Yes.
+    const auto changed = [&] {
+        showErrorPopup(failurePrefix()
+                       + tr("The design of %1 bytes received from %2 changed or went from %3 since it arrived "
+                            "(another window of this program may have received a design into the same file); "
+                            "nothing was changed.")
+                             .arg(m_received)
+                             .arg(peerText(), temporary));
+    };
     bool result = false;
     if (m_outcome == Outcome::Failed) {
-        QFile::remove(temporary);
+        removeOwnFile(temporary);
         showErrorPopup(failurePrefix() + m_failure);
     } else if (m_outcome != Outcome::PeerClosed || m_received == 0) {
         // Cancelled, or the peer sent nothing: the earlier design stays.
-        QFile::remove(temporary);
+        removeOwnFile(temporary);
+    } else if (!holdsReceivedBytes(temporary)) {
+        changed();
     } else if (!isDesignContent(temporary)) {
-        QFile::remove(temporary);
+        removeOwnFile(temporary);
         showErrorPopup(failurePrefix()
                        + tr("The %1 bytes received from %2 are not a complete control-panel design.")
                              .arg(m_received)
@@ -203,14 +256,18 @@ bool PFileProtocol::receive(const QString& path)
     } else if (const QString refusal = MModel::checkDesign(temporary); !refusal.isEmpty()) {
         // Refused here as opening it would refuse it, so that neither the stored design nor the open one
         // gives way to a design that cannot be shown.
-        QFile::remove(temporary);
+        removeOwnFile(temporary);
         showErrorPopup(failurePrefix()
                        + tr("The design of %1 bytes received from %2 cannot be opened; nothing was changed.")
                              .arg(m_received)
                              .arg(peerText())
                        + QLatin1String("\n\n") + refusal);
     } else if (!confirmReceived()) {
-        QFile::remove(temporary);
+        removeOwnFile(temporary);
+    } else if (!holdsReceivedBytes(temporary)) {
+        // The user was asked about the bytes checked: other bytes (another receive's) are never opened in
+        // their place, and the design stored before stays.
+        changed();
     } else {
         result = swapFile(path, temporary);
     }
@@ -230,7 +287,12 @@ bool PFileProtocol::readData(const QByteArray& reply, QString)
         fail(tr("The design is larger than %1 bytes.").arg(m_limit));
         return false;
     }
-    if (m_file->write(reply) != reply.size()) {
+    const qint64 written = m_file->write(reply);
+    // The digest follows what the file holds, a write cut short included, so that the file can be told to be
+    // this receive's own when it goes.
+    if (written > 0)
+        m_hash.addData(QByteArrayView(reply).first(qMin<qint64>(written, reply.size())));
+    if (written != reply.size()) {
         fail(tr("Writing %1 failed: %2").arg(m_file->fileName(), m_file->errorString()));
         return false;
     }
@@ -287,6 +349,22 @@ bool PFileProtocol::confirmReceived() const
                               tr("A control panel of %1 bytes arrived from %2.").arg(m_received).arg(peerText())
                                   + QLatin1String("\n\n") + replaced,
                               UDialogs::Answer::No);
+}
+
+bool PFileProtocol::holdsReceivedBytes(const QString& path) const
+{
+    if (!m_identity.isEmpty() && identityAt(path) != m_identity)
+        return false;
+    return UArchive::digestOf(path) == m_digest;
+}
+
+void PFileProtocol::removeOwnFile(const QString& path) const
+{
+    // A file put in its place, or written over, is someone else's (another receive's) to take or delete.
+    if (holdsReceivedBytes(path))
+        QFile::remove(path);
+    else if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        qDebug() << "Leaving" << path << "as it is: it no longer holds what this receive wrote.";
 }
 
 bool PFileProtocol::swapFile(const QString& target, const QString& temporary)

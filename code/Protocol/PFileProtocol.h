@@ -2,6 +2,7 @@
 
 #include "PProtocol.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,12 @@ class QWidget;
 // well-formed XML) that opening would not refuse, and the user agreed to take the design from that peer.
 // Anything else keeps the earlier file and deletes the temporary one. However the wait ends, the sender's
 // connection is closed before any box is shown.
+//
+// Another instance of the program receives into the same temporary file (the names are fixed: other
+// installations rely on them), and it removes what stands there when its receive begins. So the temporary
+// file is this receive's only while it is the file this receive made and holds the bytes that arrived: only
+// then is it checked, taken after Yes or deleted. A file that changed or went meanwhile is left as it is,
+// and a box says that nothing was changed.
 class PFileProtocol : public PProtocol
 {
     Q_OBJECT
@@ -92,9 +99,17 @@ private:
 
     bool confirmReceived() const;
     QString peerText() const;
+    /// True while the file at path is the one this receive made (where the system can tell a file's identity)
+    /// and holds exactly the bytes this receive wrote into it.
+    bool holdsReceivedBytes(const QString& path) const;
+    /// Deletes the temporary file at path while it is this receive's own (holdsReceivedBytes).
+    void removeOwnFile(const QString& path) const;
 
     QFile* m_file = nullptr; // only during receive
     qint64 m_received = 0;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256}; // of the bytes taken into the temporary file
+    QByteArray m_digest;                                   // m_hash's result, once the wait is over
+    QByteArray m_identity;                                 // of the temporary file made; "" when unknown
     qint64 m_limit = DefaultMaxDesignBytes;
     Outcome m_outcome = Outcome::Waiting;
     QString m_failure;

@@ -7,7 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
+#include <QSet>
 
 UArchive* UArchive::instance()
 {
@@ -145,18 +146,11 @@ UArchive::DesignFile UArchive::checkDesign(QString& path, QString& reason)
     // One check at a time: a new one replaces the unpacking kept from the one before.
     dropChecked();
     removeCheckLeftovers();
-    const QString extraction = UArchiveHeader::extractionFolder();
-    QString folder;
-    if (!extraction.isEmpty() && QDir().mkpath(QFileInfo(extraction).path())) {
-        QTemporaryDir made(checkFolderPrefix() + QStringLiteral("XXXXXX"));
-        // The folder goes with the check's outcome (dropChecked, or the open that takes it over), not here.
-        made.setAutoRemove(false);
-        if (made.isValid())
-            folder = made.path();
-    }
     auto checked = std::make_unique<Checked>();
+    const QString folder = makeCheckFolder(checked->lock);
     const DesignFile found = unpackDesign(path, checked->members, folder, reason);
     if (found != DesignFile::Unpacked) {
+        // The folder goes before its lock (with checked), so no other instance ever finds it unlocked.
         if (!folder.isEmpty())
             UArchiveHeader::removeEntry(folder);
         return found;
@@ -175,8 +169,9 @@ void UArchive::dropChecked()
 {
     if (!m_checked)
         return;
-    const QString folder = m_checked->members.getArchivePath();
-    m_checked.reset();
+    // The folder goes before its lock, which goes with checked.
+    const std::unique_ptr<Checked> checked = std::move(m_checked);
+    const QString folder = checked->members.getArchivePath();
     if (!folder.isEmpty())
         UArchiveHeader::removeEntry(folder);
 }
@@ -193,13 +188,70 @@ void UArchive::removeCheckLeftovers()
         prefixInfo.dir().entryInfoList({prefixInfo.fileName() + QLatin1Char('*')},
                                        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot
                                            | QDir::CaseSensitive);
+    const QString lockSuffix = QStringLiteral(".lock");
+    QSet<QString> seen;
     for (const QFileInfo& entry : entries) {
-        const QString leftover = QDir::cleanPath(entry.absoluteFilePath());
-        if (leftover == kept)
+        const QString name = QDir::cleanPath(entry.absoluteFilePath());
+        // Qt's own short-lived file beside a lock it is removing.
+        if (name.endsWith(QLatin1String(".rmlock")))
             continue;
-        qDebug() << "Removing what an interrupted check left:" << leftover;
-        UArchiveHeader::removeEntry(leftover);
+        // A folder and its lock are one check.
+        const QString folder = name.endsWith(lockSuffix) ? name.chopped(lockSuffix.size()) : name;
+        if (folder == kept || seen.contains(folder))
+            continue;
+        seen.insert(folder);
+        // Another instance may be unpacking into it, or asking its user about it, right now: only a check
+        // whose process has ended is a leftover.
+        const std::unique_ptr<QLockFile> lock = lockCheckFolder(folder);
+        if (!lock) {
+            qDebug() << "Leaving the check of a running instance:" << folder;
+            continue;
+        }
+        const QFileInfo leftover(folder);
+        if (leftover.exists() || leftover.isSymLink()) {
+            qDebug() << "Removing what an ended check left:" << folder;
+            UArchiveHeader::removeEntry(folder);
+        }
     }
+}
+
+std::unique_ptr<QLockFile> UArchive::lockCheckFolder(const QString& folder)
+{
+    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
+    // A check lasts as long as the user takes to answer: its lock never goes stale with age, only when the
+    // process that holds it has ended.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() != QLockFile::LockFailedError)
+        qWarning() << "Could not take the lock" << lock->fileName() << "error" << int(lock->error());
+    return nullptr;
+}
+
+QString UArchive::makeCheckFolder(std::unique_ptr<QLockFile>& lock)
+{
+    const QString prefix = checkFolderPrefix();
+    if (prefix.isEmpty() || !QDir().mkpath(QFileInfo(prefix).path()))
+        return QString();
+    static const char characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // The lock comes first: from before the folder exists, no other instance takes it for a leftover.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString folder = prefix;
+        for (int i = 0; i < 6; ++i)
+            folder += QLatin1Char(characters[QRandomGenerator::global()->bounded(int(sizeof(characters) - 1))]);
+        std::unique_ptr<QLockFile> taken = lockCheckFolder(folder);
+        const QFileInfo existing(folder);
+        if (!taken || existing.exists() || existing.isSymLink())
+            continue;
+        if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+            qWarning() << "Could not make the check folder" << folder;
+            return QString();
+        }
+        lock = std::move(taken);
+        return folder;
+    }
+    qWarning() << "Found no free name for a check folder beside" << prefix;
+    return QString();
 }
 
 bool UArchive::adoptChecked(QString& path)
@@ -207,7 +259,7 @@ bool UArchive::adoptChecked(QString& path)
     if (!m_checked)
         return false;
     // Taken either way: an open of other bytes (another design, or the received file changed since) ends the
-    // check's unpacking too.
+    // check's unpacking too, at once. Its lock goes last, with checked.
     const std::unique_ptr<Checked> checked = std::move(m_checked);
     const QByteArray digest = digestOf(path);
     if (!digest.isEmpty() && digest == checked->digest

@@ -3,6 +3,7 @@
 #include "UArchiveHeader.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
 #include <QString>
 
 #include <memory>
@@ -42,13 +43,16 @@ public:
     // control-panel file there. The unpacking is kept for the open of the same bytes, which then moves it
     // into place instead of unpacking again, until that open, dropChecked() or the next check. Refused gives
     // the reason, as a sentence, and keeps nothing.
+    // The folder is this process's from before it exists to after it is gone: a lock file beside it (its
+    // name followed by ".lock") tells every other instance of the program that it is in use.
     DesignFile checkDesign(QString& path, QString& reason);
     // On-disk path of the first member of the checked design whose name contains text; "" when none does.
     QString findCheckedFile(const QString& text) const;
     // Lets go of the checked design's unpacking, folder and all.
     void dropChecked();
-    // Removes the folders of checks that the end of a process interrupted, all but the one kept for an open.
-    // Runs at start and at every check.
+    // Removes the folders of checks whose process has ended (their lock is gone, or held by no running
+    // process), with their locks. The folder of a check that a running instance holds, this one's included,
+    // stays whole. Runs at start and at every check.
     void removeCheckLeftovers();
 
     // False for a file that cannot be read and for an XML file: one that begins with "<", with white space,
@@ -85,19 +89,28 @@ public:
     // Deletes the control-panel file (".cpf") of the same name beside the archive; false when there is none.
     bool cleanup();
 
+    // The file's SHA-256; empty when it cannot be read.
+    static QByteArray digestOf(const QString& path);
+
 private:
-    // A checked design's unpacking, kept for its open: the digest of the file checked and its members.
+    // A checked design's unpacking, kept for its open: the digest of the file checked, its members, and the
+    // lock that keeps other instances away from its folder (let go only once the folder is gone or moved).
     struct Checked
     {
+        std::unique_ptr<QLockFile> lock;
         QByteArray digest;
         UArchiveHeader members;
     };
 
     UArchive() = default;
-    // The file's SHA-256; empty when it cannot be read.
-    static QByteArray digestOf(const QString& path);
     // The extraction folder's name followed by "-check-": what every check folder's name begins with.
     static QString checkFolderPrefix();
+    // Takes the lock of a check folder (the folder's path followed by ".lock"); null while a running process
+    // holds it. A lock whose process has ended is taken over.
+    static std::unique_ptr<QLockFile> lockCheckFolder(const QString& folder);
+    // Makes a new, private check folder under a lock taken first, which lock then holds; "" when none can be
+    // made.
+    static QString makeCheckFolder(std::unique_ptr<QLockFile>& lock);
     // Moves the checked design's unpacking into the extraction folder when path holds the bytes checked, and
     // points path at its control-panel file. Lets go of the unpacking either way.
     bool adoptChecked(QString& path);

@@ -106,6 +106,14 @@ bool UArchiveHeaderRecord::readFile(QFile* file)
         return false;
     }
 
+    // The extraction folder is made once, before the first member: one that went since (another program
+    // removed it) is not made again, or the design would be taken without the members written before.
+    const QFileInfo extraction(folder);
+    if (!extraction.isDir() || extraction.isSymLink()) {
+        qWarning() << "The folder went while a design was unpacked into it:" << folder;
+        m_owner->setError(UArchiveHeader::tr("The folder %1 went while the design was unpacked into it.").arg(folder));
+        return false;
+    }
     // At most one missing folder level is made for a member: designs keep their files one folder deep, and a
     // table of long nested names would otherwise make hundreds of thousands of folders.
     const QString memberFolder = QFileInfo(m_path).path();

@@ -6,3 +6,10 @@ add_executable(transfer_peer transfer_peer.cpp)
 target_link_libraries(transfer_peer PRIVATE vlrtestsupport)
 add_dependencies(tst_transfer transfer_peer)
 target_compile_definitions(tst_transfer PRIVATE TRANSFER_PEER="$<TARGET_FILE:transfer_peer>")
+
+# Another instance of the program for the same user, as its own process: one that starts, or one that checks a
+# design and is then killed.
+add_executable(second_instance second_instance.cpp)
+target_link_libraries(second_instance PRIVATE vlrtestsupport)
+add_dependencies(tst_transfer second_instance)
+target_compile_definitions(tst_transfer PRIVATE SECOND_INSTANCE="$<TARGET_FILE:second_instance>")

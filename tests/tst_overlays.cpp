@@ -2,7 +2,8 @@
 // page of that size whose controls take clicks where the menus open): every text of each is painted on top
 // of the panels and both rows (the item the scene paints last at points across it belongs to the overlay),
 // whole inside the window, and a real click on an entry runs that entry. The setup menu closes as menus do
-// (Escape, a click beside it, a second click on its button) without running anything.
+// (Escape, a click beside it, a second click on its button) without running anything. The bottom row shows
+// which page is shown, whatever the number of pages, with nothing of it under the arrows.
 
 #include "TestSupport.h"
 #include "WidgetHarness.h"
@@ -19,6 +20,7 @@
 #include "VQmlFrame.h"
 #include "WDropList.h"
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -53,6 +56,27 @@ QStringList examples()
     return paths;
 }
 
+// A control-panel file on the examples' canvas (a 6" desktop screen, upright) around its scenes.
+QByteArray examplesCanvasDesign(const QByteArray& scenes)
+{
+    return R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<ControlPanel>
+<Canvas><Property name="attributes"><device>Desktop</device><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation><horizcenter>1</horizcenter><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
+<Scenes>
+)xml" + scenes
+           + R"xml(</Scenes>
+</ControlPanel>
+)xml";
+}
+
+// A label 200 px wide at the left edge, y px down the page.
+QByteArray lineLabel(int id, int y, const QByteArray& text)
+{
+    return "<Control name=\"Line\" type=\"Label\"><id>" + QByteArray::number(id)
+           + "</id><Property name=\"widget\"><label><x>0</x><y>" + QByteArray::number(y)
+           + "</y><width>200</width><height>30</height><text>" + text + "</text></label></Property></Control>\n";
+}
+
 // A page of the examples' canvas whose controls take clicks where the menus open: drop lists at the top,
 // under the tool bar's setup menu, labels spread below them, and a setup button at the foot, so that its
 // menu finds no room below it, not even over the bottom row, and opens above it.
@@ -65,21 +89,12 @@ QByteArray controlsDesign()
                     + "</y><width>200</width><height>30</height><msg>Off,Low,High,Stage microphones and the lectern"
                       "</msg></droplist></Property></Control>\n";
     }
-    for (int i = 0; i < 6; ++i) {
-        controls += "<Control name=\"Line\" type=\"Label\"><id>" + QByteArray::number(20 + i)
-                    + "</id><Property name=\"widget\"><label><x>0</x><y>" + QByteArray::number(150 + 40 * i)
-                    + "</y><width>200</width><height>30</height><text>Covering line " + QByteArray::number(i)
-                    + "</text></label></Property></Control>\n";
-    }
-    return R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<ControlPanel>
-<Canvas><Property name="attributes"><device>Desktop</device><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation><horizcenter>1</horizcenter><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
-<Scenes><Scene name="Controls"><Panels><Panel name="Page 1"><Controls>
-)xml" + controls
-           + R"xml(<Control name="Setup" type="Button"><id>2</id><Property name="widget"><button><x>10</x><y>390</y><width>75</width><height>30</height><action>showSetupMenu</action><title>Setup</title></button></Property></Control>
-</Controls></Panel></Panels></Scene></Scenes>
-</ControlPanel>
-)xml";
+    for (int i = 0; i < 6; ++i)
+        controls += lineLabel(20 + i, 150 + 40 * i, "Covering line " + QByteArray::number(i));
+    return examplesCanvasDesign("<Scene name=\"Controls\"><Panels><Panel name=\"Page 1\"><Controls>\n" + controls
+                                + R"xml(<Control name="Setup" type="Button"><id>2</id><Property name="widget"><button><x>10</x><y>390</y><width>75</width><height>30</height><action>showSetupMenu</action><title>Setup</title></button></Property></Control>
+</Controls></Panel></Panels></Scene>
+)xml");
 }
 
 // So many scenes that their list does not fit above the bottom row of the examples' canvas: it scrolls.
@@ -90,21 +105,22 @@ QByteArray manyScenesDesign()
 {
     QByteArray scenes;
     for (int i = 1; i <= ManyScenes; ++i) {
-        scenes += "<Scene name=\"Scene " + QByteArray::number(i)
-                  + "\"><Panels><Panel name=\"Page 1\"><Controls><Control name=\"Line\" type=\"Label\"><id>"
-                  + QByteArray::number(i)
-                  + "</id><Property name=\"widget\"><label><x>0</x><y>150</y><width>200</width><height>30</height>"
-                    "<text>Scene "
-                  + QByteArray::number(i) + "</text></label></Property></Control></Controls></Panel></Panels></Scene>\n";
+        const QByteArray name = "Scene " + QByteArray::number(i);
+        scenes += "<Scene name=\"" + name + "\"><Panels><Panel name=\"Page 1\"><Controls>" + lineLabel(i, 150, name)
+                  + "</Controls></Panel></Panels></Scene>\n";
     }
-    return R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<ControlPanel>
-<Canvas><Property name="attributes"><device>Desktop</device><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation><horizcenter>1</horizcenter><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
-<Scenes>
-)xml" + scenes
-           + R"xml(</Scenes>
-</ControlPanel>
-)xml";
+    return examplesCanvasDesign(scenes);
+}
+
+// A design of the examples' canvas with one scene of the given number of pages, each with a label naming it.
+QByteArray manyPagesDesign(int pages)
+{
+    QByteArray panels;
+    for (int i = 1; i <= pages; ++i) {
+        const QByteArray name = "Page " + QByteArray::number(i);
+        panels += "<Panel name=\"" + name + "\"><Controls>" + lineLabel(i, 150, name) + "</Controls></Panel>\n";
+    }
+    return examplesCanvasDesign("<Scene name=\"Pages\"><Panels>\n" + panels + "</Panels></Scene>\n");
 }
 
 // Every visible text an overlay shows.
@@ -297,6 +313,93 @@ QString rowUncovered(Window& w, QQuickItem* menu)
     return QString();
 }
 
+QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+QString span(const QRectF& rect) { return QStringLiteral("%1..%2").arg(rect.left()).arg(rect.right()); }
+
+// The page dots the bottom row shows, left to right.
+QList<QQuickItem*> shownDots(Window& w)
+{
+    QQuickItem* row = w.named(QStringLiteral("pageDots"));
+    QList<QQuickItem*> dots;
+    for (QQuickItem* dot : row && row->isVisible() ? row->childItems() : QList<QQuickItem*>()) {
+        if (dot->isVisible() && dot->width() > 0 && dot->height() > 0)
+            dots << dot;
+    }
+    std::sort(dots.begin(), dots.end(),
+              [](QQuickItem* a, QQuickItem* b) { return sceneRect(a).left() < sceneRect(b).left(); });
+    return dots;
+}
+
+// What is wrong with how the bottom row shows that page index (from 0) of pages is shown, or nothing: a dot a
+// page, the shown page's alone in the accent colour, or the text "N / M"; every part of it painted whole
+// inside the row and clear of both arrows, so that the shown page's mark is never under an arrow or off the
+// screen.
+QString pageShownFault(Window& w, int index, int pages)
+{
+    QQuickItem* row = w.named(QStringLiteral("statusBar"));
+    QQuickItem* left = w.named(QStringLiteral("leftArrow"));
+    QQuickItem* right = w.named(QStringLiteral("rightArrow"));
+    if (!row || !left || !right)
+        return QStringLiteral("no bottom row or no arrows");
+    const QList<QQuickItem*> dots = shownDots(w);
+    QQuickItem* number = w.named(QStringLiteral("pageNumber"));
+    if (number && (!number->isVisible() || number->property("text").toString().isEmpty()))
+        number = nullptr;
+
+    QList<QPair<QString, QQuickItem*>> parts; // what the user reads the shown page from, and every other part
+    if (number) {
+        const QString expected = QStringLiteral("%1 / %2").arg(index + 1).arg(pages);
+        if (number->property("text").toString() != expected)
+            return QStringLiteral("the row says \"%1\", not \"%2\"").arg(number->property("text").toString(), expected);
+        if (number->property("truncated").toBool())
+            return QStringLiteral("\"%1\" is cut short").arg(expected);
+        parts.append({QStringLiteral("\"%1\"").arg(expected), number});
+    }
+    if (!dots.isEmpty()) {
+        if (dots.size() != pages)
+            return QStringLiteral("%1 dots for %2 pages").arg(dots.size()).arg(pages);
+        const QColor accent = w.frame()->getInterface()->property("accentColor").value<QColor>();
+        QStringList marked;
+        for (int i = 0; i < dots.size(); ++i) {
+            if (dots[i]->property("color").value<QColor>() == accent)
+                marked << QString::number(i + 1);
+        }
+        if (marked != QStringList{QString::number(index + 1)})
+            return QStringLiteral("the dots mark page(s) [%1] of %2, not page %3")
+                .arg(marked.join(QLatin1Char(',')))
+                .arg(pages)
+                .arg(index + 1);
+        if (!number)
+            parts.append({QStringLiteral("the shown page's dot"), dots[index]});
+        for (int i = 0; i < dots.size(); ++i) {
+            if (i != index || number)
+                parts.append({QStringLiteral("dot %1 of %2").arg(i + 1).arg(pages), dots[i]});
+        }
+    }
+    if (parts.isEmpty())
+        return QStringLiteral("the row shows neither page dots nor the page's number");
+
+    const QRectF rowRect = sceneRect(row).adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QRectF leftRect = sceneRect(left);
+    const QRectF rightRect = sceneRect(right);
+    for (const auto& [name, item] : std::as_const(parts)) {
+        const QRectF rect = sceneRect(item);
+        const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+        if (!rowRect.contains(rect))
+            return QStringLiteral("%1 (x %2) runs out of the row (x %3)").arg(name, span(rect), span(sceneRect(row)));
+        if (inner.intersects(leftRect) || inner.intersects(rightRect))
+            return QStringLiteral("%1 (x %2) lies under an arrow (x %3 and %4)")
+                .arg(name, span(rect), span(leftRect), span(rightRect));
+    }
+    // The mark the user reads the shown page from is the scene's topmost paint where it lies.
+    QQuickItem* mark = parts.constFirst().second;
+    QQuickItem* top = ScenePaint::topmostAt(w.root(), WidgetScene::centreOf(mark));
+    if (top != mark && !mark->isAncestorOf(top))
+        return QStringLiteral("over %1 the scene paints %2").arg(parts.constFirst().first, ScenePaint::describe(top));
+    return QString();
+}
+
 } // namespace
 
 class TstOverlays : public QObject
@@ -474,6 +577,76 @@ private slots:
         w.click(entry->parentItem());
         QCOMPARE(w.model()->getInterfaceProperty("sceneTitle").toString(), last);
         QVERIFY(!VModeManager::instance()->getObject());
+    }
+
+    // The bottom row shows which page is shown, whatever the number of pages: a dot a page while they fit
+    // between the arrows, else the page's number out of the total; nothing of it runs under an arrow or off
+    // the row. Real clicks on the arrows turn the page, round from the first to the last, and the row follows.
+    void pageShownInTheBottomRow_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("dots");        // a dot a page is shown
+        QTest::addColumn<bool>("mostThatFit"); // one dot more would come closer to an arrow than the dots' gap
+        // The examples' row leaves 222 px between its arrows: 21 dots of 6 px, 4 apart, with a gap clear of
+        // each arrow.
+        QTest::newRow("1 page") << 1 << true << false;
+        QTest::newRow("2 pages") << 2 << true << false;
+        QTest::newRow("21 pages, the most dots that fit") << 21 << true << true;
+        QTest::newRow("22 pages, one more") << 22 << false << false;
+        QTest::newRow("25 pages, as many dots would reach under the arrows") << 25 << false << false;
+        QTest::newRow("60 pages") << 60 << false << false;
+    }
+    void pageShownInTheBottomRow()
+    {
+        QFETCH(int, pages);
+        QFETCH(bool, dots);
+        QFETCH(bool, mostThatFit);
+        const QString path = m_dir.filePath(QStringLiteral("Pages%1.cpf").arg(pages));
+        QVERIFY(DesignWriter::writeFile(path, manyPagesDesign(pages)));
+        Window w(path);
+        QVERIFY(w.ready);
+        QCOMPARE(w.size(), QStringLiteral("282 x 501"));
+        QQuickItem* left = w.named(QStringLiteral("leftArrow"));
+        QQuickItem* right = w.named(QStringLiteral("rightArrow"));
+        QVERIFY(left && right);
+
+        QString fault;
+        const auto shows = [&](int index) {
+            if (w.model()->getInterfaceProperty("pageIndex").toInt() != index) {
+                fault = QStringLiteral("page %1 is shown, not page %2")
+                            .arg(w.model()->getInterfaceProperty("pageIndex").toInt() + 1)
+                            .arg(index + 1);
+                return false;
+            }
+            // The dots are laid out when the scene next polishes them.
+            fault = pageShownFault(w, index, pages);
+            return fault.isEmpty();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(0), qPrintable(fault), Patience);
+        if (dots) {
+            const QList<QQuickItem*> shown = shownDots(w);
+            QCOMPARE(shown.size(), pages);
+            if (mostThatFit) {
+                const qreal room = sceneRect(right).left() - sceneRect(left).right();
+                const qreal dot = shown[0]->width();
+                const qreal gap = sceneRect(shown[1]).left() - sceneRect(shown[0]).right();
+                QVERIFY2((pages + 1) * (dot + gap) + gap > room,
+                         qPrintable(QStringLiteral("%1 dots of %2 px, %3 apart, fit in %4 px between the arrows")
+                                        .arg(pages + 1)
+                                        .arg(dot)
+                                        .arg(gap)
+                                        .arg(room)));
+            }
+        }
+
+        // Forward one page, back to the first, and back once more: round to the last page.
+        const int second = pages > 1 ? 1 : 0;
+        w.click(right);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(second), qPrintable(fault), Patience);
+        w.click(left);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(0), qPrintable(fault), Patience);
+        w.click(left);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(pages - 1), qPrintable(fault), Patience);
     }
 
     // The About box and the proxy dialog over every page: each text painted on top and whole; the About box

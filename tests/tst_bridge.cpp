@@ -35,7 +35,6 @@ private slots:
     {
         UDialogs::clearHandler();
         MModel::setAddressListProvider(nullptr);
-        MProject::s_exitPIN.clear();
     }
 
     // Every name, type and default of the bridge's property set.
@@ -212,11 +211,16 @@ private slots:
     {
         MainWindow window;
         QSignalSpy passcode(window.getFrame()->getInterface(), SIGNAL(showExitPasscodeDialog()));
-        MProject::s_exitPIN = "1234";
+        MProject* project = window.getModel()->getProject();
+        QString section = MProject::kExitCode;
+        QString key = "exitPIN";
+        project->processAttributes(section, key, "1234");
+        QCOMPARE(window.getFrame()->getInterface()->getExitPIN(), QString("1234"));
         QVERIFY(window.getModel()->systemSettings("Exit"));
         QCOMPARE(passcode.count(), 1);
 
-        MProject::s_exitPIN.clear();
+        project->reset();
+        QCOMPARE(window.getFrame()->getInterface()->getExitPIN(), QString());
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });

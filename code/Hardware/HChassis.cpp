@@ -323,6 +323,13 @@ void HChassis::stopKvexServices()
         m_kvexModelRepository.stop();
 }
 
+bool HChassis::startsAmplifierLine() const
+{
+    // A checked design may never be opened: none of its amplifiers makes a request, starts a poll or opens a
+    // socket, however the design orders its properties.
+    return isKvexChassis() && !m_checkOnly;
+}
+
 void HChassis::startAmplifierLine()
 {
     m_kvexWebSocket.open(m_ipAddress);
@@ -375,7 +382,7 @@ void HChassis::processProperty(const QXmlAttributes& attributes)
     if (name == QLatin1String("ipAddress")) {
         m_ipAddress = value;
         m_kvexRestRepository.setKvexIpAddress(value);
-        if (isKvexChassis() && !m_kvexRestRepository.isPollRunning())
+        if (startsAmplifierLine() && !m_kvexRestRepository.isPollRunning())
             m_kvexRestRepository.startRestPoll();
     } else if (name == QLatin1String("ipPort"))
         m_ipPort = value;
@@ -416,7 +423,7 @@ bool HChassis::completeNode()
     const QString model = modelFromTitle(m_title);
     if (model == QLatin1String("VRA60"))
         return true;
-    if (isKvexChassis() && !m_checkOnly)
+    if (startsAmplifierLine())
         startAmplifierLine();
     if (!findInDict(QLatin1String(ChassisTable), model)) {
         qWarning().noquote() << "Failed to find the chassis title in resource file :data/Chassis.dict. This can happen "

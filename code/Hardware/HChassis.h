@@ -83,8 +83,9 @@ public:
     IWebSocketClient* getKvexWebSocketClient() { return &m_kvexWebSocket; }
     /// The amplifier's dashboard protocol; null until a KVEX chassis completed.
     PKVEXProtocol* getKVEXProtocol() const { return m_kvexProtocol; }
-    /// A chassis read only to check a design, which may never be opened, starts no line to its device when
-    /// its node completes: the design names the address, and nothing may reach it before the user agreed.
+    /// A chassis read only to check a design, which may never be opened, starts no line to its device, neither
+    /// when it reads its address nor when its node completes: the design names the address, and nothing may
+    /// reach it before the user agreed. Set before the chassis reads its properties.
     void setCheckOnly(bool checkOnly) { m_checkOnly = checkOnly; }
 
     // --- room combining ------------------------------------------------------------------
@@ -136,6 +137,8 @@ private:
     void init(const QString& type);
     QString decideKvexProxy(QSettings& store);
     bool designHasKvexChassis();
+    /// Whether reading the design starts this chassis' amplifier line: an amplifier's, unless only checked.
+    bool startsAmplifierLine() const;
     /// Opens the amplifier's WebSocket, makes its dashboard protocol and starts the REST poll.
     void startAmplifierLine();
     void startKvexServices();

@@ -93,7 +93,11 @@ void MQmlInterface::exitApplication()
     m_exitTimer.start();
 }
 
-QString MQmlInterface::getExitPIN() { return MProject::getExitPIN(); }
+QString MQmlInterface::getExitPIN()
+{
+    const MProject* project = m_model ? m_model->getProject() : nullptr;
+    return project ? project->getExitPIN() : QString();
+}
 
 void MQmlInterface::setObject(const QString& name, QObject* pObject)
 {

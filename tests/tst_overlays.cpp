@@ -944,6 +944,75 @@ private slots:
         }
     }
 
+    // The model's message dialogs that a setup button's menu opens in the panel close on Escape as on OK:
+    // nothing else opens or runs. The dialog waits in a loop of its own, so the key is pressed from inside it;
+    // a dialog that stays is ended there after a while, so that the test goes on to report it.
+    void messageDialogCloses_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("how");
+        for (const QString& entry : {ProjectEntry, StatusEntry}) {
+            QTest::addRow("%s, Escape", qPrintable(entry)) << entry << "escape";
+            QTest::addRow("%s, OK", qPrintable(entry)) << entry << "ok";
+        }
+    }
+    void messageDialogCloses()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, how);
+        Window w(controlsPath());
+        QVERIFY(w.ready);
+        w.frame()->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
+        QQuickItem* button = w.control(false);
+        QVERIFY(button);
+        w.click(button);
+        QQuickItem* menu = button->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible() && textItem(menu, entry), Patience);
+        QVERIFY(laidOut(menu));
+
+        QString title;
+        QString pressed;
+        bool endedByTheTest = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&] {
+            endedByTheTest = true;
+            VModeManager::instance()->cancelObject();
+        });
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QQuickItem*>(VModeManager::instance()->getObject());
+            if (!dialog || dialog == menu || !dialog->isVisible())
+                return;
+            watch.stop();
+            title = dialog->property("title").toString();
+            if (how == QLatin1String("escape")) {
+                QTest::keyClick(w.frame(), Qt::Key_Escape);
+                pressed = QStringLiteral("Escape");
+            } else if (QQuickItem* ok = findItem(dialog, QStringLiteral("button"))) {
+                w.click(ok);
+                pressed = QStringLiteral("OK");
+            }
+            guard.start(Patience);
+        });
+        watch.start();
+        QQuickItem* text = textItem(menu, entry);
+        QVERIFY(text && text->parentItem());
+        w.click(text->parentItem());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!pressed.isEmpty() && !VModeManager::instance()->getObject(), Patience * 3);
+        QCOMPARE(title, entry);
+        QVERIFY2(!endedByTheTest, qPrintable(entry + " was still open " + QString::number(Patience) + " ms after "
+                                             + pressed));
+        // Nothing else opened or ran.
+        QTest::qWait(100);
+        QVERIFY(!VModeManager::instance()->getObject());
+        QVERIFY(!menu->isVisible());
+        QVERIFY(m_dialogs->requests.isEmpty());
+    }
 };
 
 VLR_TEST_MAIN(TstOverlays)

@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "SSkin.h"
 #include "UDialogs.h"
+#include "USettings.h"
 #include "VGrid.h"
 #include "VModeManager.h"
 #include "VLocalResources.h"
@@ -18,6 +19,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSettings>
 #include <QTcpServer>
 
 namespace {
@@ -280,8 +282,10 @@ private slots:
 
         QVERIFY(QMetaObject::invokeMethod(menu, "titleHeld"));
         QCOMPARE(intrf->getKvexPcIp(), QString());
-        QCOMPARE(intrf->getProxyType(), QString("rtc"));
-        QVERIFY(intrf->getProxyInfoMsg().startsWith("Proxy Info has been cleared."));
+        auto store = USettings::proxyStore();
+        QCOMPARE(store->value("proxyType").toString(), QString("rtc"));
+        QVERIFY(store->value("proxyInfo").toString().startsWith("Proxy Info has been cleared."));
+        QVERIFY(!store->value("isDesignHasKvex").toBool());
     }
 
     // A design's markup or image source naming a network address makes the scene fetch nothing.

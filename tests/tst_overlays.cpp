@@ -16,6 +16,7 @@
 #include "MainWindow.h"
 #include "ScenePaint.h"
 #include "UArchive.h"
+#include "USettings.h"
 #include "VModeManager.h"
 #include "VQmlFrame.h"
 #include "WDropList.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -198,12 +200,13 @@ bool laidOut(QQuickItem* menu)
 class Window
 {
 public:
-    explicit Window(const QString& path)
+    // Without a path the window shows nothing open, as the program starts.
+    explicit Window(const QString& path = QString())
     {
         window.setApplication(qApp);
         window.show();
         ready = QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(window.getFrame())
-            && window.openDesign(path)
+            && (path.isEmpty() || window.openDesign(path))
             && QTest::qWaitFor([this] { return named(QStringLiteral("setupButton")) != nullptr; }, Patience);
         settle();
     }
@@ -247,6 +250,33 @@ public:
         const bool shown =
             box && QTest::qWaitFor([&] { return (item = box->property("item").value<QQuickItem*>()) != nullptr; }, Patience);
         return shown ? item : nullptr;
+    }
+
+    // What the KVEX Proxy dialog shows, opened from the tool bar's setup menu and closed again with Close: its
+    // message, then " [address]" and " [OK]" when it offers the address field and OK to store it.
+    QString proxyDialogShows()
+    {
+        QQuickItem* menu = openSetupMenu();
+        QQuickItem* entry = menu ? textItem(menu, ProxyEntry) : nullptr;
+        if (!entry || !entry->parentItem())
+            return QStringLiteral("(no setup menu entry)");
+        click(entry->parentItem());
+        QPointer<QQuickItem> box = shownBox(QStringLiteral("proxyBox"));
+        if (!box)
+            return QStringLiteral("(no dialog)");
+        QQuickItem* info = findItem(box, QStringLiteral("proxyInfo"));
+        QString shown = info ? info->property("text").toString() : QStringLiteral("(no message)");
+        QQuickItem* address = findItem(box, QStringLiteral("proxyAddress"));
+        if (address && address->isVisible())
+            shown += QStringLiteral(" [address]");
+        if (textItem(box, QStringLiteral("OK")))
+            shown += QStringLiteral(" [OK]");
+        QQuickItem* close = textItem(box, QStringLiteral("Close"));
+        if (close && close->parentItem())
+            click(close->parentItem());
+        if (!QTest::qWaitFor([&box] { return !box; }, Patience))
+            shown += QStringLiteral(" (Close left it open)");
+        return shown;
     }
 
     // Runs check on every page of every scene in turn, as the user would page through them; what it found,
@@ -410,6 +440,8 @@ class TstOverlays : public QObject
     QTemporaryDir m_dir;
 
     QString controlsPath() const { return m_dir.filePath(QStringLiteral("Controls.cpf")); }
+    // The example with an amplifier of the JSON line, whose proxy dialog offers an address to store.
+    static QString amplifierPath() { return QStringLiteral(VLR_EXAMPLES_DIR "/AmpDemo.cpz"); }
     QString manyScenesPath() const { return m_dir.filePath(QStringLiteral("ManyScenes.cpf")); }
 
     // Every example, and the page whose controls lie under the menus.
@@ -650,7 +682,8 @@ private slots:
     }
 
     // The About box and the proxy dialog over every page: each text painted on top and whole; the About box
-    // centred on the canvas. A click on the About text closes it; OK in the proxy dialog stores its address.
+    // centred on the canvas. A click on the About text closes it; OK in the proxy dialog of the design with an
+    // amplifier stores its address, and the others offer none.
     void dialogsOverEveryPage_data()
     {
         QTest::addColumn<QString>("path");
@@ -696,16 +729,96 @@ private slots:
                                     .arg(canvasRect.center().y())));
             w.click(version);
             QTRY_VERIFY_WITH_TIMEOUT(!box, Patience);
-        } else {
+        } else if (path == amplifierPath()) {
             QQuickItem* address = findItem(box, QStringLiteral("proxyAddress"));
-            QVERIFY(address);
+            QVERIFY(address && address->isVisible());
             address->setProperty("text", QStringLiteral("198.51.100.7"));
             QQuickItem* ok = textItem(box, QStringLiteral("OK"));
             QVERIFY(ok && ok->parentItem());
             w.click(ok->parentItem());
             QTRY_VERIFY_WITH_TIMEOUT(!box, Patience);
             QCOMPARE(intrf->getKvexPcIp(), QStringLiteral("198.51.100.7"));
+        } else {
+            // A design without an amplifier has no proxy address to store: the dialog says so, and Close closes it.
+            QQuickItem* info = findItem(box, QStringLiteral("proxyInfo"));
+            QVERIFY(info);
+            QCOMPARE(info->property("text").toString(), QStringLiteral("This design does not use KVEX."));
+            QQuickItem* address = findItem(box, QStringLiteral("proxyAddress"));
+            QVERIFY(address && !address->isVisible());
+            QVERIFY(!textItem(box, QStringLiteral("OK")));
+            QQuickItem* close = textItem(box, QStringLiteral("Close"));
+            QVERIFY(close && close->parentItem());
+            w.click(close->parentItem());
+            QTRY_VERIFY_WITH_TIMEOUT(!box, Patience);
+            QCOMPARE(intrf->getKvexPcIp(), QStringLiteral("198.51.100.20"));
         }
+    }
+
+    // The KVEX Proxy dialog says what the open design has, whatever was opened before, also after a restart
+    // with the same settings: a design without an amplifier, and no design, do not use the line; a design with
+    // one shows its proxy before it goes online too. Online, each design writes its proxy into the settings:
+    // a design with an amplifier as it always has, before the others and after them; one without says that it
+    // has none.
+    void proxyDialogSaysWhatTheOpenDesignHas()
+    {
+        USettings::proxyStore()->clear();
+        const QString amplifier = amplifierPath();
+        const QString noRoute = QStringLiteral("There is no KVEX Proxy configured for VLD or RTC.");
+        const QString noKvex = QStringLiteral("This design does not use KVEX.");
+        // The keys a design writes when it goes online: whether it has an amplifier, the proxy kind, the message.
+        const auto stored = [] {
+            auto store = USettings::proxyStore();
+            return QStringList{store->value(QStringLiteral("isDesignHasKvex")).toString(),
+                               store->value(QStringLiteral("proxyType")).toString(),
+                               store->value(QStringLiteral("proxyInfo")).toString()}
+                .join(QLatin1String(" | "));
+        };
+        const auto online = [](Window& w) {
+            w.window.toggleConnection();
+            Window::settle();
+            return w.model()->getOnline();
+        };
+
+        QStringList shown;
+        QStringList keys;
+        auto w = std::make_unique<Window>(amplifier);
+        QVERIFY(w->ready);
+        QVERIFY(online(*w));
+        shown << "AmpDemo: " + w->proxyDialogShows();
+        keys << "AmpDemo: " + stored();
+        QVERIFY(w->window.openDesign(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        QVERIFY(online(*w));
+        shown << "Demo: " + w->proxyDialogShows();
+        keys << "Demo: " + stored();
+        // Closed, then the program starts again with the same settings and nothing open; twice, after each.
+        const auto closeAndRestart = [&](const QString& after) {
+            w->window.resetVC();
+            Window::settle();
+            shown << "nothing open after " + after + ": " + w->proxyDialogShows();
+            w.reset();
+            Window::settle();
+            w = std::make_unique<Window>();
+            shown << "restarted after " + after + ": "
+                         + (w->ready ? w->proxyDialogShows() : QStringLiteral("(no window)"));
+        };
+        closeAndRestart(QStringLiteral("Demo"));
+        QVERIFY(w->window.openDesign(amplifier));
+        Window::settle();
+        shown << "AmpDemo again, offline: " + w->proxyDialogShows();
+        QVERIFY(online(*w));
+        shown << "AmpDemo again, online: " + w->proxyDialogShows();
+        keys << "AmpDemo again: " + stored();
+        closeAndRestart(QStringLiteral("AmpDemo"));
+
+        const QString offersAddress = noRoute + QStringLiteral(" [address] [OK]");
+        QCOMPARE(shown, QStringList({"AmpDemo: " + offersAddress, "Demo: " + noKvex,
+                                     "nothing open after Demo: " + noKvex, "restarted after Demo: " + noKvex,
+                                     "AmpDemo again, offline: " + offersAddress,
+                                     "AmpDemo again, online: " + offersAddress,
+                                     "nothing open after AmpDemo: " + noKvex, "restarted after AmpDemo: " + noKvex}));
+        const QString amplifierKeys = "true | none | " + noRoute;
+        QCOMPARE(keys, QStringList({"AmpDemo: " + amplifierKeys, "Demo: false | rtc | " + noKvex,
+                                    "AmpDemo again: " + amplifierKeys}));
     }
 
     // The model's message box of a system command, over every page; its button closes it with a real click.
@@ -876,7 +989,8 @@ private slots:
     }
 
     // Every overlay closes as its Close or a click beside it does when the user presses Escape: the menus
-    // hide, a drop list's pop-up reports a cancel (-1), the About box and the proxy dialog go. A control's
+    // hide, a drop list's pop-up reports a cancel (-1), the About box and the proxy dialog go (the latter over
+    // the design with an amplifier, where it offers an address that must not be stored). A control's
     // menu is laid over the whole canvas, so a click on the top row's setup button or on the row itself only
     // closes it: no second menu opens. Nothing runs, nothing is sent or stored.
     void overlayCloses_data()
@@ -897,7 +1011,9 @@ private slots:
     {
         QFETCH(QString, overlay);
         QFETCH(QString, how);
-        Window w(controlsPath());
+        // The proxy dialog offers its address field only for a design with an amplifier.
+        const bool proxyDialog = overlay == QLatin1String("the KVEX Proxy dialog");
+        Window w(proxyDialog ? amplifierPath() : controlsPath());
         QVERIFY(w.ready);
         MQmlInterface* intrf = w.frame()->getInterface();
         intrf->setKvexPcIp(QStringLiteral("198.51.100.20"));
@@ -910,7 +1026,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
 
         QQuickItem* dropList = w.control(true);
-        QVERIFY(dropList);
+        QVERIFY(dropList || proxyDialog);
         if (overlay == QLatin1String("a drop list's pop-up")) {
             // An entry chosen before, so that the pop-up opens with it highlighted: a cancel reports -1, not
             // the entry shown.
@@ -923,7 +1039,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!popup, Patience);
             QCOMPARE(dropList->property("currentText").toString(), QStringLiteral("Low"));
         }
-        const QString shownEntry = dropList->property("currentText").toString();
+        const QString shownEntry = dropList ? dropList->property("currentText").toString() : QString();
 
         // Opened as the user opens it; a menu is closed once hidden, a pop-up or a dialog once gone.
         QPointer<QQuickItem> shown;
@@ -957,7 +1073,7 @@ private slots:
             QVERIFY(shown);
             if (!isAbout) {
                 QQuickItem* address = findItem(shown, QStringLiteral("proxyAddress"));
-                QVERIFY(address);
+                QVERIFY(address && address->isVisible());
                 address->setProperty("text", QStringLiteral("198.51.100.7"));
             }
         }
@@ -993,11 +1109,82 @@ private slots:
         QVERIFY(!proxy->property("item").value<QObject*>());
         QVERIFY(!VModeManager::instance()->getObject());
         QCOMPARE(intrf->getKvexPcIp(), QStringLiteral("198.51.100.20"));
-        QCOMPARE(dropList->property("currentText").toString(), shownEntry);
+        if (dropList)
+            QCOMPARE(dropList->property("currentText").toString(), shownEntry);
         if (choices) {
             QCOMPARE(choices->size(), 1);
             QCOMPARE(choices->at(0).at(0).toInt(), -1);
         }
+    }
+
+    // The model's message dialogs that a setup button's menu opens in the panel close on Escape as on OK:
+    // nothing else opens or runs. The dialog waits in a loop of its own, so the key is pressed from inside it;
+    // a dialog that stays is ended there after a while, so that the test goes on to report it.
+    void messageDialogCloses_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("how");
+        for (const QString& entry : {ProjectEntry, StatusEntry}) {
+            QTest::addRow("%s, Escape", qPrintable(entry)) << entry << "escape";
+            QTest::addRow("%s, OK", qPrintable(entry)) << entry << "ok";
+        }
+    }
+    void messageDialogCloses()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, how);
+        Window w(controlsPath());
+        QVERIFY(w.ready);
+        w.frame()->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
+        QQuickItem* button = w.control(false);
+        QVERIFY(button);
+        w.click(button);
+        QQuickItem* menu = button->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible() && textItem(menu, entry), Patience);
+        QVERIFY(laidOut(menu));
+
+        QString title;
+        QString pressed;
+        bool endedByTheTest = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&] {
+            endedByTheTest = true;
+            VModeManager::instance()->cancelObject();
+        });
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QQuickItem*>(VModeManager::instance()->getObject());
+            if (!dialog || dialog == menu || !dialog->isVisible())
+                return;
+            watch.stop();
+            title = dialog->property("title").toString();
+            if (how == QLatin1String("escape")) {
+                QTest::keyClick(w.frame(), Qt::Key_Escape);
+                pressed = QStringLiteral("Escape");
+            } else if (QQuickItem* ok = findItem(dialog, QStringLiteral("button"))) {
+                w.click(ok);
+                pressed = QStringLiteral("OK");
+            }
+            guard.start(Patience);
+        });
+        watch.start();
+        QQuickItem* text = textItem(menu, entry);
+        QVERIFY(text && text->parentItem());
+        w.click(text->parentItem());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!pressed.isEmpty() && !VModeManager::instance()->getObject(), Patience * 3);
+        QCOMPARE(title, entry);
+        QVERIFY2(!endedByTheTest, qPrintable(entry + " was still open " + QString::number(Patience) + " ms after "
+                                             + pressed));
+        // Nothing else opened or ran.
+        QTest::qWait(100);
+        QVERIFY(!VModeManager::instance()->getObject());
+        QVERIFY(!menu->isVisible());
+        QVERIFY(m_dialogs->requests.isEmpty());
     }
 };
 

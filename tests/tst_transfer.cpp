@@ -440,6 +440,7 @@ private slots:
         PFileProtocol::setTemporaryCreateHook(nullptr);
         IRestAPIClient::setPostHook(nullptr);
         QFile::remove(stored());
+        QDir(stored()).removeRecursively();
         QFile::remove(stored() + "t");
         QDir(stored() + "t").removeRecursively();
         // A poll still waiting (its test failed before the poll's moment came) goes with its test.
@@ -1381,6 +1382,57 @@ private slots:
         QVERIFY2(closedWhileShown, "the sender was still connected while the failure box waited");
     }
 
+    // Every box of a receive that failed has the title of the receive's other boxes (the wait and the
+    // question), whichever way it failed, and leaves what was stored as it was.
+    void receiveFailureBoxTitle_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<PeerEnd>("end");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("too large") << QByteArray(5000, 'x') << PeerEnd::Stay << "The design is larger than 4000 bytes.";
+        QTest::newRow("idle") << design("Arrived").left(100) << PeerEnd::Stay << "Nothing arrived for 0.4 seconds.";
+        QTest::newRow("not a complete design") << QByteArray(3000, '\x7f') << PeerEnd::Close
+                                               << "are not a complete control-panel design.";
+        QTest::newRow("cannot be opened")
+            << archive({member("/Old.vlp", projectFile("<Nodes/>", "4.1")), member("/Old.cpf", panelFile("Old"))})
+            << PeerEnd::Close << "cannot be opened; nothing was changed.";
+        QTest::newRow("store failure") << design("Arrived") << PeerEnd::Close
+                                       << "The received design could not be stored as " + stored() + ".";
+    }
+    void receiveFailureBoxTitle()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(PeerEnd, end);
+        QFETCH(QString, says);
+        ITcpServer::setIdleTimeout(400);
+        USettings::settingsFile()->setValue("Transfer/MaxDesignBytes", 4000);
+        const bool storeFails = QByteArray(QTest::currentDataTag()) == "store failure";
+        if (storeFails) {
+            // The stored design's name is taken by a folder that holds a file: the design cannot replace it.
+            USettings::settingsFile()->remove("Transfer/MaxDesignBytes");
+            QVERIFY(QDir().mkpath(stored()));
+            writeFile(stored() + "/kept", "KEPT");
+        } else {
+            writeFile(stored(), "EARLIER");
+        }
+        MainWindow window;
+        window.setApplication(qApp);
+        QTcpSocket peer;
+        startPeer(peer, bytes, end);
+        QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].text.startsWith("Receive Mode Failure: ") && warnings[0].text.contains(says),
+                 qPrintable(warnings[0].text));
+        QCOMPARE(warnings[0].title, QString("Receive Control Panel..."));
+        if (storeFails)
+            QCOMPARE(readAll(stored() + "/kept"), QByteArray("KEPT"));
+        else
+            QCOMPARE(readAll(stored()), QByteArray("EARLIER"));
+        QVERIFY(!QFileInfo::exists(stored() + "t"));
+    }
+
     // Every receive that goes wrong keeps the design received before and opens nothing.
     void hostileReceives_data()
     {
@@ -1455,6 +1507,7 @@ private slots:
             QCOMPARE(warnings.size(), 1);
             QVERIFY2(warnings[0].text.startsWith("Receive Mode Failure: "), qPrintable(warnings[0].text));
             QVERIFY2(warnings[0].text.contains(warning), qPrintable(warnings[0].text));
+            QCOMPARE(warnings[0].title, QString("Receive Control Panel..."));
         }
         QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), tag == "declined" ? 1 : 0);
         // Nothing was opened; the design that was online polls again.

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    HRCGroupInfo::resetLastGrcResponse(); // every input starts from the same state
+    // Every input starts from the same state: a fresh chassis, whose state has applied no reply yet.
     {
         HChassis chassis(QStringLiteral("QDX"));
         HRCGroupInfo* state = chassis.getRCGroupInfo();

@@ -13,6 +13,7 @@ PACKAGES=(
     qml6-module-qtqml-workerscript qml6-module-qtcharts qml6-module-qt-labs-folderlistmodel
     qml6-module-qt5compat-graphicaleffects
     xvfb xauth fonts-dejavu-core xdotool
+    fonts-urw-base35
     iputils-ping iproute2
     clang libclang-rt-14-dev
 )

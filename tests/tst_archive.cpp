@@ -5,12 +5,20 @@
 #include "DialogRecorder.h"
 #include "TestSupport.h"
 #include "UArchive.h"
+#include "UFolderRemoval.h"
 #include "UInflate.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DesignWriter;
 
@@ -32,6 +40,154 @@ QStringList filesBelow(const QString& folder)
     files.sort();
     return files;
 }
+
+// Every entry below folder (links not followed) with its own mode, what a link points to and what a file holds:
+// two listings are equal only when nothing below changed.
+QStringList snapshot(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        QString entry = QDir(folder).relativeFilePath(path)
+                        + QString(" %1").arg(info.st_mode & 07777, 4, 8, QChar('0'));
+        if (S_ISLNK(info.st_mode))
+            entry += " -> " + QFileInfo(path).symLinkTarget();
+        else if (S_ISREG(info.st_mode))
+            entry += " " + readAll(path);
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+// The permission bits of path, after a link, in octal ("0644"); "none" when there is nothing.
+QString modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return "none";
+    return QString("%1").arg(info.st_mode & 07777, 4, 8, QChar('0'));
+}
+
+// True when something, a dangling link too, is at path.
+bool entryExists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Makes depth folders "d", each in the one before, below top, and puts a file and a link to target in the last.
+// The path of the last is longer than any path the system takes: each step is made from the folder before.
+bool makeChain(const QString& top, int depth, const QString& target)
+{
+    int folder = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; folder >= 0 && i < depth; ++i) {
+        const int next =
+            ::mkdirat(folder, "d", 0755) == 0 ? ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(folder);
+        folder = next;
+    }
+    if (folder < 0)
+        return false;
+    const int file = ::openat(folder, "bottom.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool made = file >= 0 && ::write(file, "bottom", 6) == 6
+                      && ::symlinkat(QFile::encodeName(target).constData(), folder, "link") == 0;
+    if (file >= 0)
+        ::close(file);
+    ::close(folder);
+    return made;
+}
+
+// While it lives, the process runs as an ordinary user when the test runs as root, who passes every permission
+// check: a removal refused for want of permission can only be seen that way. Both the real user (which access()
+// and so Qt's idea of "writable" go by) and the effective one (which the kernel's checks go by) change; the saved
+// user stays root, so that root comes back when it goes.
+class OrdinaryUser
+{
+public:
+    static constexpr uid_t kId = 65534;
+    OrdinaryUser() : m_root(::geteuid() == 0)
+    {
+        if (m_root)
+            m_active = ::setresgid(kId, kId, 0) == 0 && ::setresuid(kId, kId, 0) == 0;
+    }
+    ~OrdinaryUser()
+    {
+        if (m_root && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
+            qFatal("cannot become root again");
+    }
+    OrdinaryUser(const OrdinaryUser&) = delete;
+    OrdinaryUser& operator=(const OrdinaryUser&) = delete;
+    // True when the process now runs as that user.
+    bool active() const { return !m_root || (m_active && ::getuid() == kId && ::geteuid() == kId); }
+    // Gives folder and everything below it to that user (nothing to do when the test runs as an ordinary user).
+    static bool giveAway(const QString& folder)
+    {
+        if (::geteuid() != 0)
+            return true;
+        bool given = ::lchown(QFile::encodeName(folder).constData(), kId, kId) == 0;
+        QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            given = ::lchown(QFile::encodeName(it.next()).constData(), kId, kId) == 0 && given;
+        return given;
+    }
+
+private:
+    const bool m_root;
+    bool m_active = false;
+};
+
+// Changes seen in one folder through inotify, in the words of the test: "made", "changed", "removed", "moved".
+class FolderWatch
+{
+public:
+    explicit FolderWatch(const QString& folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~FolderWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    bool isValid() const { return m_fd >= 0; }
+    // What happened so far to each entry whose name begins with prefix, in order, as (name, change).
+    QList<QPair<QString, QString>> changes(const QString& prefix)
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (int reads = 0; reads < 1000; ++reads) {
+            const ssize_t size = ::read(m_fd, buffer, sizeof buffer);
+            if (size <= 0)
+                break;
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const QString name = QFile::decodeName(event->len ? event->name : "");
+                const QString change = (event->mask & IN_CREATE)   ? "made"
+                                       : (event->mask & IN_DELETE) ? "removed"
+                                       : (event->mask & IN_ATTRIB) ? "changed"
+                                                                   : "moved";
+                if (name.startsWith(prefix))
+                    m_seen.append({name, change});
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return m_seen;
+    }
+
+private:
+    const int m_fd;
+    QList<QPair<QString, QString>> m_seen;
+};
 
 } // namespace
 
@@ -670,6 +826,309 @@ private slots:
         QVERIFY(!QFileInfo(folder).isSymLink());
         QCOMPARE(filesBelow(folder), QStringList{"a.cpf"});
         QCOMPARE(filesBelow(elsewhere), QStringList{"precious.txt"});
+    }
+
+    // Removing the application's own folders never follows a link inside them, whatever the link points to,
+    // and never changes a permission to get something out of the way: run as an ordinary user, a folder the
+    // user cannot write keeps its link and its own mode, the file or folder linked keeps its mode (making an
+    // entry writable to retry would follow the link), and the log has one line for the link left. Each road
+    // that removes such a folder: the removal itself, a check's leftover at start or at the next check, the
+    // unpacking into the extraction folder, and the move of a checked design into it.
+    void removalNeverFollowsALink_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("link");     // in the folder removed
+        QTest::addColumn<QString>("target");   // what it points to
+        QTest::addColumn<bool>("writable");    // whether the folder holding the link can be written
+        QTest::addColumn<int>("attempts");     // removals of the folder on that road
+        QTest::newRow("link to a folder") << "removal" << "link" << "folder" << true << 1;
+        QTest::newRow("link to a file, in a subfolder") << "removal" << "sub/link" << "file" << true << 1;
+        QTest::newRow("dangling link, two levels down") << "removal" << "sub/deeper/link" << "nothing" << true << 1;
+        QTest::newRow("link to the folder itself") << "removal" << "sub/link" << "itself" << true << 1;
+        QTest::newRow("read-only folder, link to a read-only file")
+            << "removal" << "link" << "read-only file" << false << 1;
+        QTest::newRow("read-only subfolder, link to a read-only folder")
+            << "removal" << "sub/link" << "read-only folder" << false << 1;
+        QTest::newRow("check's leftover, link to a folder") << "leftover" << "sub/link" << "folder" << true << 1;
+        QTest::newRow("check's leftover, read-only, link to a read-only file")
+            << "leftover" << "link" << "read-only file" << false << 1;
+        QTest::newRow("unpacking, link to a folder") << "unpacking" << "sub/link" << "folder" << true << 1;
+        QTest::newRow("unpacking, read-only, link to a read-only file")
+            << "unpacking" << "link" << "read-only file" << false << 1;
+        QTest::newRow("move into place, link to a folder") << "move" << "link" << "folder" << true << 1;
+        // The move fails, and the open falls back to unpacking into the same folder: two removals.
+        QTest::newRow("move into place, read-only, link to a read-only file")
+            << "move" << "link" << "read-only file" << false << 2;
+    }
+
+    void removalNeverFollowsALink()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(bool, writable);
+        QFETCH(int, attempts);
+        m_archive->dropChecked();
+
+        // A base the ordinary user can reach, with the user's own things beside the application's data folder.
+        QTemporaryDir base(QDir::tempPath() + "/tst_archive-user-XXXXXX");
+        QVERIFY(base.isValid());
+        QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+        const QString user = base.path() + "/user";
+        QVERIFY(writeFile(user + "/folder/keep.txt", "the user's notes"));
+        QVERIFY(writeFile(user + "/folder/inner/keep.txt", "more notes"));
+        QVERIFY(writeFile(user + "/read-only.txt", "read only"));
+        QVERIFY(writeFile(user + "/read-only folder/keep.txt", "in a read-only folder"));
+        const QString extraction = base.path() + "/data/Archive";
+        UArchiveHeader::setExtractionFolder(extraction);
+        QString design = base.path() + "/in/design.cpz";
+        QVERIFY(writeFile(design, archive({member("/a.cpf", "a")})));
+
+        const QString folder = road == "removal" || road == "leftover" ? extraction + "-check-planted" : extraction;
+        const QString linkPath = folder + "/" + link;
+        const QString holder = QFileInfo(linkPath).path();
+        QVERIFY(QDir().mkpath(holder));
+        for (QString level = holder; level.startsWith(folder); level = QFileInfo(level).path()) {
+            if (level != holder || writable)
+                QVERIFY(writeFile(level + "/old.txt", "left from before"));
+        }
+        const QHash<QString, QString> targets{{"folder", user + "/folder"},
+                                              {"file", user + "/folder/keep.txt"},
+                                              {"nothing", user + "/none"},
+                                              {"itself", folder},
+                                              {"read-only file", user + "/read-only.txt"},
+                                              {"read-only folder", user + "/read-only folder"}};
+        QVERIFY(QFile::link(targets.value(target), linkPath));
+        QVERIFY(OrdinaryUser::giveAway(base.path()));
+        QVERIFY(::chmod(QFile::encodeName(user + "/read-only.txt").constData(), 0444) == 0);
+        QVERIFY(::chmod(QFile::encodeName(user + "/read-only folder").constData(), 0555) == 0);
+        if (!writable)
+            QVERIFY(::chmod(QFile::encodeName(holder).constData(), 0555) == 0);
+        // A normal user could not empty the temporary folder later otherwise.
+        const auto writableAgain = qScopeGuard([&] {
+            ::chmod(QFile::encodeName(holder).constData(), 0755);
+            ::chmod(QFile::encodeName(user + "/read-only folder").constData(), 0755);
+        });
+        const QStringList before = snapshot(user);
+
+        const QString line = "^Could not remove " + QRegularExpression::escape(linkPath) + ": ";
+        if (!writable) {
+            for (int i = 0; i < attempts; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(line));
+        }
+        QTest::failOnWarning(QRegularExpression(line));
+        {
+            OrdinaryUser ordinary;
+            QVERIFY(ordinary.active());
+            if (road == "removal") {
+                UArchiveHeader::removeEntry(folder);
+            } else if (road == "leftover") {
+                m_archive->removeCheckLeftovers();
+            } else if (road == "unpacking") {
+                QCOMPARE(m_archive->extract(design), writable);
+            } else {
+                QString checked = design;
+                QString reason;
+                QCOMPARE(m_archive->checkDesign(checked, reason), UArchive::DesignFile::Unpacked);
+                QCOMPARE(m_archive->openDesign(design),
+                         writable ? UArchive::DesignFile::Unpacked : UArchive::DesignFile::Refused);
+            }
+        }
+
+        QCOMPARE(modeOf(user + "/read-only.txt"), QString("0444"));
+        QCOMPARE(modeOf(user + "/read-only folder"), QString("0555"));
+        QCOMPARE(snapshot(user), before);
+        if (writable) {
+            QVERIFY(!entryExists(linkPath));
+            if (folder == extraction)
+                QCOMPARE(filesBelow(extraction), QStringList{"a.cpf"});
+            else
+                QVERIFY(!entryExists(folder));
+        } else {
+            // Left where it was, as it was.
+            QVERIFY(QFileInfo(linkPath).isSymLink());
+            QCOMPARE(QFileInfo(linkPath).symLinkTarget(), targets.value(target));
+            QCOMPARE(modeOf(holder), QString("0555"));
+            QCOMPARE(m_archive->findFile(".cpf"), QString());
+            // Nothing is unpacked beside what could not be removed.
+            if (folder == extraction)
+                QCOMPARE(m_archive->getError(), "The folder " + extraction + " holds files that cannot be removed.");
+        }
+        m_dialogs.clear();
+    }
+
+    // A folder swapped for a link to another folder while it is being removed is not followed: the link goes,
+    // the folder it points to keeps everything in it. Nor does the way back up lead out of a folder moved
+    // elsewhere meanwhile: the removal stops there, with a line in the log, and the rest goes at the next
+    // removal. The seam acts just before the removal opens an entry.
+    void folderChangedDuringRemovalIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("change"); // "link" in place of the folder, or the folder "moved out"
+        QTest::addColumn<QString>("folder"); // "" for the folder removed itself
+        QTest::newRow("subfolder swapped") << "removal" << "link" << "sub";
+        QTest::newRow("folder two levels down swapped") << "removal" << "link" << "sub/deeper";
+        QTest::newRow("the folder removed swapped") << "removal" << "link" << "";
+        QTest::newRow("subfolder of the folder unpacked into swapped") << "unpacking" << "link" << "sub";
+        QTest::newRow("the folder unpacked into swapped") << "unpacking" << "link" << "";
+        // Moved into the other folder while the removal is inside it, with entries of the folder removed still
+        // to come: each has its namesake there.
+        QTest::newRow("subfolder moved out") << "removal" << "moved out" << "sub";
+        QTest::newRow("other subfolder moved out") << "removal" << "moved out" << "other";
+    }
+
+    void folderChangedDuringRemovalIsNotFollowed()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, change);
+        QFETCH(QString, folder);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString outside = base.path() + "/outside";
+        for (const QString name : {"/old.txt", "/sub/old.txt", "/other/old.txt", "/inner/keep.txt"})
+            QVERIFY(writeFile(outside + name, "the user's notes"));
+        const QStringList before = snapshot(outside);
+        // Each row in a data folder of its own.
+        const QString data = m_sandbox.path() + "/changed-" + QTest::currentDataTag();
+        UArchiveHeader::setExtractionFolder(data + "/Archive");
+        const QString removed = road == "removal" ? data + "/Archive-check-changed" : data + "/Archive";
+        for (const QString name : {"/old.txt", "/sub/old.txt", "/sub/deeper/old.txt", "/other/deeper/old.txt"})
+            QVERIFY(writeFile(removed + name, "left from before"));
+
+        const QString victim = folder.isEmpty() ? removed : removed + "/" + folder;
+        bool done = false;
+        UFolderRemoval::setEntryHook([&](const QString& path) {
+            if (done)
+                return;
+            if (change == "link" && path == victim)
+                done = QDir().rename(victim, base.path() + "/parked") && QFile::link(outside, victim);
+            // Once the removal is inside the folder, and before it comes back up.
+            else if (change == "moved out" && path == victim + "/deeper")
+                done = QDir().rename(victim, outside + "/moved");
+        });
+        const auto unhook = qScopeGuard([] { UFolderRemoval::setEntryHook(nullptr); });
+        if (change == "moved out") {
+            QTest::ignoreMessage(QtWarningMsg, "Could not remove " + victim.toUtf8()
+                                                   + ": it was moved while it was being removed");
+        }
+        const bool result = road == "removal"
+                                ? UArchiveHeader::removeEntry(removed)
+                                : m_archive->extract(writeArchive("changed.cpz", archive({member("/a.cpf", "a")})));
+
+        QVERIFY2(done, qPrintable(victim + " was not changed: the removal never came to it"));
+        QStringList after = snapshot(outside);
+        after.removeIf([](const QString& entry) { return entry.startsWith("moved"); });
+        QCOMPARE(after, before);
+        QCOMPARE(result, change == "link");
+        if (change == "moved out")
+            QVERIFY(entryExists(removed));
+        else if (road == "removal")
+            QVERIFY(!entryExists(removed));
+        else
+            QCOMPARE(filesBelow(removed), QStringList{"a.cpf"});
+    }
+
+    // A chain of folders deeper than any path the system takes goes whole, on each road that removes one, so
+    // it is not walked again at every start.
+    void deepChainIsRemovedWhole_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("removal") << "removal";
+        QTest::newRow("check's leftover") << "leftover";
+        QTest::newRow("unpacking") << "unpacking";
+    }
+
+    void deepChainIsRemovedWhole()
+    {
+        QFETCH(QString, road);
+        m_archive->dropChecked();
+        const QString outside = m_sandbox.path() + "/outside-of-the-chain";
+        QVERIFY(writeFile(outside + "/keep.txt", "the user's notes"));
+        const QString folder = road == "unpacking" ? extractionFolder() : extractionFolder() + "-check-deep-" + road;
+        QVERIFY(QDir().mkpath(folder));
+        constexpr int kDepth = 2100;
+        QVERIFY(2 * kDepth > PATH_MAX);
+        QVERIFY(makeChain(folder, kDepth, outside));
+
+        if (road == "removal")
+            UArchiveHeader::removeEntry(folder);
+        else if (road == "leftover")
+            m_archive->removeCheckLeftovers();
+        else
+            QVERIFY(m_archive->extract(writeArchive("deep.cpz", archive({member("/a.cpf", "a")}))));
+
+        QVERIFY(!entryExists(folder + "/d"));
+        if (road == "unpacking")
+            QCOMPARE(filesBelow(folder), QStringList{"a.cpf"});
+        else
+            QVERIFY(!entryExists(folder));
+        QCOMPARE(filesBelow(outside), QStringList{"keep.txt"});
+    }
+
+    // A check's folder is private from the moment it is made to its removal: made once with mode 0700 and
+    // unpacked into as it is, never removed and made again (with the mode a new folder gets) or changed.
+    void checkFolderStaysPrivate_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("before");          // another design checked and kept first
+        QTest::addColumn<QStringList>("changes");  // of the check's folder, seen from the folder it is in
+        const QList<Member> members{member("/a.cpf", "<ControlPanel/>"), member("/images/logo.png", "p"),
+                                    member("/a.vlp", "v")};
+        QByteArray damaged = archive({member("/a.cpf", "<ControlPanel/>"), member("/b.vlp", "v")});
+        damaged[damaged.size() - 3] = char(damaged.at(damaged.size() - 3) ^ 0x55);
+        QTest::newRow("design kept for its open") << archive(members) << false << QStringList{"made"};
+        QTest::newRow("design checked after another") << archive(members) << true << QStringList{"made"};
+        QTest::newRow("design refused after its first member")
+            << damaged << false << QStringList{"made", "removed"};
+    }
+
+    void checkFolderStaysPrivate()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, before);
+        QFETCH(QStringList, changes);
+        m_archive->dropChecked();
+        // The mode a folder made anew would get.
+        const mode_t mask = ::umask(022);
+        const auto restoreMask = qScopeGuard([mask] { ::umask(mask); });
+        const QString parent = QFileInfo(extractionFolder()).path();
+        QVERIFY(QDir().mkpath(parent));
+        QString reason;
+        if (before) {
+            QString first = writeArchive("first.cpz", archive({member("/first.cpf", "1")}));
+            QCOMPARE(m_archive->checkDesign(first, reason), UArchive::DesignFile::Unpacked);
+        }
+
+        FolderWatch watch(parent);
+        QVERIFY(watch.isValid());
+        QString path = writeArchive("private.cpz", bytes);
+        const bool kept = changes.size() == 1;
+        QCOMPARE(m_archive->checkDesign(path, reason),
+                 kept ? UArchive::DesignFile::Unpacked : UArchive::DesignFile::Refused);
+
+        const QString prefix = QFileInfo(extractionFolder()).fileName() + "-check-";
+        const QList<QPair<QString, QString>> seen = watch.changes(prefix);
+        // The check's folder is the one made during this check (the one before it was only removed).
+        QString name;
+        for (const auto& change : seen) {
+            if (change.second == "made") {
+                name = change.first;
+                break;
+            }
+        }
+        QVERIFY2(!name.isEmpty(), "no check folder was made");
+        QStringList ofIt;
+        for (const auto& change : seen) {
+            if (change.first == name)
+                ofIt << change.second;
+        }
+        QCOMPARE(ofIt.join(", "), changes.join(", "));
+        if (kept) {
+            QCOMPARE(QFileInfo(m_archive->findCheckedFile(".cpf")).path(), parent + "/" + name);
+            QCOMPARE(modeOf(parent + "/" + name), QString("0700"));
+        }
+        m_archive->dropChecked();
+        QVERIFY(!entryExists(parent + "/" + name));
     }
 
     // The member decoder against Qt's own compressor: stored, fixed and dynamic blocks.

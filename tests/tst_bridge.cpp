@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "SSkin.h"
 #include "UDialogs.h"
+#include "USettings.h"
 #include "VGrid.h"
 #include "VModeManager.h"
 #include "VLocalResources.h"
@@ -18,6 +19,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSettings>
 #include <QTcpServer>
 
 namespace {
@@ -35,7 +37,6 @@ private slots:
     {
         UDialogs::clearHandler();
         MModel::setAddressListProvider(nullptr);
-        MProject::s_exitPIN.clear();
     }
 
     // Every name, type and default of the bridge's property set.
@@ -212,11 +213,16 @@ private slots:
     {
         MainWindow window;
         QSignalSpy passcode(window.getFrame()->getInterface(), SIGNAL(showExitPasscodeDialog()));
-        MProject::s_exitPIN = "1234";
+        MProject* project = window.getModel()->getProject();
+        QString section = MProject::kExitCode;
+        QString key = "exitPIN";
+        project->processAttributes(section, key, "1234");
+        QCOMPARE(window.getFrame()->getInterface()->getExitPIN(), QString("1234"));
         QVERIFY(window.getModel()->systemSettings("Exit"));
         QCOMPARE(passcode.count(), 1);
 
-        MProject::s_exitPIN.clear();
+        project->reset();
+        QCOMPARE(window.getFrame()->getInterface()->getExitPIN(), QString());
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
@@ -276,8 +282,10 @@ private slots:
 
         QVERIFY(QMetaObject::invokeMethod(menu, "titleHeld"));
         QCOMPARE(intrf->getKvexPcIp(), QString());
-        QCOMPARE(intrf->getProxyType(), QString("rtc"));
-        QVERIFY(intrf->getProxyInfoMsg().startsWith("Proxy Info has been cleared."));
+        auto store = USettings::proxyStore();
+        QCOMPARE(store->value("proxyType").toString(), QString("rtc"));
+        QVERIFY(store->value("proxyInfo").toString().startsWith("Proxy Info has been cleared."));
+        QVERIFY(!store->value("isDesignHasKvex").toBool());
     }
 
     // A design's markup or image source naming a network address makes the scene fetch nothing.

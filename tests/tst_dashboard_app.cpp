@@ -16,7 +16,9 @@
 #include "UDialogs.h"
 #include "Vra60Simulator.h"
 
+#include <QPointer>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace DesignWriter;
@@ -162,6 +164,74 @@ private slots:
         hall.window.resetVC();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
+    }
+
+    // Escape does what the user's click does at each level of the dashboard: beside the reboot question it
+    // closes the question and leaves the details page shown, on a details page Back shows the first page, on
+    // the first page Close closes the dashboard. The key is pressed on the window, as the user presses it.
+    void escapeLeavesAsTheButtonDoes_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("escape");
+        for (const char* level : {"first page", "details page", "reboot question"}) {
+            QTest::addRow("%s, its button", level) << level << false;
+            QTest::addRow("%s, Escape", level) << level << true;
+        }
+    }
+    void escapeLeavesAsTheButtonDoes()
+    {
+        QFETCH(QString, level);
+        QFETCH(bool, escape);
+        OnlineHall hall;
+        QVERIFY(hall.open());
+        hall.scene->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(hall.scene), Patience);
+        QPointer<QQuickItem> root = hall.openDashboard();
+        QVERIFY(root);
+        // Every array has answered: nothing is reloading, and the Reboot buttons take clicks.
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(root, QStringLiteral("refreshButton")), Patience);
+        QQuickItem* button = findItem(root, QStringLiteral("closeButton"));
+        if (level != QLatin1String("first page")) {
+            QQuickItem* card = findItem(root, QStringLiteral("vra60Card"));
+            QVERIFY(card);
+            click(hall.scene, card);
+            QTRY_VERIFY_WITH_TIMEOUT((button = findItem(root, QStringLiteral("backButton"))), Patience);
+        }
+        if (level == QLatin1String("reboot question")) {
+            QQuickItem* reboot = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((reboot = findItem(root, QStringLiteral("rebootButton"))), Patience);
+            click(hall.scene, reboot);
+            QTRY_VERIFY_WITH_TIMEOUT((button = findItem(root, QStringLiteral("rebootOverlay"))), Patience);
+        }
+        QVERIFY(button);
+
+        if (escape) {
+            QTest::keyClick(hall.scene, Qt::Key_Escape);
+        } else if (level == QLatin1String("reboot question")) {
+            // A click beside the question's panel, as the user closes it.
+            QTest::mouseClick(hall.scene, Qt::LeftButton, Qt::NoModifier, button->mapToScene(QPointF(4, 4)).toPoint());
+        } else {
+            click(hall.scene, button);
+        }
+
+        // What shows once the key or the click has done its work.
+        const auto shown = [&] {
+            if (!root)
+                return QStringLiteral("no dashboard");
+            if (findItem(root, QStringLiteral("rebootOverlay")))
+                return QStringLiteral("the reboot question");
+            if (findItem(root, QStringLiteral("backButton")))
+                return QStringLiteral("the details page");
+            return QStringLiteral("the first page");
+        };
+        const QString expected = level == QLatin1String("first page")     ? QStringLiteral("no dashboard")
+                                 : level == QLatin1String("details page") ? QStringLiteral("the first page")
+                                                                          : QStringLiteral("the details page");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), expected, 2000);
+        // The question closed without rebooting anything.
+        const QRegularExpression reboot(QStringLiteral("^REBOOT"));
+        QCOMPARE(hall.left.queries().filter(reboot).size() + hall.right.queries().filter(reboot).size(), 0);
     }
 
     // Going offline while the dashboard asks the arrays: the array whose module queries were out ends its

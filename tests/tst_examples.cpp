@@ -12,6 +12,7 @@
 #include "VQmlFrame.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -107,6 +108,24 @@ QImage controlArea(VQmlFrame* frame)
                              int(rect.height() * ratio)));
 }
 
+// Every Text item under an item, shown or not.
+void collectTexts(QQuickItem* under, QList<QQuickItem*>& texts)
+{
+    if (!under)
+        return;
+    if (qstrcmp(under->metaObject()->className(), "QQuickText") == 0)
+        texts.append(under);
+    for (QQuickItem* child : under->childItems())
+        collectTexts(child, texts);
+}
+
+// A character's advance in thousandths of the em, as the font the machine gives for this one draws it.
+qreal advance(QFont font, QChar character)
+{
+    font.setPixelSize(1000);
+    return QFontMetricsF(font).horizontalAdvance(character);
+}
+
 } // namespace
 
 class TestExamples : public QObject
@@ -192,6 +211,55 @@ private slots:
         QVERIFY(pages > 0);
         QVERIFY2(qmlLog.lines().isEmpty(), qPrintable("showing logged: " + qmlLog.lines().join(QLatin1String(" | "))));
         QVERIFY(m_requests.isEmpty());
+    }
+
+    // A design's texts were laid out in the face the panels ask for ("Helvetica"), and take the room they
+    // were drawn for only in a face of the same widths: a wider one (DejaVu Sans, the machine's only face
+    // without one) cuts or wraps a label that fitted. Checked per character against the face's own widths,
+    // in thousandths of the em, for the regular and the bold weight.
+    void panelTextsHaveTheWidthsTheyWereDrawnFor()
+    {
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(window.getFrame()));
+        MModel* model = window.getModel();
+        model->openPanel(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
+        QVERIFY(model->selectScene(0));
+        QList<QQuickItem*> texts;
+        const bool shown = QTest::qWaitFor([&] {
+            texts.clear();
+            collectTexts(window.getFrame()->contentItem(), texts);
+            texts.erase(std::remove_if(texts.begin(), texts.end(),
+                                       [](QQuickItem* text) {
+                                           return text->property("font").value<QFont>().family()
+                                                  != QLatin1String("Helvetica");
+                                       }),
+                        texts.end());
+            return !texts.isEmpty();
+        }, Patience);
+        QVERIFY2(shown, "the demo's first page shows no panel text");
+
+        struct Width { QChar character; int regular; int bold; };
+        static const Width widths[] = {
+            {QLatin1Char(' '), 278, 278}, {QLatin1Char('1'), 556, 556}, {QLatin1Char('G'), 778, 778},
+            {QLatin1Char('M'), 833, 833}, {QLatin1Char('a'), 556, 556}, {QLatin1Char('e'), 556, 556},
+            {QLatin1Char('i'), 222, 278}, {QLatin1Char('n'), 556, 611}, {QLatin1Char('t'), 278, 333},
+            {QLatin1Char('u'), 556, 611}};
+        for (QQuickItem* text : std::as_const(texts)) {
+            const QFont font = text->property("font").value<QFont>();
+            const bool bold = font.weight() >= QFont::DemiBold;
+            for (const Width& width : widths) {
+                const qreal drawn = advance(font, width.character);
+                const int expected = bold ? width.bold : width.regular;
+                QVERIFY2(qAbs(drawn - expected) <= 2,
+                         qPrintable(QStringLiteral("'%1' is %2 wide in %3%4, the design's face makes it %5")
+                                        .arg(width.character)
+                                        .arg(drawn)
+                                        .arg(QFontInfo(font).family(), bold ? QStringLiteral(" bold") : QString())
+                                        .arg(expected)));
+            }
+        }
     }
 
     // The folder is there and holds designs: a test that found nothing would pass without checking any.

@@ -506,6 +506,10 @@ private slots:
         amp->setIsKvexUsePcProxy(designAsks);
         amp->setPcProxyIp(pcProxy);
         QVERIFY(amp->isKvexChassis());
+        // The KVEX Proxy dialog shows what going online decides, before it has, whatever another design left.
+        USettings::proxyStore()->setValue("proxyType", "other");
+        QCOMPARE(HChassis::proxyType(&root), proxyType);
+        QCOMPARE(HChassis::proxyInfo(&root), proxyInfo);
 
         if (transport == "Null Interface")
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no Proxy configured"));
@@ -567,24 +571,34 @@ private slots:
         QVERIFY(!amp->isProxyMonitorActive());
     }
 
+    // A design without an amplifier writes that it has none, whatever ran before; the proxy address stays
+    // once a design with an amplifier has run (for the next such design), and goes otherwise (it is only what
+    // this design's file seeded). A processor configured before its design's amplifier writes nothing.
     void processorProxyKeys_data()
     {
-        QTest::addColumn<bool>("flagBefore");
+        QTest::addColumn<bool>("flagBefore");       // isDesignHasKvex: the design before had an amplifier
+        QTest::addColumn<QVariant>("keptBefore");   // isKvexIpKept, or none
         QTest::addColumn<bool>("designHasAmplifier");
         QTest::addColumn<bool>("written");
-        QTest::newRow("no amplifier anywhere") << false << false << true;
-        QTest::newRow("flag set earlier") << true << false << false;
-        QTest::newRow("amplifier later in the design") << false << true << false;
+        QTest::addColumn<bool>("addressKept");
+        QTest::newRow("no amplifier anywhere") << false << QVariant() << false << true << false;
+        QTest::newRow("after a design with an amplifier") << true << QVariant() << false << true << true;
+        QTest::newRow("a second design without one after it") << false << QVariant(true) << false << true << true;
+        QTest::newRow("amplifier later in the design") << false << QVariant() << true << false << true;
     }
 
     void processorProxyKeys()
     {
         QFETCH(bool, flagBefore);
+        QFETCH(QVariant, keptBefore);
         QFETCH(bool, designHasAmplifier);
         QFETCH(bool, written);
+        QFETCH(bool, addressKept);
         {
             auto store = USettings::proxyStore();
             store->setValue("isDesignHasKvex", flagBefore);
+            if (keptBefore.isValid())
+                store->setValue("isKvexIpKept", keptBefore);
             store->setValue("kvexIp", "10.0.0.7");
             store->setValue("isKvexIpSet", true);
         }
@@ -593,17 +607,27 @@ private slots:
         root.addNode(processor);
         if (designHasAmplifier)
             root.addNode(device({ "title=KVEX330", "deviceType=KVEX330" }));
+        // The KVEX Proxy dialog shows that a design without an amplifier, or no design, does not use the line.
+        QCOMPARE(HChassis::proxyInfo(nullptr), QStringLiteral("This design does not use KVEX."));
+        QCOMPARE(HChassis::proxyType(nullptr), QStringLiteral("rtc"));
+        if (!designHasAmplifier) {
+            QCOMPARE(HChassis::proxyInfo(&root), QStringLiteral("This design does not use KVEX."));
+            QCOMPARE(HChassis::proxyType(&root), QStringLiteral("rtc"));
+        }
         processor->configureInterface();
 
         auto store = USettings::proxyStore();
-        QCOMPARE(store->value("kvexIp").toString(), written ? QString() : QStringLiteral("10.0.0.7"));
-        QCOMPARE(store->value("isKvexIpSet").toBool(), !written);
+        QCOMPARE(store->value("kvexIp").toString(), addressKept ? QStringLiteral("10.0.0.7") : QString());
+        QCOMPARE(store->value("isKvexIpSet").toBool(), addressKept);
         QCOMPARE(store->contains("proxyType"), written);
         if (written) {
             QCOMPARE(store->value("proxyType").toString(), QStringLiteral("rtc"));
             QCOMPARE(store->value("proxyInfo").toString(), QStringLiteral("This design does not use KVEX."));
+            QCOMPARE(store->value("isDesignHasKvex").toBool(), false);
+            QCOMPARE(store->value("isKvexIpKept").toBool(), addressKept);
+        } else {
+            QCOMPARE(store->value("isDesignHasKvex").toBool(), flagBefore);
         }
-        QCOMPARE(store->value("isDesignHasKvex").toBool(), flagBefore);
     }
 
     void modelWiring()

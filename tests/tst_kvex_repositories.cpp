@@ -79,6 +79,7 @@ private slots:
     {
         IKvexEndpoint::setPortOverride(0);
         IKvexEndpoint::setTransferTimeoutOverride(0);
+        IRestAPIClient::setPostHook(nullptr);
     }
 
     // --- live meter repository -------------------------------------------------------------------------
@@ -455,6 +456,75 @@ private slots:
         chassis->setOnline(false);
         QVERIFY(!chassis->getKvexRestRepository()->isPollRunning());
         QTRY_COMPARE_WITH_TIMEOUT(amp.webSocketCount(), 0, 10000);
+    }
+
+    // A chassis read only to check a design starts nothing of its amplifier's line, whatever order the design
+    // gives its properties in: no request is made, no poll runs, no socket is opened.
+    void checkedAmplifierStartsNothing_data()
+    {
+        QTest::addColumn<QStringList>("properties");
+        QTest::newRow("title before the address")
+            << QStringList{ "title=KVEX330 (Stage)", "deviceType=KVEX330", "ipAddress=127.0.0.1" };
+        QTest::newRow("address before the title")
+            << QStringList{ "ipAddress=127.0.0.1", "title=KVEX330 (Stage)", "deviceType=KVEX330" };
+    }
+    void checkedAmplifierStartsNothing()
+    {
+        QFETCH(QStringList, properties);
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        std::unique_ptr<HChassis> chassis(new HChassis);
+        KvexRestApiRepository* repository = chassis->getKvexRestRepository();
+        chassis->setCheckOnly(true);
+        applyProperties(chassis.get(), properties);
+        QVERIFY(chassis->isKvexChassis());
+        QCOMPARE(repository->getKvexIpAddress(), QString("127.0.0.1"));
+        QVERIFY(!repository->isPollRunning());
+        QCOMPARE(repository->requestsInFlight(), 0);
+        QVERIFY(chassis->completeNode());
+        QVERIFY(!repository->isPollRunning());
+        QCOMPARE(repository->requestsInFlight(), 0);
+        QVERIFY(!chassis->getKVEXProtocol());
+        QTest::qWait(300);
+        QCOMPARE(amp.requestCount(), 0);
+        QCOMPARE(amp.webSocketCount(), 0);
+    }
+
+    // The post hook of the amplifier line takes the poll's requests too: none reaches the network, and an
+    // answer handed back is read as the amplifier's.
+    void postHookTakesThePoll()
+    {
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        QStringList hosts;
+        QStringList paths;
+        QList<IRestAPIClient::ReplyBody> answers;
+        IRestAPIClient::setPostHook([&](const QString& host, const QJsonDocument& body, IRestAPIClient::ReplyBody answer) {
+            hosts << host;
+            paths << body.object()["payload"].toObject()["action"].toObject()["values"].toArray().at(0).toObject()["id"].toString();
+            answers << answer;
+        });
+        KvexRestApiRepository repository;
+        QSignalSpy posted(&repository, &KvexRestApiRepository::kvexRestPostSuccess);
+        repository.setKvexIpAddress("127.0.0.1");
+        repository.startRestPoll();
+        QCOMPARE(hosts, (QStringList{ "127.0.0.1", "127.0.0.1" }));
+        QCOMPARE(paths, (QStringList{ Live + "/OutputProcess/Channels/", Live + "/InputMatrix" }));
+        QCOMPARE(repository.requestsInFlight(), 2);
+        // Each request stops counting once, at its first answer.
+        const QByteArray reply = restReply({ value(Live + "/OutputProcess/Channels/Channel-1/Mute/Value", "boolValue", true) });
+        answers.at(0)(reply);
+        answers.at(0)(reply);
+        QCOMPARE(repository.requestsInFlight(), 1);
+        answers.at(1)(reply);
+        QCOMPARE(repository.requestsInFlight(), 0);
+        QCOMPARE(posted.count(), 3);
+        QCOMPARE(repository.getModel().outputMutes, (QList<bool>{ false, true }));
+        repository.stopRestPoll();
+        QTest::qWait(300);
+        QCOMPARE(amp.requestCount(), 0);
     }
 
     void readingADesignStartsTheAmplifierLine()

@@ -563,13 +563,64 @@ private slots:
         open(window, earlier);
         QCOMPARE(prop(window, "headerTitle"), QString("Receive Demo"));
         QVERIFY(window.getModel()->getProjectInfoString().contains("ann@example.com"));
-        QCOMPARE(MProject::getExitPIN(), QString("4711"));
+        QCOMPARE(window.getModel()->getProject()->getExitPIN(), QString("4711"));
 
         open(window, bare);
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - Bare.cpf"));
         QCOMPARE(prop(window, "headerTitle"), header);
         QCOMPARE(window.getModel()->getProjectInfoString(), information);
-        QCOMPARE(MProject::getExitPIN(), QString());
+        QCOMPARE(window.getModel()->getProject()->getExitPIN(), QString());
+    }
+
+    // The exit PIN is the open design's own, from whichever of its files gives it (the control-panel file's
+    // Project section, read last, decides when it has one): a design that gives none has none, whatever the
+    // design before it had, and with nothing open (the next design refused) there is none.
+    void exitPinIsTheOpenDesigns_data()
+    {
+        QTest::addColumn<QByteArray>("projectPin"); // the project file's ExitCode element ("" none)
+        QTest::addColumn<QByteArray>("panelProject"); // the control-panel file's Project section ("" none)
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("pin");
+        const QByteArray pin1234 = "<ExitCode ExitPIN=\"1234\"/>";
+        QTest::newRow("project file's PIN") << pin1234 << QByteArray() << false << "1234";
+        QTest::newRow("control-panel file's PIN")
+            << QByteArray() << QByteArray("<ExitCode><exitPIN>1234</exitPIN></ExitCode>") << false << "1234";
+        QTest::newRow("control-panel file's PIN over the project file's")
+            << pin1234 << QByteArray("<Facility><name>Hall</name></Facility><ExitCode><exitPIN>5678</exitPIN></ExitCode>")
+            << false << "5678";
+        QTest::newRow("control-panel file's section without a PIN")
+            << pin1234 << QByteArray("<Facility><name>Hall</name></Facility>") << false << "";
+        QTest::newRow("no PIN") << QByteArray() << QByteArray() << false << "";
+        QTest::newRow("refused") << pin1234 << QByteArray() << true << "";
+    }
+    void exitPinIsTheOpenDesigns()
+    {
+        QFETCH(QByteArray, projectPin);
+        QFETCH(QByteArray, panelProject);
+        QFETCH(bool, damaged);
+        QFETCH(QString, pin);
+        const auto design = [this](const QString& name, const QByteArray& exitCode, const QByteArray& section) {
+            QByteArray panelFile = panels();
+            if (!section.isEmpty())
+                panelFile.replace("<ControlPanel>\n", "<ControlPanel>\n<Project><Property name=\"attributes\">" + section
+                                                           + "</Property></Project>\n");
+            const QByteArray project = projectFile("<ProjectInfo>" + exitCode + "</ProjectInfo>\n<Nodes>\n</Nodes>");
+            const QString path = m_dir.filePath(name + ".cpz");
+            writeFile(path, archive({member("/" + name + ".vlp", project), member("/" + name + ".cpf", panelFile)}));
+            return path;
+        };
+        MainWindow window;
+        open(window, design("Kiosk", "<ExitCode ExitPIN=\"0000\"/>", QByteArray()));
+        QCOMPARE(window.getModel()->getProject()->getExitPIN(), QString("0000"));
+        const QString next = design("Next", projectPin, panelProject);
+        if (damaged) {
+            QFile file(next);
+            QVERIFY(file.resize(file.size() - 10));
+        }
+        open(window, next);
+        QCOMPARE(window.getModel()->getPanelPath(), damaged ? QString() : next);
+        QCOMPARE(window.getModel()->getProject()->getExitPIN(), pin);
+        QCOMPARE(window.getFrame()->getInterface()->getExitPIN(), pin);
     }
 
     // A damaged archive is refused with a warning and leaves nothing of the design before it.

@@ -2,7 +2,8 @@
 // page of that size whose controls take clicks where the menus open): every text of each is painted on top
 // of the panels and both rows (the item the scene paints last at points across it belongs to the overlay),
 // whole inside the window, and a real click on an entry runs that entry. The setup menu closes as menus do
-// (Escape, a click beside it, a second click on its button) without running anything.
+// (Escape, a click beside it, a second click on its button) without running anything. The bottom row shows
+// which page is shown, whatever the number of pages, with nothing of it under the arrows.
 
 #include "TestSupport.h"
 #include "WidgetHarness.h"
@@ -15,19 +16,23 @@
 #include "MainWindow.h"
 #include "ScenePaint.h"
 #include "UArchive.h"
+#include "USettings.h"
 #include "VModeManager.h"
 #include "VQmlFrame.h"
 #include "WDropList.h"
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -53,6 +58,27 @@ QStringList examples()
     return paths;
 }
 
+// A control-panel file on the examples' canvas (a 6" desktop screen, upright) around its scenes.
+QByteArray examplesCanvasDesign(const QByteArray& scenes)
+{
+    return R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<ControlPanel>
+<Canvas><Property name="attributes"><device>Desktop</device><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation><horizcenter>1</horizcenter><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
+<Scenes>
+)xml" + scenes
+           + R"xml(</Scenes>
+</ControlPanel>
+)xml";
+}
+
+// A label 200 px wide at the left edge, y px down the page.
+QByteArray lineLabel(int id, int y, const QByteArray& text)
+{
+    return "<Control name=\"Line\" type=\"Label\"><id>" + QByteArray::number(id)
+           + "</id><Property name=\"widget\"><label><x>0</x><y>" + QByteArray::number(y)
+           + "</y><width>200</width><height>30</height><text>" + text + "</text></label></Property></Control>\n";
+}
+
 // A page of the examples' canvas whose controls take clicks where the menus open: drop lists at the top,
 // under the tool bar's setup menu, labels spread below them, and a setup button at the foot, so that its
 // menu finds no room below it, not even over the bottom row, and opens above it.
@@ -65,21 +91,12 @@ QByteArray controlsDesign()
                     + "</y><width>200</width><height>30</height><msg>Off,Low,High,Stage microphones and the lectern"
                       "</msg></droplist></Property></Control>\n";
     }
-    for (int i = 0; i < 6; ++i) {
-        controls += "<Control name=\"Line\" type=\"Label\"><id>" + QByteArray::number(20 + i)
-                    + "</id><Property name=\"widget\"><label><x>0</x><y>" + QByteArray::number(150 + 40 * i)
-                    + "</y><width>200</width><height>30</height><text>Covering line " + QByteArray::number(i)
-                    + "</text></label></Property></Control>\n";
-    }
-    return R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<ControlPanel>
-<Canvas><Property name="attributes"><device>Desktop</device><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation><horizcenter>1</horizcenter><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
-<Scenes><Scene name="Controls"><Panels><Panel name="Page 1"><Controls>
-)xml" + controls
-           + R"xml(<Control name="Setup" type="Button"><id>2</id><Property name="widget"><button><x>10</x><y>390</y><width>75</width><height>30</height><action>showSetupMenu</action><title>Setup</title></button></Property></Control>
-</Controls></Panel></Panels></Scene></Scenes>
-</ControlPanel>
-)xml";
+    for (int i = 0; i < 6; ++i)
+        controls += lineLabel(20 + i, 150 + 40 * i, "Covering line " + QByteArray::number(i));
+    return examplesCanvasDesign("<Scene name=\"Controls\"><Panels><Panel name=\"Page 1\"><Controls>\n" + controls
+                                + R"xml(<Control name="Setup" type="Button"><id>2</id><Property name="widget"><button><x>10</x><y>390</y><width>75</width><height>30</height><action>showSetupMenu</action><title>Setup</title></button></Property></Control>
+</Controls></Panel></Panels></Scene>
+)xml");
 }
 
 // So many scenes that their list does not fit above the bottom row of the examples' canvas: it scrolls.
@@ -90,21 +107,22 @@ QByteArray manyScenesDesign()
 {
     QByteArray scenes;
     for (int i = 1; i <= ManyScenes; ++i) {
-        scenes += "<Scene name=\"Scene " + QByteArray::number(i)
-                  + "\"><Panels><Panel name=\"Page 1\"><Controls><Control name=\"Line\" type=\"Label\"><id>"
-                  + QByteArray::number(i)
-                  + "</id><Property name=\"widget\"><label><x>0</x><y>150</y><width>200</width><height>30</height>"
-                    "<text>Scene "
-                  + QByteArray::number(i) + "</text></label></Property></Control></Controls></Panel></Panels></Scene>\n";
+        const QByteArray name = "Scene " + QByteArray::number(i);
+        scenes += "<Scene name=\"" + name + "\"><Panels><Panel name=\"Page 1\"><Controls>" + lineLabel(i, 150, name)
+                  + "</Controls></Panel></Panels></Scene>\n";
     }
-    return R"xml(<?xml version="1.0" encoding="UTF-8"?>
-<ControlPanel>
-<Canvas><Property name="attributes"><device>Desktop</device><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation><horizcenter>1</horizcenter><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
-<Scenes>
-)xml" + scenes
-           + R"xml(</Scenes>
-</ControlPanel>
-)xml";
+    return examplesCanvasDesign(scenes);
+}
+
+// A design of the examples' canvas with one scene of the given number of pages, each with a label naming it.
+QByteArray manyPagesDesign(int pages)
+{
+    QByteArray panels;
+    for (int i = 1; i <= pages; ++i) {
+        const QByteArray name = "Page " + QByteArray::number(i);
+        panels += "<Panel name=\"" + name + "\"><Controls>" + lineLabel(i, 150, name) + "</Controls></Panel>\n";
+    }
+    return examplesCanvasDesign("<Scene name=\"Pages\"><Panels>\n" + panels + "</Panels></Scene>\n");
 }
 
 // Every visible text an overlay shows.
@@ -182,12 +200,13 @@ bool laidOut(QQuickItem* menu)
 class Window
 {
 public:
-    explicit Window(const QString& path)
+    // Without a path the window shows nothing open, as the program starts.
+    explicit Window(const QString& path = QString())
     {
         window.setApplication(qApp);
         window.show();
         ready = QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(window.getFrame())
-            && window.openDesign(path)
+            && (path.isEmpty() || window.openDesign(path))
             && QTest::qWaitFor([this] { return named(QStringLiteral("setupButton")) != nullptr; }, Patience);
         settle();
     }
@@ -231,6 +250,33 @@ public:
         const bool shown =
             box && QTest::qWaitFor([&] { return (item = box->property("item").value<QQuickItem*>()) != nullptr; }, Patience);
         return shown ? item : nullptr;
+    }
+
+    // What the KVEX Proxy dialog shows, opened from the tool bar's setup menu and closed again with Close: its
+    // message, then " [address]" and " [OK]" when it offers the address field and OK to store it.
+    QString proxyDialogShows()
+    {
+        QQuickItem* menu = openSetupMenu();
+        QQuickItem* entry = menu ? textItem(menu, ProxyEntry) : nullptr;
+        if (!entry || !entry->parentItem())
+            return QStringLiteral("(no setup menu entry)");
+        click(entry->parentItem());
+        QPointer<QQuickItem> box = shownBox(QStringLiteral("proxyBox"));
+        if (!box)
+            return QStringLiteral("(no dialog)");
+        QQuickItem* info = findItem(box, QStringLiteral("proxyInfo"));
+        QString shown = info ? info->property("text").toString() : QStringLiteral("(no message)");
+        QQuickItem* address = findItem(box, QStringLiteral("proxyAddress"));
+        if (address && address->isVisible())
+            shown += QStringLiteral(" [address]");
+        if (textItem(box, QStringLiteral("OK")))
+            shown += QStringLiteral(" [OK]");
+        QQuickItem* close = textItem(box, QStringLiteral("Close"));
+        if (close && close->parentItem())
+            click(close->parentItem());
+        if (!QTest::qWaitFor([&box] { return !box; }, Patience))
+            shown += QStringLiteral(" (Close left it open)");
+        return shown;
     }
 
     // Runs check on every page of every scene in turn, as the user would page through them; what it found,
@@ -297,6 +343,93 @@ QString rowUncovered(Window& w, QQuickItem* menu)
     return QString();
 }
 
+QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+QString span(const QRectF& rect) { return QStringLiteral("%1..%2").arg(rect.left()).arg(rect.right()); }
+
+// The page dots the bottom row shows, left to right.
+QList<QQuickItem*> shownDots(Window& w)
+{
+    QQuickItem* row = w.named(QStringLiteral("pageDots"));
+    QList<QQuickItem*> dots;
+    for (QQuickItem* dot : row && row->isVisible() ? row->childItems() : QList<QQuickItem*>()) {
+        if (dot->isVisible() && dot->width() > 0 && dot->height() > 0)
+            dots << dot;
+    }
+    std::sort(dots.begin(), dots.end(),
+              [](QQuickItem* a, QQuickItem* b) { return sceneRect(a).left() < sceneRect(b).left(); });
+    return dots;
+}
+
+// What is wrong with how the bottom row shows that page index (from 0) of pages is shown, or nothing: a dot a
+// page, the shown page's alone in the accent colour, or the text "N / M"; every part of it painted whole
+// inside the row and clear of both arrows, so that the shown page's mark is never under an arrow or off the
+// screen.
+QString pageShownFault(Window& w, int index, int pages)
+{
+    QQuickItem* row = w.named(QStringLiteral("statusBar"));
+    QQuickItem* left = w.named(QStringLiteral("leftArrow"));
+    QQuickItem* right = w.named(QStringLiteral("rightArrow"));
+    if (!row || !left || !right)
+        return QStringLiteral("no bottom row or no arrows");
+    const QList<QQuickItem*> dots = shownDots(w);
+    QQuickItem* number = w.named(QStringLiteral("pageNumber"));
+    if (number && (!number->isVisible() || number->property("text").toString().isEmpty()))
+        number = nullptr;
+
+    QList<QPair<QString, QQuickItem*>> parts; // what the user reads the shown page from, and every other part
+    if (number) {
+        const QString expected = QStringLiteral("%1 / %2").arg(index + 1).arg(pages);
+        if (number->property("text").toString() != expected)
+            return QStringLiteral("the row says \"%1\", not \"%2\"").arg(number->property("text").toString(), expected);
+        if (number->property("truncated").toBool())
+            return QStringLiteral("\"%1\" is cut short").arg(expected);
+        parts.append({QStringLiteral("\"%1\"").arg(expected), number});
+    }
+    if (!dots.isEmpty()) {
+        if (dots.size() != pages)
+            return QStringLiteral("%1 dots for %2 pages").arg(dots.size()).arg(pages);
+        const QColor accent = w.frame()->getInterface()->property("accentColor").value<QColor>();
+        QStringList marked;
+        for (int i = 0; i < dots.size(); ++i) {
+            if (dots[i]->property("color").value<QColor>() == accent)
+                marked << QString::number(i + 1);
+        }
+        if (marked != QStringList{QString::number(index + 1)})
+            return QStringLiteral("the dots mark page(s) [%1] of %2, not page %3")
+                .arg(marked.join(QLatin1Char(',')))
+                .arg(pages)
+                .arg(index + 1);
+        if (!number)
+            parts.append({QStringLiteral("the shown page's dot"), dots[index]});
+        for (int i = 0; i < dots.size(); ++i) {
+            if (i != index || number)
+                parts.append({QStringLiteral("dot %1 of %2").arg(i + 1).arg(pages), dots[i]});
+        }
+    }
+    if (parts.isEmpty())
+        return QStringLiteral("the row shows neither page dots nor the page's number");
+
+    const QRectF rowRect = sceneRect(row).adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QRectF leftRect = sceneRect(left);
+    const QRectF rightRect = sceneRect(right);
+    for (const auto& [name, item] : std::as_const(parts)) {
+        const QRectF rect = sceneRect(item);
+        const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+        if (!rowRect.contains(rect))
+            return QStringLiteral("%1 (x %2) runs out of the row (x %3)").arg(name, span(rect), span(sceneRect(row)));
+        if (inner.intersects(leftRect) || inner.intersects(rightRect))
+            return QStringLiteral("%1 (x %2) lies under an arrow (x %3 and %4)")
+                .arg(name, span(rect), span(leftRect), span(rightRect));
+    }
+    // The mark the user reads the shown page from is the scene's topmost paint where it lies.
+    QQuickItem* mark = parts.constFirst().second;
+    QQuickItem* top = ScenePaint::topmostAt(w.root(), WidgetScene::centreOf(mark));
+    if (top != mark && !mark->isAncestorOf(top))
+        return QStringLiteral("over %1 the scene paints %2").arg(parts.constFirst().first, ScenePaint::describe(top));
+    return QString();
+}
+
 } // namespace
 
 class TstOverlays : public QObject
@@ -307,6 +440,8 @@ class TstOverlays : public QObject
     QTemporaryDir m_dir;
 
     QString controlsPath() const { return m_dir.filePath(QStringLiteral("Controls.cpf")); }
+    // The example with an amplifier of the JSON line, whose proxy dialog offers an address to store.
+    static QString amplifierPath() { return QStringLiteral(VLR_EXAMPLES_DIR "/AmpDemo.cpz"); }
     QString manyScenesPath() const { return m_dir.filePath(QStringLiteral("ManyScenes.cpf")); }
 
     // Every example, and the page whose controls lie under the menus.
@@ -476,8 +611,79 @@ private slots:
         QVERIFY(!VModeManager::instance()->getObject());
     }
 
+    // The bottom row shows which page is shown, whatever the number of pages: a dot a page while they fit
+    // between the arrows, else the page's number out of the total; nothing of it runs under an arrow or off
+    // the row. Real clicks on the arrows turn the page, round from the first to the last, and the row follows.
+    void pageShownInTheBottomRow_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("dots");        // a dot a page is shown
+        QTest::addColumn<bool>("mostThatFit"); // one dot more would come closer to an arrow than the dots' gap
+        // The examples' row leaves 222 px between its arrows: 21 dots of 6 px, 4 apart, with a gap clear of
+        // each arrow.
+        QTest::newRow("1 page") << 1 << true << false;
+        QTest::newRow("2 pages") << 2 << true << false;
+        QTest::newRow("21 pages, the most dots that fit") << 21 << true << true;
+        QTest::newRow("22 pages, one more") << 22 << false << false;
+        QTest::newRow("25 pages, as many dots would reach under the arrows") << 25 << false << false;
+        QTest::newRow("60 pages") << 60 << false << false;
+    }
+    void pageShownInTheBottomRow()
+    {
+        QFETCH(int, pages);
+        QFETCH(bool, dots);
+        QFETCH(bool, mostThatFit);
+        const QString path = m_dir.filePath(QStringLiteral("Pages%1.cpf").arg(pages));
+        QVERIFY(DesignWriter::writeFile(path, manyPagesDesign(pages)));
+        Window w(path);
+        QVERIFY(w.ready);
+        QCOMPARE(w.size(), QStringLiteral("282 x 501"));
+        QQuickItem* left = w.named(QStringLiteral("leftArrow"));
+        QQuickItem* right = w.named(QStringLiteral("rightArrow"));
+        QVERIFY(left && right);
+
+        QString fault;
+        const auto shows = [&](int index) {
+            if (w.model()->getInterfaceProperty("pageIndex").toInt() != index) {
+                fault = QStringLiteral("page %1 is shown, not page %2")
+                            .arg(w.model()->getInterfaceProperty("pageIndex").toInt() + 1)
+                            .arg(index + 1);
+                return false;
+            }
+            // The dots are laid out when the scene next polishes them.
+            fault = pageShownFault(w, index, pages);
+            return fault.isEmpty();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(0), qPrintable(fault), Patience);
+        if (dots) {
+            const QList<QQuickItem*> shown = shownDots(w);
+            QCOMPARE(shown.size(), pages);
+            if (mostThatFit) {
+                const qreal room = sceneRect(right).left() - sceneRect(left).right();
+                const qreal dot = shown[0]->width();
+                const qreal gap = sceneRect(shown[1]).left() - sceneRect(shown[0]).right();
+                QVERIFY2((pages + 1) * (dot + gap) + gap > room,
+                         qPrintable(QStringLiteral("%1 dots of %2 px, %3 apart, fit in %4 px between the arrows")
+                                        .arg(pages + 1)
+                                        .arg(dot)
+                                        .arg(gap)
+                                        .arg(room)));
+            }
+        }
+
+        // Forward one page, back to the first, and back once more: round to the last page.
+        const int second = pages > 1 ? 1 : 0;
+        w.click(right);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(second), qPrintable(fault), Patience);
+        w.click(left);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(0), qPrintable(fault), Patience);
+        w.click(left);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(pages - 1), qPrintable(fault), Patience);
+    }
+
     // The About box and the proxy dialog over every page: each text painted on top and whole; the About box
-    // centred on the canvas. A click on the About text closes it; OK in the proxy dialog stores its address.
+    // centred on the canvas. A click on the About text closes it; OK in the proxy dialog of the design with an
+    // amplifier stores its address, and the others offer none.
     void dialogsOverEveryPage_data()
     {
         QTest::addColumn<QString>("path");
@@ -523,16 +729,96 @@ private slots:
                                     .arg(canvasRect.center().y())));
             w.click(version);
             QTRY_VERIFY_WITH_TIMEOUT(!box, Patience);
-        } else {
+        } else if (path == amplifierPath()) {
             QQuickItem* address = findItem(box, QStringLiteral("proxyAddress"));
-            QVERIFY(address);
+            QVERIFY(address && address->isVisible());
             address->setProperty("text", QStringLiteral("198.51.100.7"));
             QQuickItem* ok = textItem(box, QStringLiteral("OK"));
             QVERIFY(ok && ok->parentItem());
             w.click(ok->parentItem());
             QTRY_VERIFY_WITH_TIMEOUT(!box, Patience);
             QCOMPARE(intrf->getKvexPcIp(), QStringLiteral("198.51.100.7"));
+        } else {
+            // A design without an amplifier has no proxy address to store: the dialog says so, and Close closes it.
+            QQuickItem* info = findItem(box, QStringLiteral("proxyInfo"));
+            QVERIFY(info);
+            QCOMPARE(info->property("text").toString(), QStringLiteral("This design does not use KVEX."));
+            QQuickItem* address = findItem(box, QStringLiteral("proxyAddress"));
+            QVERIFY(address && !address->isVisible());
+            QVERIFY(!textItem(box, QStringLiteral("OK")));
+            QQuickItem* close = textItem(box, QStringLiteral("Close"));
+            QVERIFY(close && close->parentItem());
+            w.click(close->parentItem());
+            QTRY_VERIFY_WITH_TIMEOUT(!box, Patience);
+            QCOMPARE(intrf->getKvexPcIp(), QStringLiteral("198.51.100.20"));
         }
+    }
+
+    // The KVEX Proxy dialog says what the open design has, whatever was opened before, also after a restart
+    // with the same settings: a design without an amplifier, and no design, do not use the line; a design with
+    // one shows its proxy before it goes online too. Online, each design writes its proxy into the settings:
+    // a design with an amplifier as it always has, before the others and after them; one without says that it
+    // has none.
+    void proxyDialogSaysWhatTheOpenDesignHas()
+    {
+        USettings::proxyStore()->clear();
+        const QString amplifier = amplifierPath();
+        const QString noRoute = QStringLiteral("There is no KVEX Proxy configured for VLD or RTC.");
+        const QString noKvex = QStringLiteral("This design does not use KVEX.");
+        // The keys a design writes when it goes online: whether it has an amplifier, the proxy kind, the message.
+        const auto stored = [] {
+            auto store = USettings::proxyStore();
+            return QStringList{store->value(QStringLiteral("isDesignHasKvex")).toString(),
+                               store->value(QStringLiteral("proxyType")).toString(),
+                               store->value(QStringLiteral("proxyInfo")).toString()}
+                .join(QLatin1String(" | "));
+        };
+        const auto online = [](Window& w) {
+            w.window.toggleConnection();
+            Window::settle();
+            return w.model()->getOnline();
+        };
+
+        QStringList shown;
+        QStringList keys;
+        auto w = std::make_unique<Window>(amplifier);
+        QVERIFY(w->ready);
+        QVERIFY(online(*w));
+        shown << "AmpDemo: " + w->proxyDialogShows();
+        keys << "AmpDemo: " + stored();
+        QVERIFY(w->window.openDesign(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        QVERIFY(online(*w));
+        shown << "Demo: " + w->proxyDialogShows();
+        keys << "Demo: " + stored();
+        // Closed, then the program starts again with the same settings and nothing open; twice, after each.
+        const auto closeAndRestart = [&](const QString& after) {
+            w->window.resetVC();
+            Window::settle();
+            shown << "nothing open after " + after + ": " + w->proxyDialogShows();
+            w.reset();
+            Window::settle();
+            w = std::make_unique<Window>();
+            shown << "restarted after " + after + ": "
+                         + (w->ready ? w->proxyDialogShows() : QStringLiteral("(no window)"));
+        };
+        closeAndRestart(QStringLiteral("Demo"));
+        QVERIFY(w->window.openDesign(amplifier));
+        Window::settle();
+        shown << "AmpDemo again, offline: " + w->proxyDialogShows();
+        QVERIFY(online(*w));
+        shown << "AmpDemo again, online: " + w->proxyDialogShows();
+        keys << "AmpDemo again: " + stored();
+        closeAndRestart(QStringLiteral("AmpDemo"));
+
+        const QString offersAddress = noRoute + QStringLiteral(" [address] [OK]");
+        QCOMPARE(shown, QStringList({"AmpDemo: " + offersAddress, "Demo: " + noKvex,
+                                     "nothing open after Demo: " + noKvex, "restarted after Demo: " + noKvex,
+                                     "AmpDemo again, offline: " + offersAddress,
+                                     "AmpDemo again, online: " + offersAddress,
+                                     "nothing open after AmpDemo: " + noKvex, "restarted after AmpDemo: " + noKvex}));
+        const QString amplifierKeys = "true | none | " + noRoute;
+        QCOMPARE(keys, QStringList({"AmpDemo: " + amplifierKeys, "Demo: false | rtc | " + noKvex,
+                                    "AmpDemo again: " + amplifierKeys}));
     }
 
     // The model's message box of a system command, over every page; its button closes it with a real click.
@@ -703,7 +989,8 @@ private slots:
     }
 
     // Every overlay closes as its Close or a click beside it does when the user presses Escape: the menus
-    // hide, a drop list's pop-up reports a cancel (-1), the About box and the proxy dialog go. A control's
+    // hide, a drop list's pop-up reports a cancel (-1), the About box and the proxy dialog go (the latter over
+    // the design with an amplifier, where it offers an address that must not be stored). A control's
     // menu is laid over the whole canvas, so a click on the top row's setup button or on the row itself only
     // closes it: no second menu opens. Nothing runs, nothing is sent or stored.
     void overlayCloses_data()
@@ -724,7 +1011,9 @@ private slots:
     {
         QFETCH(QString, overlay);
         QFETCH(QString, how);
-        Window w(controlsPath());
+        // The proxy dialog offers its address field only for a design with an amplifier.
+        const bool proxyDialog = overlay == QLatin1String("the KVEX Proxy dialog");
+        Window w(proxyDialog ? amplifierPath() : controlsPath());
         QVERIFY(w.ready);
         MQmlInterface* intrf = w.frame()->getInterface();
         intrf->setKvexPcIp(QStringLiteral("198.51.100.20"));
@@ -737,7 +1026,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
 
         QQuickItem* dropList = w.control(true);
-        QVERIFY(dropList);
+        QVERIFY(dropList || proxyDialog);
         if (overlay == QLatin1String("a drop list's pop-up")) {
             // An entry chosen before, so that the pop-up opens with it highlighted: a cancel reports -1, not
             // the entry shown.
@@ -750,7 +1039,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!popup, Patience);
             QCOMPARE(dropList->property("currentText").toString(), QStringLiteral("Low"));
         }
-        const QString shownEntry = dropList->property("currentText").toString();
+        const QString shownEntry = dropList ? dropList->property("currentText").toString() : QString();
 
         // Opened as the user opens it; a menu is closed once hidden, a pop-up or a dialog once gone.
         QPointer<QQuickItem> shown;
@@ -784,7 +1073,7 @@ private slots:
             QVERIFY(shown);
             if (!isAbout) {
                 QQuickItem* address = findItem(shown, QStringLiteral("proxyAddress"));
-                QVERIFY(address);
+                QVERIFY(address && address->isVisible());
                 address->setProperty("text", QStringLiteral("198.51.100.7"));
             }
         }
@@ -820,11 +1109,82 @@ private slots:
         QVERIFY(!proxy->property("item").value<QObject*>());
         QVERIFY(!VModeManager::instance()->getObject());
         QCOMPARE(intrf->getKvexPcIp(), QStringLiteral("198.51.100.20"));
-        QCOMPARE(dropList->property("currentText").toString(), shownEntry);
+        if (dropList)
+            QCOMPARE(dropList->property("currentText").toString(), shownEntry);
         if (choices) {
             QCOMPARE(choices->size(), 1);
             QCOMPARE(choices->at(0).at(0).toInt(), -1);
         }
+    }
+
+    // The model's message dialogs that a setup button's menu opens in the panel close on Escape as on OK:
+    // nothing else opens or runs. The dialog waits in a loop of its own, so the key is pressed from inside it;
+    // a dialog that stays is ended there after a while, so that the test goes on to report it.
+    void messageDialogCloses_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("how");
+        for (const QString& entry : {ProjectEntry, StatusEntry}) {
+            QTest::addRow("%s, Escape", qPrintable(entry)) << entry << "escape";
+            QTest::addRow("%s, OK", qPrintable(entry)) << entry << "ok";
+        }
+    }
+    void messageDialogCloses()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, how);
+        Window w(controlsPath());
+        QVERIFY(w.ready);
+        w.frame()->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
+        QQuickItem* button = w.control(false);
+        QVERIFY(button);
+        w.click(button);
+        QQuickItem* menu = button->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible() && textItem(menu, entry), Patience);
+        QVERIFY(laidOut(menu));
+
+        QString title;
+        QString pressed;
+        bool endedByTheTest = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&] {
+            endedByTheTest = true;
+            VModeManager::instance()->cancelObject();
+        });
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QQuickItem*>(VModeManager::instance()->getObject());
+            if (!dialog || dialog == menu || !dialog->isVisible())
+                return;
+            watch.stop();
+            title = dialog->property("title").toString();
+            if (how == QLatin1String("escape")) {
+                QTest::keyClick(w.frame(), Qt::Key_Escape);
+                pressed = QStringLiteral("Escape");
+            } else if (QQuickItem* ok = findItem(dialog, QStringLiteral("button"))) {
+                w.click(ok);
+                pressed = QStringLiteral("OK");
+            }
+            guard.start(Patience);
+        });
+        watch.start();
+        QQuickItem* text = textItem(menu, entry);
+        QVERIFY(text && text->parentItem());
+        w.click(text->parentItem());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!pressed.isEmpty() && !VModeManager::instance()->getObject(), Patience * 3);
+        QCOMPARE(title, entry);
+        QVERIFY2(!endedByTheTest, qPrintable(entry + " was still open " + QString::number(Patience) + " ms after "
+                                             + pressed));
+        // Nothing else opened or ran.
+        QTest::qWait(100);
+        QVERIFY(!VModeManager::instance()->getObject());
+        QVERIFY(!menu->isVisible());
+        QVERIFY(m_dialogs->requests.isEmpty());
     }
 };
 

@@ -105,7 +105,6 @@ private slots:
         m_dialogs.clear();
         m_root = std::make_unique<HRoot>();
         m_project = std::make_unique<MProject>();
-        MProject::s_exitPIN.clear();
         USettings::proxyStore()->clear();
     }
 
@@ -183,7 +182,9 @@ private slots:
         QFETCH(QStringList, triples);
         QFETCH(QString, dialog);
         QFETCH(QString, pin);
-        MProject::s_exitPIN = "earlier design";
+        QString exitSection = MProject::kExitCode;
+        QString exitKey = "exitPIN";
+        m_project->processAttributes(exitSection, exitKey, "earlier design");
         for (int i = 0; i + 2 < triples.size(); i += 3) {
             QString section = triples.at(i);
             QString key = triples.at(i + 1);
@@ -191,7 +192,7 @@ private slots:
         }
         QCOMPARE(m_project->getDialogString(), dialog);
         if (triples.contains("Facility"))
-            QCOMPARE(MProject::getExitPIN(), pin);
+            QCOMPARE(m_project->getExitPIN(), pin);
     }
 
     void recordFromProjectFile()
@@ -209,11 +210,55 @@ private slots:
                  QString("Facility\nNone\n\nBusiness Manager\nAnn\nann@example.org\n100\n\nEngineer\nEd\ned@example.org\n"
                          "200\n\nCustomer\nCy\nMain St\ncy@example.org\n300\n\n"));
         // The project file spells the PIN attribute "ExitPIN".
-        QCOMPARE(MProject::getExitPIN(), QString());
+        QCOMPARE(m_project->getExitPIN(), QString());
         QVERIFY(load(projectFile("<ProjectInfo><ExitCode ExitPIN=\"2222\"/></ProjectInfo>")));
-        QCOMPARE(MProject::getExitPIN(), QString("2222"));
+        QCOMPARE(m_project->getExitPIN(), QString("2222"));
         // A design that does not mention a field keeps the earlier value.
         QVERIFY(m_project->getDialogString().contains("Ann"));
+    }
+
+    // The exit PIN is the record's own: a project file read into another record, or checked (into a record of
+    // the check's own, whether the check passes or refuses the file), leaves this record's PIN as it was.
+    void exitPinBelongsToItsRecord_data()
+    {
+        QTest::addColumn<QString>("read"); // "load" into another record, "check", "refused check"
+        QTest::newRow("loaded into another record") << "load";
+        QTest::newRow("checked") << "check";
+        QTest::newRow("checked and refused after the PIN") << "refused check";
+    }
+    void exitPinBelongsToItsRecord()
+    {
+        QFETCH(QString, read);
+        QVERIFY(load(projectFile("<ProjectInfo><ExitCode ExitPIN=\"0000\"/></ProjectInfo>")));
+        QCOMPARE(m_project->getExitPIN(), QString("0000"));
+
+        const QString other = m_dir.path() + "/other.vlp";
+        QVERIFY(writeFile(other, projectFile("<ProjectInfo><ExitCode ExitPIN=\"2222\"/></ProjectInfo>\n<Nodes/>"
+                                             + QByteArray(read == "refused check" ? "<Broken>" : ""))));
+        if (read == "load") {
+            HRoot root;
+            MProject project;
+            QVERIFY(XVLPHandler::load(other, &root, &project, false));
+            QCOMPARE(project.getExitPIN(), QString("2222"));
+        } else {
+            QString reason;
+            QCOMPARE(XVLPHandler::check(other, &reason), read == "check");
+            QCOMPARE(reason.isEmpty(), read == "check");
+            QVERIFY(m_dialogs.isEmpty());
+        }
+        QCOMPARE(m_project->getExitPIN(), QString("0000"));
+    }
+
+    // A reset record is the record of no project: the fresh record's text, and no exit PIN.
+    void resetForgetsEverything()
+    {
+        const QString fresh = m_project->getDialogString();
+        QVERIFY(load(projectFile("<ProjectInfo><Facility name=\"Hall\"/><Engineer name=\"Ed\"/>"
+                                 "<ExitCode ExitPIN=\"0000\"/></ProjectInfo>")));
+        QCOMPARE(m_project->getExitPIN(), QString("0000"));
+        m_project->reset();
+        QCOMPARE(m_project->getDialogString(), fresh);
+        QCOMPARE(m_project->getExitPIN(), QString());
     }
 
     // --- building the device tree -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include "DesignWriter.h"
 #include "HChassis.h"
 #include "HNodeFactory.h"
 #include "HRCGroup.h"
@@ -11,9 +12,11 @@
 #include "HRCRoom.h"
 #include "RCCombo.h"
 #include "RCGroup.h"
+#include "XVLPHandler.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 using Lists = QList<QList<int>>;
@@ -57,6 +60,28 @@ QString combosOf(HRCGroupInfo& state, int group)
     return text(result);
 }
 
+// A project file's body: a main processor whose room combiner blocks define rooms 1 to 3 of group 1, the
+// group, and its assignment.
+QByteArray roomDesign()
+{
+    QByteArray rooms;
+    for (int room = 1; room <= 3; ++room)
+        rooms += "<Node className=\"Quorvan.Forgel.Nodes.StandardRoomCombiner\" typeNumber=\"0\">"
+                 "<Property name=\"title\" value=\"Standard Room Combiner\"/><Property name=\"label\" value=\"Hall\"/>"
+                 "<Property name=\"nodeID\" value=\"" + QByteArray::number(20 + room) + "\"/>"
+                 "<Property name=\"roomNumber\" value=\"" + QByteArray::number(room) + "\"/>"
+                 "<Property name=\"rcGroupNumber\" value=\"1\"/>"
+                 "<Property name=\"roomName\" value=\"Room" + QByteArray::number(room) + "\"/></Node>\n";
+    return "<ProjectInfo><Facility name=\"Hall\"/></ProjectInfo>\n<Nodes>\n"
+           "<Node className=\"Quorvan.Forgel.Nodes.Devices.QDX\" typeNumber=\"0\">"
+           "<Property name=\"title\" value=\"QDX-20 (Main)\"/><Property name=\"nodeID\" value=\"1\"/>"
+           "<Property name=\"deviceType\" value=\"QDX-20\"/><Property name=\"ipAddress\" value=\"127.0.0.1\"/>"
+           "<Property name=\"isMainQDX\" value=\"True\"/></Node>\n"
+           + rooms
+           + "</Nodes>\n<RCGroups><RCGroup id=\"1\"><Property name=\"label\" value=\"Ballroom\"/></RCGroup></RCGroups>\n"
+             "<Assignment><RCGroup id=\"1\"/></Assignment>";
+}
+
 // Every room record names the combination that holds its room.
 bool indexesAgree(HRCGroupInfo& state, int group)
 {
@@ -74,8 +99,6 @@ class TestRooms : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { HRCGroupInfo::resetLastGrcResponse(); }
-
     // --- the state ---------------------------------------------------------------------------------------------
 
     void combinationsFollowRoomCount_data()
@@ -153,7 +176,7 @@ private slots:
         place(state, 2, {{}, {}}); // changed here since
         state.setCombosFromGRCResponse(reply);
         QCOMPARE(combosOf(state, 2), text(Lists{{}, {}}));
-        HRCGroupInfo::resetLastGrcResponse();
+        state.resetLastGrcResponse();
         state.setCombosFromGRCResponse(reply);
         QCOMPARE(combosOf(state, 2), text(Lists{{1, 2}, {3, 4}}));
 
@@ -163,6 +186,39 @@ private slots:
         QCOMPARE(combosOf(state, 2), text(Lists{{2}, {3, 4}}));
         state.setCombosFromGRCResponse(reply);
         QCOMPARE(combosOf(state, 2), text(Lists{{1, 2}, {3, 4}}));
+    }
+
+    // The last reply is the state's own: another chassis' state taking the same reply, or a design with a
+    // room-combining group read only to be checked (whose group makes its rooms afresh in the check's own
+    // tree), does not make this state apply its unchanged reply again.
+    void lastReplyIsTheStateOwn_data()
+    {
+        QTest::addColumn<bool>("checkADesign"); // else another state takes the same reply
+        QTest::newRow("another state takes the same reply") << false;
+        QTest::newRow("a design with a room group is checked") << true;
+    }
+    void lastReplyIsTheStateOwn()
+    {
+        QFETCH(bool, checkADesign);
+        HRCGroupInfo state;
+        fill(state, 1, 4);
+        const QString reply = QStringLiteral("GRC 1,[1,2][3,4]\r");
+        state.setCombosFromGRCResponse(reply);
+        place(state, 1, {{}, {}}); // changed here since
+        if (checkADesign) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("Hall.vlp"));
+            QVERIFY(DesignWriter::writeFile(path, DesignWriter::projectFile(roomDesign())));
+            QString reason;
+            QVERIFY2(XVLPHandler::check(path, &reason), qPrintable(reason));
+        } else {
+            HRCGroupInfo other;
+            fill(other, 1, 4);
+            other.setCombosFromGRCResponse(reply);
+            QCOMPARE(combosOf(other, 1), text(Lists{{1, 2}, {3, 4}}));
+        }
+        state.setCombosFromGRCResponse(reply);
+        QCOMPARE(combosOf(state, 1), text(Lists{{}, {}}));
     }
 
     void namesColoursAndMissingEntries()

@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QStatusBar>
 #include <QToolBar>
@@ -82,6 +84,54 @@ private slots:
         auto* statusBar = window.findChild<QStatusBar*>("statusBar");
         QVERIFY(statusBar);
         QVERIFY(statusBar->isHidden());
+    }
+
+    // Started with nothing open, the window is the one every example opens in (284x565 on a desktop screen,
+    // as under Xvfb): the canvas lies whole in the window's central area, its bottom row and arrows too, and
+    // opening a design leaves the window as it is.
+    void freshWindowIsTheExamplesWindow()
+    {
+        VQmlFrame::setScreenResolution(VQmlFrame::DesktopResolution);
+        const auto screenAgain = qScopeGuard([] { VQmlFrame::setScreenResolution(0); });
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* splitter = window.findChild<QSplitter*>();
+        QVERIFY(splitter && splitter->count() == 1);
+        QWidget* scene = splitter->widget(0);
+        const auto sceneCut = [&window, scene]() -> QString {
+            QWidget* central = window.centralWidget();
+            const QRect shown(scene->mapTo(central, QPoint(0, 0)), scene->size());
+            const CCanvas* canvas = window.getCanvas();
+            if (shown.size() != QSize(canvas->getWidth(), canvas->getHeight()))
+                return QStringLiteral("the scene is %1x%2, the canvas %3x%4")
+                    .arg(shown.width())
+                    .arg(shown.height())
+                    .arg(canvas->getWidth())
+                    .arg(canvas->getHeight());
+            if (!central->rect().contains(shown))
+                return QStringLiteral("the scene (%1x%2 at %3,%4) is cut by the window's %5x%6 central area")
+                    .arg(shown.width())
+                    .arg(shown.height())
+                    .arg(shown.x())
+                    .arg(shown.y())
+                    .arg(central->width())
+                    .arg(central->height());
+            return QString();
+        };
+        const QSize fresh = window.size();
+        QString cut = sceneCut();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        QCOMPARE(window.minimumSize(), fresh);
+        QCOMPARE(window.maximumSize(), fresh);
+
+        QVERIFY(window.openDesign(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        QTest::qWait(50);
+        QCOMPARE(fresh, window.size());
+        QCOMPARE(fresh, QSize(284, 565));
+        cut = sceneCut();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     void menusAndToolBar()

@@ -166,6 +166,8 @@ void TstTools::screenshotIsTheWindow_data()
     // Every example's window on a desktop screen (and on a display started with Xvfb).
     const QString demo = QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz");
     QTest::newRow("Demo.cpz") << demo << QStringList() << QSize(284, 565);
+    // With no design the window is that same one, before anything opens.
+    QTest::newRow("no design") << QString() << QStringList() << QSize(284, 565);
     QTest::newRow("ReceiveDemo.cpz") << QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz") << QStringList()
                                      << QSize(284, 565);
     QTest::newRow("Demo.cpz, setup menu over Info")
@@ -188,7 +190,8 @@ void TstTools::screenshotIsTheWindow()
     const QString picture = home.filePath(QStringLiteral("window.png"));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(SCREENSHOT), QStringList{picture, design} + options);
+    process.start(QStringLiteral(SCREENSHOT),
+                  (design.isEmpty() ? QStringList{picture} : QStringList{picture, design}) + options);
     QVERIFY2(process.waitForStarted(Patience), qPrintable(process.errorString()));
     QVERIFY(process.waitForFinished(6 * Patience));
     const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());

@@ -9,9 +9,11 @@
 #include "DesignWriter.h"
 #include "IIPAddress.h"
 #include "IKvexEndpoint.h"
+#include "IRestAPIClient.h"
 #include "ITcpClient.h"
 #include "ITcpServer.h"
 #include "MModel.h"
+#include "MProject.h"
 #include "MQmlInterface.h"
 #include "MainWindow.h"
 #include "PFileProtocol.h"
@@ -104,6 +106,35 @@ QByteArray receiverDesign()
     panels.replace("</Controls>", button + "</Controls>");
     const QByteArray project = projectFile("<ProjectInfo><Facility name=\"Receiver\"/></ProjectInfo>\n<Nodes>\n</Nodes>");
     return archive({member("/Receiver.vlp", project), member("/Receiver.cpf", panels)});
+}
+
+// A control-panel file whose Project section carries the exit PIN (without the section when pin is null: a
+// section without a PIN would take the project file's away); left open, it is cut before its end, so that
+// reading it fails.
+QByteArray panelFileWithPin(const QByteArray& scene, const QByteArray& pin, bool leftOpen = false)
+{
+    QByteArray panels = panelFile(scene);
+    if (!pin.isNull())
+        panels.replace("<ControlPanel>\n", "<ControlPanel>\n<Project><Property name=\"attributes\"><Facility><name>"
+                                               + scene + "</name></Facility><ExitCode><exitPIN>" + pin
+                                               + "</exitPIN></ExitCode></Property></Project>\n");
+    if (leftOpen)
+        panels.truncate(panels.indexOf("</Scenes>"));
+    return panels;
+}
+
+// A design archive whose project file's ExitCode element carries projectPin and whose control-panel file's
+// Project section carries panelPin (each left out when null). projectTail follows the project file's devices
+// (an unclosed element makes the project file fail there); panelLeftOpen cuts the control-panel file short.
+QByteArray designWithPins(const QByteArray& scene, const QByteArray& projectPin, const QByteArray& panelPin,
+                          const QByteArray& projectTail = QByteArray(), bool panelLeftOpen = false)
+{
+    QByteArray info = "<ProjectInfo><Facility name=\"" + scene + "\"/>";
+    if (!projectPin.isNull())
+        info += "<ExitCode ExitPIN=\"" + projectPin + "\"/>";
+    info += "</ProjectInfo>\n<Nodes>\n</Nodes>" + projectTail;
+    return archive({member("/" + QString(scene) + ".vlp", projectFile(info)),
+                    member("/" + QString(scene) + ".cpf", panelFileWithPin(scene, panelPin, panelLeftOpen))});
 }
 
 QByteArray sha(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
@@ -442,7 +473,9 @@ private slots:
         USettings::settingsFile()->remove("Transfer/MaxDesignBytes");
         PFileProtocol::setTemporaryFileOpener(nullptr);
         PFileProtocol::setTemporaryCreateHook(nullptr);
+        IRestAPIClient::setPostHook(nullptr);
         QFile::remove(stored());
+        QDir(stored()).removeRecursively();
         QFile::remove(stored() + "t");
         QDir(stored() + "t").removeRecursively();
         // A poll still waiting (its test failed before the poll's moment came) goes with its test.
@@ -1000,6 +1033,132 @@ private slots:
         QVERIFY(!USettings::proxyStore()->contains("isKvexIpSet"));
     }
 
+    // The exit PIN is the open design's. A received design that is declined, or refused by its check, leaves it
+    // as it was, whatever PIN it carries and wherever it carries it (its project file's ExitCode element, its
+    // control-panel file's Project section, a bare control-panel file's, both files at once, an empty one):
+    // the bridge the window reads it from answers the open design's PIN, and Exit... asks for that PIN or
+    // quits as before the receive. Only Yes makes the received design's PIN (or none) the window's.
+    void receivedDesignLeavesTheExitPin_data()
+    {
+        QTest::addColumn<QString>("kiosk"); // the open design's PIN ("" for none)
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("after"); // the window's PIN after the receive
+        const QByteArray none;
+        const QByteArray broken = "<Broken>";
+        QTest::newRow("project file's PIN declined") << "" << designWithPins("Arrived", "1234", none) << false << false << "";
+        QTest::newRow("project file's PIN refused after it")
+            << "" << designWithPins("Arrived", "1234", none, broken) << true << false << "";
+        QTest::newRow("project file's PIN declined, the kiosk's kept")
+            << "0000" << designWithPins("Arrived", "1234", none) << false << false << "0000";
+        QTest::newRow("empty project file's PIN declined, the kiosk's kept")
+            << "0000" << designWithPins("Arrived", "", none) << false << false << "0000";
+        QTest::newRow("project file's PIN refused, the kiosk's kept")
+            << "0000" << designWithPins("Arrived", "1234", none, broken) << true << false << "0000";
+        QTest::newRow("control-panel file's PIN declined")
+            << "" << designWithPins("Arrived", none, "1234") << false << false << "";
+        QTest::newRow("control-panel file's PIN refused, the kiosk's kept")
+            << "0000" << designWithPins("Arrived", none, "1234", QByteArray(), true) << true << false << "0000";
+        QTest::newRow("bare control-panel file's PIN declined")
+            << "" << panelFileWithPin("Arrived", "1234") << false << false << "";
+        QTest::newRow("PIN in both files declined, the kiosk's kept")
+            << "0000" << designWithPins("Arrived", "1234", "5678") << false << false << "0000";
+        QTest::newRow("no PIN declined, the kiosk's kept")
+            << "0000" << designWithPins("Arrived", none, none) << false << false << "0000";
+        QTest::newRow("project file's PIN taken") << "" << designWithPins("Arrived", "1234", none) << false << true << "1234";
+        QTest::newRow("control-panel file's PIN taken")
+            << "" << designWithPins("Arrived", none, "1234") << false << true << "1234";
+        QTest::newRow("no PIN taken over the kiosk's") << "0000" << designWithPins("Arrived", none, none) << false << true << "";
+    }
+    void receivedDesignLeavesTheExitPin()
+    {
+        QFETCH(QString, kiosk);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        QFETCH(bool, yes);
+        QFETCH(QString, after);
+        m_questionAnswer = yes;
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign("Kiosk.cpz", designWithPins("Kiosk", kiosk.isEmpty() ? QByteArray() : kiosk.toUtf8(),
+                                                              QByteArray())));
+        MModel* model = window.getModel();
+        MQmlInterface* bridge = window.getFrame()->getInterface();
+        QCOMPARE(model->getProject()->getExitPIN(), kiosk);
+        QCOMPARE(bridge->getExitPIN(), kiosk);
+
+        QTcpSocket peer;
+        startPeer(peer, bytes, PeerEnd::Close);
+        QCOMPARE(bridge->postCommand("system", "Receive..."), yes);
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), refused ? 0 : 1);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), refused ? 1 : 0);
+        QCOMPARE(model->getInterfaceProperty("sceneTitle").toString(), QString(yes ? "Arrived" : "Kiosk"));
+        QCOMPARE(model->getProject()->getExitPIN(), after);
+        QCOMPARE(bridge->getExitPIN(), after);
+        // Exit... asks for the PIN when there is one; without one it quits (a no-op while no event loop runs).
+        QSignalSpy passcode(bridge, SIGNAL(showExitPasscodeDialog()));
+        QVERIFY(model->systemSettings("Exit"));
+        QCOMPARE(passcode.count(), after.isEmpty() ? 0 : 1);
+    }
+
+    // Until the user answers Yes, no amplifier a received design names is asked for anything: its check reads
+    // the amplifier's address without starting the poll, so the amplifier line's post hook sees no request
+    // while the question waits, after No or after a refusal (a listener could not tell: the check's tree goes
+    // before a request would leave). After Yes the open design's amplifier is polled at once.
+    void checkedAmplifierIsNotPolled_data()
+    {
+        QTest::addColumn<bool>("refused"); // the project file stops being read after its devices
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("refused") << true << false;
+        QTest::newRow("accepted") << false << true;
+    }
+    void checkedAmplifierIsNotPolled()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, yes);
+        // The open design's amplifier line has no amplifier to reach on this port.
+        IKvexEndpoint::setPortOverride(unusedLoopbackPort());
+        QStringList posts;
+        IRestAPIClient::setPostHook([&posts](const QString& host, const QJsonDocument&, IRestAPIClient::ReplyBody) {
+            posts << host;
+        });
+        const QByteArray amplifier = "<Nodes>\n<Node className=\"Quorvan.Forgel.Nodes.Devices.QDX\" typeNumber=\"0\">"
+                                     "<Property name=\"title\" value=\"KVEX330 (Stage)\"/><Property name=\"nodeID\" value=\"2\"/>"
+                                     "<Property name=\"deviceType\" value=\"KVEX330\"/>"
+                                     "<Property name=\"ipAddress\" value=\"127.0.0.1\"/></Node>\n</Nodes>";
+        const QByteArray project = projectFile("<ProjectInfo><Facility name=\"Arrived\"/></ProjectInfo>\n" + amplifier
+                                               + (refused ? "<Broken>" : ""));
+        const QByteArray bytes = archive({member("/Arrived.vlp", project), member("/Arrived.cpf", panelFile("Arrived"))});
+        int whileAsked = -1;
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind != UDialogs::Kind::Question)
+                return QVariant();
+            whileAsked = int(posts.size());
+            return QVariant(yes);
+        });
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        QTcpSocket peer;
+        startPeer(peer, bytes, PeerEnd::Close);
+        QCOMPARE(window.getFrame()->getInterface()->postCommand("system", "Receive..."), yes);
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), refused ? 0 : 1);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), refused ? 1 : 0);
+        QCOMPARE(whileAsked, refused ? -1 : 0);
+        if (yes) {
+            QCOMPARE(window.getModel()->getPanelPath(), stored());
+            QVERIFY2(posts.size() >= 2, qPrintable(posts.join(", ")));
+            QCOMPARE(posts.first(), QString("127.0.0.1"));
+            return;
+        }
+        QTest::qWait(200);
+        QVERIFY2(posts.isEmpty(), qPrintable(posts.join(", ")));
+    }
+
     // Until the user answers Yes, nothing of a received design reaches a device it names: its check reads the
     // project file without starting any link, so listeners where its processor, amplifier and loudspeaker array
     // are see nothing while the question waits, after No, or after a refusal of the design. (After Yes the
@@ -1459,6 +1618,57 @@ private slots:
         QVERIFY2(closedWhileShown, "the sender was still connected while the failure box waited");
     }
 
+    // Every box of a receive that failed has the title of the receive's other boxes (the wait and the
+    // question), whichever way it failed, and leaves what was stored as it was.
+    void receiveFailureBoxTitle_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<PeerEnd>("end");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("too large") << QByteArray(5000, 'x') << PeerEnd::Stay << "The design is larger than 4000 bytes.";
+        QTest::newRow("idle") << design("Arrived").left(100) << PeerEnd::Stay << "Nothing arrived for 0.4 seconds.";
+        QTest::newRow("not a complete design") << QByteArray(3000, '\x7f') << PeerEnd::Close
+                                               << "are not a complete control-panel design.";
+        QTest::newRow("cannot be opened")
+            << archive({member("/Old.vlp", projectFile("<Nodes/>", "4.1")), member("/Old.cpf", panelFile("Old"))})
+            << PeerEnd::Close << "cannot be opened; nothing was changed.";
+        QTest::newRow("store failure") << design("Arrived") << PeerEnd::Close
+                                       << "The received design could not be stored as " + stored() + ".";
+    }
+    void receiveFailureBoxTitle()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(PeerEnd, end);
+        QFETCH(QString, says);
+        ITcpServer::setIdleTimeout(400);
+        USettings::settingsFile()->setValue("Transfer/MaxDesignBytes", 4000);
+        const bool storeFails = QByteArray(QTest::currentDataTag()) == "store failure";
+        if (storeFails) {
+            // The stored design's name is taken by a folder that holds a file: the design cannot replace it.
+            USettings::settingsFile()->remove("Transfer/MaxDesignBytes");
+            QVERIFY(QDir().mkpath(stored()));
+            writeFile(stored() + "/kept", "KEPT");
+        } else {
+            writeFile(stored(), "EARLIER");
+        }
+        MainWindow window;
+        window.setApplication(qApp);
+        QTcpSocket peer;
+        startPeer(peer, bytes, end);
+        QVERIFY(!window.getFrame()->getInterface()->postCommand("system", "Receive..."));
+
+        const auto warnings = requestsOf(UDialogs::Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].text.startsWith("Receive Mode Failure: ") && warnings[0].text.contains(says),
+                 qPrintable(warnings[0].text));
+        QCOMPARE(warnings[0].title, QString("Receive Control Panel..."));
+        if (storeFails)
+            QCOMPARE(readAll(stored() + "/kept"), QByteArray("KEPT"));
+        else
+            QCOMPARE(readAll(stored()), QByteArray("EARLIER"));
+        QVERIFY(!QFileInfo::exists(stored() + "t"));
+    }
+
     // Every receive that goes wrong keeps the design received before and opens nothing.
     void hostileReceives_data()
     {
@@ -1533,6 +1743,7 @@ private slots:
             QCOMPARE(warnings.size(), 1);
             QVERIFY2(warnings[0].text.startsWith("Receive Mode Failure: "), qPrintable(warnings[0].text));
             QVERIFY2(warnings[0].text.contains(warning), qPrintable(warnings[0].text));
+            QCOMPARE(warnings[0].title, QString("Receive Control Panel..."));
         }
         QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), tag == "declined" ? 1 : 0);
         // Nothing was opened; the design that was online polls again.

@@ -439,7 +439,7 @@ private slots:
         rig.group->setQueryResponse(QStringLiteral("GRC 1,[1,3,4]"));
         QTRY_COMPARE(strip->getRoomNames(), (QStringList{"Lobby", "Stage"}));
         QCOMPARE(changed.count(), 2);
-        HRCGroupInfo::resetLastGrcResponse();
+        rig.chassis.getRCGroupInfo()->resetLastGrcResponse();
         rig.group->setQueryResponse(QStringLiteral("GRC 1,[1,3,4]"));
         QTest::qWait(20);
         QCOMPARE(changed.count(), 2);

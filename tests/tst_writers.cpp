@@ -469,8 +469,6 @@ private slots:
 
     void projectWithoutFacilityOrPin()
     {
-        const QString savedPin = MProject::s_exitPIN;
-        MProject::s_exitPIN.clear();
         MProject project;
         QString section = "Facility", key = "name";
         project.processAttributes(section, key, "None");
@@ -480,7 +478,6 @@ private slots:
             writer.setByteArray(&written);
             QVERIFY(project.write(&writer));
         }
-        MProject::s_exitPIN = savedPin;
         QVERIFY(written.contains("\t\t<Facility>\n\t\t\t<name>None</name>\n\t\t</Facility>\n"));
         QVERIFY(!written.contains("ExitCode"));
     }

@@ -1,13 +1,16 @@
 #include "KvexRestApiRepository.h"
 
 #include "IKvexEndpoint.h"
+#include "IRestAPIClient.h"
 
 #include <QDebug>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -139,6 +142,21 @@ void KvexRestApiRepository::_postKvexRestRequest(const QJsonDocument& document)
         qWarning() << "Trying to POST while KVEX IP is not set.";
         return;
     }
+    // A hook set for the amplifier line takes the poll's posts as it takes every other post of the line.
+    if (const IRestAPIClient::PostHook hook = IRestAPIClient::hookFor(m_address)) {
+        ++m_inFlight;
+        QPointer<KvexRestApiRepository> self(this);
+        // A hook may answer more than once; the request stops counting as in flight at its first answer.
+        auto answered = std::make_shared<bool>(false);
+        hook(m_address, document, [self, answered](const QByteArray& body) {
+            if (!self)
+                return;
+            if (!std::exchange(*answered, true))
+                self->requestEnded();
+            self->finishRequest(QNetworkReply::NoError, QString(), body);
+        });
+        return;
+    }
     const QUrl url = IKvexEndpoint::restUrl(m_address);
     if (!url.isValid()) {
         qWarning() << "Not polling the amplifier: not a plain host address:" << m_address;
@@ -160,16 +178,30 @@ void KvexRestApiRepository::onNetworkReplyFinished(QNetworkReply* reply)
 {
     if (!reply)
         return;
+    reply->deleteLater();
+    requestEnded();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError)
+        finishRequest(error, IKvexEndpoint::networkErrorText(error, reply->errorString()), QByteArray());
+    else
+        finishRequest(error, QString(), reply->readAll());
+}
+
+void KvexRestApiRepository::requestEnded()
+{
     if (m_inFlight > 0)
         --m_inFlight;
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        const QString text = IKvexEndpoint::networkErrorText(reply->error(), reply->errorString());
-        noteAnswered(false, text);
-        emit kvexRestReplyError(text, reply->error());
+}
+
+void KvexRestApiRepository::finishRequest(QNetworkReply::NetworkError error, const QString& errorText,
+                                          const QByteArray& body)
+{
+    if (error != QNetworkReply::NoError) {
+        noteAnswered(false, errorText);
+        emit kvexRestReplyError(errorText, error);
     } else {
         noteAnswered(true, QString());
-        _parseApiResponse(reply->readAll());
+        _parseApiResponse(body);
     }
     if (m_inFlight == 0 && std::exchange(m_pollWhenAnswered, false))
         onPollLoopTimeout();

@@ -54,6 +54,11 @@ public slots:
 
 private:
     void _postKvexRestRequest(const QJsonDocument& document);
+    /// A request is no longer in flight.
+    void requestEnded();
+    /// One answer to a request of the poll: an error text, or a body to read; then a poll asked for while
+    /// this one was in flight goes out.
+    void finishRequest(QNetworkReply::NetworkError error, const QString& errorText, const QByteArray& body);
     void _parseCombinedOutputResponse(const QJsonArray& values);
     void storeOutputMute(int channel, bool muted);
     void storeOutputGain(int channel, double gain);

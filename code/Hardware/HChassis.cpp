@@ -25,6 +25,11 @@ const QString KeyProxyInfo = QStringLiteral("proxyInfo");
 const QString KeyProxyType = QStringLiteral("proxyType");
 const QString KeyKvexIpSet = QStringLiteral("isKvexIpSet");
 const QString KeyKvexIp = QStringLiteral("kvexIp");
+// Set once a design with an amplifier has run and a design without one followed (see storeDesignWithoutKvex).
+const QString KeyKvexIpKept = QStringLiteral("isKvexIpKept");
+const QString NoKvexProxyInfo = QStringLiteral("This design does not use KVEX.");
+// The kind that shows no address to type: nothing of the line runs.
+const QString NoKvexProxyType = QStringLiteral("rtc");
 constexpr int ProxyMonitorIntervalMs = 1000;
 constexpr uint HighestPort = 65535;
 } // namespace
@@ -143,16 +148,50 @@ bool HChassis::findInDict(const QString& dict, const QString& model)
 
 // --- transport -------------------------------------------------------------------------
 
-bool HChassis::designHasKvexChassis()
+bool HChassis::designHasKvexChassis(HNode* root)
+{
+    return firstKvexChassis(root) != nullptr;
+}
+
+HChassis* HChassis::firstKvexChassis(HNode* root)
 {
     QList<HNode*> chassis;
-    getRoot()->getNodeList(QStringLiteral("Chassis"), &chassis);
+    if (root)
+        root->getNodeList(QStringLiteral("Chassis"), &chassis);
     for (HNode* node : std::as_const(chassis)) {
         auto* other = qobject_cast<HChassis*>(node);
         if (other && other->isKvexChassis())
-            return true;
+            return other;
     }
-    return false;
+    return nullptr;
+}
+
+QString HChassis::proxyInfo(HNode* root)
+{
+    // Worked out from the open design, not read back from the store: the store holds what the last design
+    // taken online wrote, which may be another design's, or one of an earlier run of the program.
+    const HChassis* amplifier = firstKvexChassis(root);
+    return amplifier ? amplifier->kvexProxy().info : NoKvexProxyInfo;
+}
+
+QString HChassis::proxyType(HNode* root)
+{
+    const HChassis* amplifier = firstKvexChassis(root);
+    return amplifier ? amplifier->kvexProxy().type : NoKvexProxyType;
+}
+
+HChassis::KvexProxy HChassis::kvexProxy() const
+{
+    const HChassis* mainChassis = getMainChassis();
+    const bool rtcFound = mainChassis && mainChassis->getTitle().contains(QLatin1String("(RTC)"));
+    const QString pcProxyIp = getPcProxyIp();
+    if (!rtcFound && pcProxyIp.isEmpty())
+        return {QStringLiteral("none"), QStringLiteral("There is no KVEX Proxy configured for VLD or RTC."), QString()};
+    if (rtcFound && (pcProxyIp.isEmpty() || !getIsKvexUsePcProxy())) {
+        const QString address = mainChassis->getIPAddress();
+        return {QStringLiteral("rtc"), QStringLiteral("Using RTC for KVEX Proxy.\n") + address, address};
+    }
+    return {QStringLiteral("vld"), QStringLiteral("Using VLD for KVEX Proxy."), pcProxyIp};
 }
 
 QString HChassis::decideKvexProxy(QSettings& store)
@@ -160,47 +199,63 @@ QString HChassis::decideKvexProxy(QSettings& store)
     store.setValue(KeyDesignHasKvex, true);
 
     HChassis* mainChassis = getMainChassis();
-    bool rtcFound = false;
-    if (!mainChassis) {
+    if (!mainChassis)
         qWarning() << "Failed to obtain RTC for KVEX.";
-    } else if (!mainChassis->getTitle().contains(QLatin1String("(RTC)"))) {
+    else if (!mainChassis->getTitle().contains(QLatin1String("(RTC)")))
         qDebug() << "This design does not have an RTC";
-    } else {
-        rtcFound = true;
+    else
         qDebug() << "Found main chassis IP for KVEX: " << mainChassis->getTitle();
-    }
-    const bool designAsksPcProxy = getIsKvexUsePcProxy();
-    qDebug() << "Is this design configured to use a Proxy on PC: " << designAsksPcProxy;
-    const QString pcProxyIp = getPcProxyIp();
-    qDebug() << "The configured PC Proxy IP is: " << pcProxyIp;
-    const bool pcProxySet = !pcProxyIp.isEmpty();
+    qDebug() << "Is this design configured to use a Proxy on PC: " << getIsKvexUsePcProxy();
 
-    QString address;
+    const KvexProxy proxy = kvexProxy();
     m_usingPcProxy = false;
-    if (!rtcFound && !pcProxySet) {
+    if (proxy.type == QLatin1String("none")) {
         // No route to the amplifier: a null transport keeps every open failing.
         releaseTransport();
         m_transport = new IInterface;
-        store.setValue(KeyProxyInfo, QStringLiteral("There is no KVEX Proxy configured for VLD or RTC."));
-        store.setValue(KeyProxyType, QStringLiteral("none"));
-        qDebug() << "Condition B and Condition H";
         qWarning() << "Warning: There is no Proxy configured for the KVEX to communicate with.";
-    } else if (rtcFound && (!pcProxySet || !designAsksPcProxy)) {
-        address = mainChassis->getIPAddress();
-        store.setValue(KeyProxyInfo, QStringLiteral("Using RTC for KVEX Proxy.\n") + address);
-        store.setValue(KeyProxyType, QStringLiteral("rtc"));
-        qDebug() << (pcProxySet ? "Condition F" : "Condition D and Condition E");
-    } else {
-        address = pcProxyIp;
+    } else if (proxy.type == QLatin1String("vld")) {
         m_usingPcProxy = true;
-        m_lastProxyIp = address;
+        m_lastProxyIp = proxy.address;
         m_proxyMonitor.start();
-        store.setValue(KeyProxyInfo, QStringLiteral("Using VLD for KVEX Proxy."));
-        store.setValue(KeyProxyType, QStringLiteral("vld"));
-        qDebug() << "Condition A, Condition C, and Condition G";
     }
-    qDebug() << "Decided on Proxy Address: " << address;
-    return address;
+    store.setValue(KeyProxyInfo, proxy.info);
+    store.setValue(KeyProxyType, proxy.type);
+    qDebug() << "Decided on Proxy Address: " << proxy.address;
+    return proxy.address;
+}
+
+void HChassis::storeDesignWithoutKvex(QSettings& store)
+{
+    qDebug() << "No KVEX Chassis, so no Condition set.";
+    qDebug() << "Settings namespace: " << store.applicationName();
+    // The address an amplifier's design used, or one typed for it, is this computer's: designs without an
+    // amplifier leave it to the next design with one. Until such a design has run, the address is only what
+    // this design's file seeded, and goes. Stores of earlier versions kept that mark in isDesignHasKvex.
+    const bool addressKept =
+        store.value(KeyKvexIpKept, false).toBool() || store.value(KeyDesignHasKvex, false).toBool();
+    if (addressKept) {
+        store.setValue(KeyKvexIpKept, true);
+    } else {
+        store.setValue(KeyKvexIpSet, false);
+        store.setValue(KeyKvexIp, QString());
+    }
+    // What the open design has, whatever was opened before.
+    store.setValue(KeyDesignHasKvex, false);
+    store.setValue(KeyProxyType, NoKvexProxyType);
+    store.setValue(KeyProxyInfo, NoKvexProxyInfo);
+}
+
+void HChassis::clearProxySettings()
+{
+    std::unique_ptr<QSettings> store = USettings::proxyStore();
+    store->setValue(KeyDesignHasKvex, false);
+    store->remove(KeyKvexIpKept);
+    store->setValue(KeyKvexIpSet, false);
+    store->setValue(KeyProxyInfo, QStringLiteral("Proxy Info has been cleared.")
+                                      + QStringLiteral(" Restart VLR to reload data from the VLD configuration."));
+    store->setValue(KeyProxyType, QStringLiteral("rtc"));
+    store->setValue(KeyKvexIp, QString());
 }
 
 void HChassis::configureInterface()
@@ -213,17 +268,9 @@ void HChassis::configureInterface()
     std::unique_ptr<QSettings> store = USettings::proxyStore();
     QString address = m_ipAddress;
     if (!isKvexChassis()) {
-        // Only a design without any amplifier of the JSON line clears the proxy
-        // keys: a processor configured before the design's amplifier must not
-        // erase the address stored for it.
-        if (!store->value(KeyDesignHasKvex, false).toBool() && !designHasKvexChassis()) {
-            qDebug() << "No KVEX Chassis, so no Condition set.";
-            qDebug() << "Settings namespace: " << store->applicationName();
-            store->setValue(KeyKvexIpSet, false);
-            store->setValue(KeyKvexIp, QString());
-            store->setValue(KeyProxyType, QStringLiteral("rtc"));
-            store->setValue(KeyProxyInfo, QStringLiteral("This design does not use KVEX."));
-        }
+        // A processor configured before its design's amplifier leaves the keys to the amplifier.
+        if (!designHasKvexChassis(getRoot()))
+            storeDesignWithoutKvex(*store);
     } else {
         address = decideKvexProxy(*store);
     }
@@ -323,6 +370,13 @@ void HChassis::stopKvexServices()
         m_kvexModelRepository.stop();
 }
 
+bool HChassis::startsAmplifierLine() const
+{
+    // A checked design may never be opened: none of its amplifiers makes a request, starts a poll or opens a
+    // socket, however the design orders its properties.
+    return isKvexChassis() && !m_checkOnly;
+}
+
 void HChassis::startAmplifierLine()
 {
     m_kvexWebSocket.open(m_ipAddress);
@@ -375,7 +429,7 @@ void HChassis::processProperty(const QXmlAttributes& attributes)
     if (name == QLatin1String("ipAddress")) {
         m_ipAddress = value;
         m_kvexRestRepository.setKvexIpAddress(value);
-        if (isKvexChassis() && !m_kvexRestRepository.isPollRunning())
+        if (startsAmplifierLine() && !m_kvexRestRepository.isPollRunning())
             m_kvexRestRepository.startRestPoll();
     } else if (name == QLatin1String("ipPort"))
         m_ipPort = value;
@@ -416,7 +470,7 @@ bool HChassis::completeNode()
     const QString model = modelFromTitle(m_title);
     if (model == QLatin1String("VRA60"))
         return true;
-    if (isKvexChassis() && !m_checkOnly)
+    if (startsAmplifierLine())
         startAmplifierLine();
     if (!findInDict(QLatin1String(ChassisTable), model)) {
         qWarning().noquote() << "Failed to find the chassis title in resource file :data/Chassis.dict. This can happen "

@@ -71,6 +71,14 @@ public:
     /// Whether the amplifier reaches its device through the proxy on this computer.
     bool isUsingPcProxy() const { return m_usingPcProxy; }
     bool isProxyMonitorActive() const { return m_proxyMonitor.isActive(); }
+    /// Whether the design under root (null: none open) has an amplifier of the JSON line.
+    static bool designHasKvexChassis(HNode* root);
+    /// What the KVEX Proxy dialog shows for the design under root (null: none open): the message and the
+    /// kind ("none", "rtc", "vld") of its amplifier's proxy, or those of a design that does not use the line.
+    static QString proxyInfo(HNode* root);
+    static QString proxyType(HNode* root);
+    /// Forgets this computer's proxy settings: the next design takes its address from its own file.
+    static void clearProxySettings();
     /// Wires the transport's state to the model (once), then the children.
     void connect(MModel* model) override;
 
@@ -83,8 +91,9 @@ public:
     IWebSocketClient* getKvexWebSocketClient() { return &m_kvexWebSocket; }
     /// The amplifier's dashboard protocol; null until a KVEX chassis completed.
     PKVEXProtocol* getKVEXProtocol() const { return m_kvexProtocol; }
-    /// A chassis read only to check a design, which may never be opened, starts no line to its device when
-    /// its node completes: the design names the address, and nothing may reach it before the user agreed.
+    /// A chassis read only to check a design, which may never be opened, starts no line to its device, neither
+    /// when it reads its address nor when its node completes: the design names the address, and nothing may
+    /// reach it before the user agreed. Set before the chassis reads its properties.
     void setCheckOnly(bool checkOnly) { m_checkOnly = checkOnly; }
 
     // --- room combining ------------------------------------------------------------------
@@ -134,8 +143,21 @@ protected:
 
 private:
     void init(const QString& type);
+    /// How an amplifier reaches its device, by its design and this computer's address for the proxy.
+    struct KvexProxy
+    {
+        QString type; // "none", "rtc" or "vld": the proxy kind the settings store keeps
+        QString info; // the message the KVEX Proxy dialog shows
+        QString address;
+    };
+    KvexProxy kvexProxy() const;
+    static HChassis* firstKvexChassis(HNode* root);
+    /// Decides this amplifier's proxy, stores it and readies the transport's stand-in or monitor; the address.
     QString decideKvexProxy(QSettings& store);
-    bool designHasKvexChassis();
+    /// Whether reading the design starts this chassis' amplifier line: an amplifier's, unless only checked.
+    bool startsAmplifierLine() const;
+    /// The proxy keys of a design without an amplifier.
+    static void storeDesignWithoutKvex(QSettings& store);
     /// Opens the amplifier's WebSocket, makes its dashboard protocol and starts the REST poll.
     void startAmplifierLine();
     void startKvexServices();

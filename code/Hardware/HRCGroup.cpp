@@ -147,7 +147,8 @@ void HRCGroup::addRCRooms(HNodeFactory* factory, bool reload)
                              Qt::QueuedConnection);
         }
     }
-    HRCGroupInfo::resetLastGrcResponse();
+    // The rooms were made again: the processor's next answer is shown even when it is the last one.
+    state->resetLastGrcResponse();
 }
 
 // --- combinations ----------------------------------------------------------------------------------------------------

@@ -15,7 +15,6 @@ const QStringList HRCGroupInfo::ComboColors = {
     QStringLiteral("crimson"), QStringLiteral("orange"), QStringLiteral("yellow"), QStringLiteral("lime"),
     QStringLiteral("skyblue"), QStringLiteral("cyan"),   QStringLiteral("orchid"), QStringLiteral("sienna"),
 };
-QString HRCGroupInfo::LastGrcResponse;
 
 namespace {
 // The room numbers of one bracketed list. Entries that are empty, not a number or below 1 name no room
@@ -49,6 +48,7 @@ void HRCGroupInfo::clear()
     m_rooms.clear();
     qDeleteAll(m_groups);
     m_groups.clear();
+    m_lastGrcResponse.clear();
 }
 
 void HRCGroupInfo::addGroup(int group)
@@ -169,11 +169,11 @@ bool HRCGroupInfo::isRoomInCombo(int room, int group, int combo)
 
 void HRCGroupInfo::setCombosFromGRCResponse(const QString& reply)
 {
-    if (reply == LastGrcResponse)
+    if (reply == m_lastGrcResponse)
         return;
     qDebug().noquote() << QTime::currentTime().toString(QStringLiteral("H:mm:ss.zzz")) + QStringLiteral(" GRC response: ")
                               + reply.trimmed();
-    LastGrcResponse = reply;
+    m_lastGrcResponse = reply;
 
     QString text = reply;
     if (text.endsWith(QLatin1Char('\r')))
@@ -214,7 +214,7 @@ void HRCGroupInfo::setCombosFromGRCResponse(const QString& reply)
     updateRoomInfoComboIndexes();
 }
 
-void HRCGroupInfo::resetLastGrcResponse() { LastGrcResponse.clear(); }
+void HRCGroupInfo::resetLastGrcResponse() { m_lastGrcResponse.clear(); }
 
 void HRCGroupInfo::updateRoomInfoComboIndexes()
 {

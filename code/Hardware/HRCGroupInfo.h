@@ -36,7 +36,7 @@ public:
     ~HRCGroupInfo() override;
 
     // --- filling at load --------------------------------------------------------------------------------------
-    /// Forgets every room and group. Takes no lock.
+    /// Forgets every room and group, and the last reply. Takes no lock.
     void clear();
     void addGroup(int group);
     /// Names an existing group; a number without a group changes nothing.
@@ -66,10 +66,10 @@ public:
     QList<int> getGroupNumbers() const { return m_groups.keys(); }
 
     // --- the processor's answers ------------------------------------------------------------------------------
-    /// Applies a "GRC {group},[..][..]" reply (an unchanged one is skipped).
+    /// Applies a "GRC {group},[..][..]" reply (one equal to the last this state applied is skipped).
     void setCombosFromGRCResponse(const QString& reply);
     /// The next reply is applied even when it equals the last one.
-    static void resetLastGrcResponse();
+    void resetLastGrcResponse();
     void updateRoomInfoComboIndexes();
     int getComboIndexForRoomInfoUpdate(int group, int room) const;
 
@@ -90,6 +90,7 @@ private:
     QMap<QString, RoomInfo*> m_rooms; // owned
     QMap<int, RCGroup*> m_groups;     // owned
     QReadWriteLock m_lock;
-    // The last reply applied, for every state of the program: an unchanged reply is not applied twice.
-    static QString LastGrcResponse;
+    // The last reply this state applied: an unchanged reply is not applied twice. Each chassis' state keeps
+    // its own, so that another processor's answer, or a design read only to be checked, changes nothing here.
+    QString m_lastGrcResponse;
 };

@@ -1,6 +1,5 @@
 #include "RCCombo.h"
 
-#include "HRCGroupInfo.h"
 #include "RoomInfo.h"
 
 #include <algorithm>
@@ -71,10 +70,10 @@ QString RCCombo::buildJoinCommand(int room, const RoomInfo* info, bool& ok)
             commands.append(JOIN_COMMAND.arg(m_group).arg(partner).arg(room));
     }
     if (commands.isEmpty()) {
+        // The click may already have taken the room out of its old combination; the state the click went
+        // to forgets its last reply (HRCGroupInfo::toggleRoomInSelectedCombo), so the processor's next answer
+        // puts the room back even when it has not changed.
         ok = false;
-        // The click may already have taken the room out of its old combination here; the next reply must
-        // put the processor's view back even if it has not changed.
-        HRCGroupInfo::resetLastGrcResponse();
         return FailurePrefix + tr("Cannot add '%1' to the selected combination.").arg(info->getName());
     }
     return commands.join(QLatin1Char(';'));

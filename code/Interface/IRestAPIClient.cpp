@@ -26,6 +26,13 @@ void IRestAPIClient::setPostHook(PostHook hook)
     postHook() = std::move(hook);
 }
 
+IRestAPIClient::PostHook IRestAPIClient::hookFor(const QString& host)
+{
+    // A hook answers in place of the network, also while the endpoints are made inert (which only keeps
+    // sockets from being opened); the rule on addresses holds for it all the same.
+    return IKvexEndpoint::isPlainHost(host) ? postHook() : PostHook();
+}
+
 IRestAPIClient::IRestAPIClient(QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
@@ -35,9 +42,8 @@ IRestAPIClient::IRestAPIClient(QObject* parent)
 void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, SuccessCallback onSuccess,
                               ErrorCallback onError)
 {
-    // A hook answers in place of the network, also while the endpoints are made inert (which only keeps
-    // sockets from being opened); the rule on addresses holds for it all the same.
-    const bool hooked = postHook() && IKvexEndpoint::isPlainHost(host);
+    const PostHook hook = hookFor(host);
+    const bool hooked = bool(hook);
     const QUrl url = hooked ? QUrl() : IKvexEndpoint::restUrl(host);
     if (!hooked && !url.isValid()) {
         // Nothing is sent to an address that could carry a port, path or user of its own; the caller still
@@ -56,7 +62,7 @@ void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, Su
         ++m_pending;
         // A hook may answer more than once; the post stops counting as pending at its first answer.
         auto answered = std::make_shared<bool>(false);
-        postHook()(host, body, [self, onSuccess, onError, answered](const QByteArray& bytes) {
+        hook(host, body, [self, onSuccess, onError, answered](const QByteArray& bytes) {
             if (!self)
                 return;
             if (!std::exchange(*answered, true))

@@ -32,10 +32,14 @@ public:
     // --- test seam -----------------------------------------------------------------------------------
     /// Answers a request with a reply body, read as an amplifier's answer is read.
     using ReplyBody = std::function<void(const QByteArray& body)>;
-    /// While set, no request reaches the network: every post is handed to the hook with the function that
-    /// answers it (fuzzing and tests feed reply bodies without a socket). An empty hook restores the network.
+    /// While set, no request of the amplifier line reaches the network: every post, this client's and the
+    /// live-value poll's alike, is handed to the hook with the function that answers it (fuzzing and tests
+    /// feed reply bodies without a socket, and see every request made). An empty hook restores the network.
     using PostHook = std::function<void(const QString& host, const QJsonDocument& body, ReplyBody answer)>;
     static void setPostHook(PostHook hook);
+    /// The hook that takes a post to host in place of the network; empty when the post goes to the network
+    /// (no hook is set) or goes nowhere (the host is not plain).
+    static PostHook hookFor(const QString& host);
 
 signals:
     void apiCallSuccess(QJsonDocument jsonResponse);

@@ -302,10 +302,9 @@ bool MModel::loadVLP(const QString& chosenFile)
     const QString vlp = UArchive::instance()->findFile(".vlp");
     if (vlp.isEmpty()) {
         closeModel();
-        // None of the earlier design's devices is kept, and neither is its record (reset as the design went)
-        // nor its exit PIN: a design without a project file shows what it shows in a fresh window (the
+        // None of the earlier design's devices is kept, and neither is its record with its exit PIN (reset as
+        // the design went): a design without a project file shows what it shows in a fresh window (the
         // control-panel file may still fill the record).
-        MProject::s_exitPIN.clear();
         return true;
     }
     // A project file that fails to read has been reported and leaves nothing behind.

@@ -80,7 +80,8 @@ bool MModel::systemSettingsExit()
 {
     if (!m_userInterface)
         return true;
-    if (MProject::getExitPIN().isEmpty())
+    // The open design's PIN guards the exit; with nothing open there is none.
+    if (!m_project || m_project->getExitPIN().isEmpty())
         m_userInterface->exitApplication();
     else
         emit m_userInterface->showExitPasscodeDialog();

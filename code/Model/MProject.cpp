@@ -6,8 +6,6 @@
 #include <QDebug>
 #include <QXmlAttributes>
 
-QString MProject::s_exitPIN;
-
 MProject::MProject() { reset(); }
 
 void MProject::reset()
@@ -18,6 +16,7 @@ void MProject::reset()
     for (QString& comment : m_comments)
         comment.clear();
     m_facilityName = QLatin1String(kDefaultFacility);
+    m_exitPIN.clear();
 }
 
 void MProject::setContactKey(Contact& contact, const QString& key, const QString& value, bool withAddress)
@@ -67,7 +66,7 @@ bool MProject::processAttributes(const QString& element, const QXmlAttributes& a
             m_comments[i] = XmlHandler::getAttribute(QStringLiteral("comment%1").arg(i + 1), attributes);
     } else if (element == QLatin1String(kExitCode)) {
         // The project file spells the attribute with a capital E, unlike the control-panel file's key.
-        s_exitPIN = XmlHandler::getAttribute(QStringLiteral("ExitPIN"), attributes);
+        m_exitPIN = XmlHandler::getAttribute(QStringLiteral("ExitPIN"), attributes);
     }
     return true;
 }
@@ -93,9 +92,9 @@ void MProject::processFacility(QString& key, const QString& value)
     // The design tool writes "None" for a design without a facility name.
     if (key == QLatin1String("name"))
         m_facilityName = value == QLatin1String("None") ? QString() : value;
-    // The writer puts the exit-code section after the facility section, so a design that sets no PIN
-    // never inherits the PIN of the design opened before it.
-    s_exitPIN.clear();
+    // The writer puts the exit-code section after the facility section: a control-panel file that names no
+    // PIN there has none, whatever its project file said.
+    m_exitPIN.clear();
 }
 
 void MProject::processBusiness(QString& key, const QString& value) { setContactKey(m_business, key, value, false); }
@@ -117,7 +116,7 @@ void MProject::processComments(QString& key, const QString& value)
 void MProject::processExitCode(QString& key, const QString& value)
 {
     if (key == QLatin1String("exitPIN"))
-        s_exitPIN = value;
+        m_exitPIN = value;
 }
 
 void MProject::trace() const
@@ -156,9 +155,9 @@ bool MProject::write(XmlWriter* writer) const
     for (int i = 0; i < 6; ++i)
         writer->writeValue(QStringLiteral("comment%1").arg(i + 1), m_comments[i]);
     writer->closeSection(QLatin1String(kComments));
-    if (!s_exitPIN.isEmpty()) {
+    if (!m_exitPIN.isEmpty()) {
         writer->openSection(QLatin1String(kExitCode));
-        writer->writeValue(QStringLiteral("exitPIN"), s_exitPIN);
+        writer->writeValue(QStringLiteral("exitPIN"), m_exitPIN);
         writer->closeSection(QLatin1String(kExitCode));
     }
     writer->closeSection(property);

@@ -9,8 +9,10 @@ class XmlWriter;
 // Administrative information of the installation a design describes: facility (site), business manager,
 // engineer, customer, six comment lines, and the exit PIN that guards leaving the application.
 // The project file fills it from element attributes, the control-panel file from section/key/value triples.
-// One record lives as long as the central model; opening another design does not reset it, so a field the
-// new design does not mention keeps its value.
+// The central model's record is the open design's: it is reset whenever a design goes, so a design shows only
+// what its own files say. Every other record (a received design's check reads into one of its own) is
+// apart from it, the exit PIN included: reading a design into another record never changes how the open
+// design is left.
 class MProject
 {
     Q_DECLARE_TR_FUNCTIONS(MProject)
@@ -28,15 +30,15 @@ public:
     MProject();
     virtual ~MProject() = default;
 
-    // Facility name "SITE NAME", every other field empty. The exit PIN is not touched.
+    // The record of no project: facility name "SITE NAME", every other field empty, no exit PIN.
     void reset();
 
     // --- what the rest of the program shows ---------------------------------------------------------------
     QString getFacilityName() const { return m_facilityName; }
     // The Project Information text: facility, business manager, engineer and customer blocks.
     QString getDialogString() const;
-    // The PIN that must be typed to leave the application; "" when none is set.
-    static QString getExitPIN() { return s_exitPIN; }
+    // The PIN that must be typed to leave the application while this record's design is open; "" for none.
+    QString getExitPIN() const { return m_exitPIN; }
 
     // --- project file: one element with attributes --------------------------------------------------------
     bool processAttributes(const QString& element, const QXmlAttributes& attributes);
@@ -54,9 +56,6 @@ public:
     void trace() const;
     // The record as the control-panel file's "Project" section (the file format carries the exit PIN).
     bool write(XmlWriter* writer) const;
-
-    // Class-wide: every record sees the same PIN.
-    static QString s_exitPIN;
 
 private:
     // One person (or the customer's site) of the record.
@@ -76,4 +75,5 @@ private:
     Contact m_customer;
     QString m_comments[6];
     QString m_facilityName;
+    QString m_exitPIN;
 };

@@ -2,6 +2,7 @@
 
 #include "CComposite.h"
 #include "CParameter.h"
+#include "HChassis.h"
 #include "HRoot.h"
 #include "WDropSite.h"
 #include "MModel.h"
@@ -93,7 +94,11 @@ void MQmlInterface::exitApplication()
     m_exitTimer.start();
 }
 
-QString MQmlInterface::getExitPIN() { return MProject::getExitPIN(); }
+QString MQmlInterface::getExitPIN()
+{
+    const MProject* project = m_model ? m_model->getProject() : nullptr;
+    return project ? project->getExitPIN() : QString();
+}
 
 void MQmlInterface::setObject(const QString& name, QObject* pObject)
 {
@@ -169,20 +174,11 @@ void MQmlInterface::setKvexPcIp(const QString& ipValue)
     store->setValue("isKvexIpSet", true);
 }
 
-void MQmlInterface::clearKvexPcIp()
-{
-    auto store = USettings::proxyStore();
-    store->setValue("isDesignHasKvex", false);
-    store->setValue("isKvexIpSet", false);
-    store->setValue("proxyInfo", QString("Proxy Info has been cleared.")
-                                     + " Restart VLR to reload data from the VLD configuration.");
-    store->setValue("proxyType", "rtc");
-    store->setValue("kvexIp", QString());
-}
+void MQmlInterface::clearKvexPcIp() { HChassis::clearProxySettings(); }
 
-QString MQmlInterface::getProxyInfoMsg() { return USettings::proxyStore()->value("proxyInfo").toString(); }
+QString MQmlInterface::getProxyInfoMsg() { return HChassis::proxyInfo(m_model ? m_model->getRoot() : nullptr); }
 
-QString MQmlInterface::getProxyType() { return USettings::proxyStore()->value("proxyType").toString(); }
+QString MQmlInterface::getProxyType() { return HChassis::proxyType(m_model ? m_model->getRoot() : nullptr); }
 
 bool MQmlInterface::postCommand(const QString& command, const QString& text)
 {

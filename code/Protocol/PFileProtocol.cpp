@@ -387,8 +387,9 @@ bool PFileProtocol::swapFile(const QString& target, const QString& temporary)
 
 void PFileProtocol::showErrorPopup(const QString& text)
 {
-    // The message box seam also writes the text to the warning log.
-    UDialogs::warning(nullptr, QString(), text);
+    // The message box seam also writes the text to the warning log. The title is that of the receive's wait
+    // and question: without one the window would be named after the program's file.
+    UDialogs::warning(nullptr, tr("Receive Control Panel..."), text);
 }
 
 // --- content check ------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "UArchiveHeader.h"
 
 #include "UArchiveHeaderRecord.h"
+#include "UFolderRemoval.h"
 
 #include <QDebug>
 #include <QDir>
@@ -200,36 +201,26 @@ bool UArchiveHeader::readFiles(QFile* file)
 
 QString UArchiveHeader::makeArchive()
 {
-    const QString folder = makeDirectory(m_archivePath, true);
-    if (folder.isEmpty())
-        m_error = tr("The folder %1 could not be created.").arg(m_archivePath);
-    return folder;
-}
-
-QString UArchiveHeader::makeDirectory(const QString& path, bool wipe)
-{
-    QDir dir(path);
-    const QFileInfo info(path);
-    if (wipe && info.isSymLink()) {
-        // Emptying a link would empty whatever folder it points to; only the link itself is the archive's.
-        if (!QFile::remove(path))
-            qWarning() << "Unable to remove the existing directory at: " << dir.absolutePath();
-    } else if (wipe && dir.exists() && !dir.removeRecursively()) {
-        qWarning() << "Unable to remove the existing directory at: " << dir.absolutePath();
-    }
-    if (!QDir().mkpath(path)) {
-        qWarning() << "Failed to create the directory: " << dir.absolutePath();
+    // Emptied in place, never removed and made again: the folder keeps the mode it was made with (a check's
+    // stays private). A member must not be written beside something that could not be removed, such as a link
+    // out of the folder.
+    if (!UFolderRemoval::emptyFolder(m_archivePath)) {
+        m_error = tr("The folder %1 holds files that cannot be removed.").arg(m_archivePath);
         return QString();
     }
-    return dir.absolutePath();
+    if (!QDir().mkpath(m_archivePath)) {
+        qWarning() << "Failed to create the directory: " << QDir(m_archivePath).absolutePath();
+        m_error = tr("The folder %1 could not be created.").arg(m_archivePath);
+        return QString();
+    }
+    return QDir(m_archivePath).absolutePath();
 }
 
 bool UArchiveHeader::moveTo(const QString& folder)
 {
     if (m_archivePath.isEmpty() || folder.isEmpty())
         return false;
-    removeEntry(folder);
-    if (!QDir().rename(m_archivePath, folder)) {
+    if (!removeEntry(folder) || !QDir().rename(m_archivePath, folder)) {
         qWarning() << "Could not move the unpacked design from" << m_archivePath << "to" << folder;
         return false;
     }
@@ -239,14 +230,7 @@ bool UArchiveHeader::moveTo(const QString& folder)
     return true;
 }
 
-void UArchiveHeader::removeEntry(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink() || (info.exists() && !info.isDir()))
-        QFile::remove(path);
-    else if (info.exists() && !QDir(path).removeRecursively())
-        qWarning() << "Unable to remove the existing directory at: " << path;
-}
+bool UArchiveHeader::removeEntry(const QString& path) { return UFolderRemoval::removeEntry(path); }
 
 void UArchiveHeader::takeOver(UArchiveHeader& other)
 {
@@ -264,7 +248,7 @@ void UArchiveHeader::discardMembers()
 {
     // The folder is the application's own and held only this archive's members.
     if (!m_archivePath.isEmpty())
-        makeDirectory(m_archivePath, true);
+        UFolderRemoval::emptyFolder(m_archivePath);
 }
 
 quint64 UArchiveHeader::getLength() const
@@ -382,8 +366,9 @@ QString UArchiveHeader::makeSaferDirectory(const QString& path, bool wipe)
     // Below the application's own data folder, never a folder of the user's.
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir dir(base + QLatin1Char('/') + path);
-    if (wipe && dir.exists() && !dir.removeRecursively())
-        displayExtractionWarning(QStringLiteral("Unable to remove the existing directory at: "), dir.absolutePath());
+    // What cannot be removed is named in the log by the removal itself.
+    if (wipe)
+        UFolderRemoval::emptyFolder(dir.absolutePath());
     if (!dir.exists()) {
         const QString component = dir.dirName();
         if (!dir.cdUp()) {

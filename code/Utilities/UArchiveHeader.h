@@ -69,8 +69,9 @@ public:
     // Takes over other's members and extraction folder, in place of its own records; other is left empty.
     void takeOver(UArchiveHeader& other);
     // Removes an entry of the application's own folders: a folder with everything in it, a file, or a link
-    // itself, never what the link points to.
-    static void removeEntry(const QString& path);
+    // itself, never what the link points to (UFolderRemoval: no link followed, no permission changed, what
+    // cannot be removed left with a line in the log). True when nothing is left at path.
+    static bool removeEntry(const QString& path);
     // Folder archives are unpacked into: the application's data folder + "/Archive" unless set.
     static QString extractionFolder();
     // Points extraction somewhere else; "" restores the default.
@@ -97,7 +98,8 @@ public:
     static bool writeUint(QFile* file, quint32 value);
 
     // A folder below the application's data folder (data folder + "/" + path, joined as text), made one
-    // level at a time like makeDirectory; a failed step is logged and the folder where it stopped returned.
+    // level at a time, and emptied in place with wipe set; a failed step is logged and the folder where it
+    // stopped returned.
     static QString makeSaferDirectory(const QString& path, bool wipe);
     static void displayExtractionWarning(const QString& text, const QString& path);
 
@@ -107,11 +109,9 @@ private:
     // False (with the reason) when two members' stored ranges overlap or all of them add up to more than
     // the file.
     bool checkRanges(qint64 fileSize);
-    // Empties and recreates the extraction folder; "" when that fails.
+    // Empties the extraction folder in place, or makes it (with any missing folder above it); its path, "" when
+    // something in it cannot be removed or it cannot be made.
     QString makeArchive();
-    // Makes the folder and any missing folder above it; the folder's path, "" when it cannot be made. With
-    // wipe set an existing folder is first removed with everything in it.
-    static QString makeDirectory(const QString& path, bool wipe);
     // Removes what a failed extraction left in the extraction folder.
     void discardMembers();
 

@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -239,6 +240,11 @@ void MainWindow::shrinkWrapWindow()
     auto* toolBar = findChild<QToolBar*>("mainToolBar");
     if (!bar || !toolBar)
         return;
+    // The bars have their real heights only once the window's layout has placed them. A window not yet laid out
+    // (the fresh one, measured while it is built) still gives them the smaller heights they were made with, and
+    // sized from those it would cut off the canvas' bottom row: the window is laid out first.
+    if (QLayout* bars = layout())
+        bars->activate();
     const QSize size(m_canvas.getWidth() + 2, m_canvas.getHeight() + bar->height() + toolBar->height() + 4);
     resize(size);
     setMinimumSize(size);

@@ -14,6 +14,10 @@ Item {
     focus: true
     onCancelChanged: if (cancel) Qt.quit()
     Keys.onReleased: function(event) { if (event.key === Qt.Key_Back) { event.accepted = true; Qt.quit() } }
+    // Escape closes it as its button does. It takes the keyboard when it opens, so the key reaches it without
+    // a click first.
+    Keys.onEscapePressed: Qt.quit()
+    Component.onCompleted: forceActiveFocus()
 
     MouseArea { anchors.fill: parent } // swallows clicks outside the window
 

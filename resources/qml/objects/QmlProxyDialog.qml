@@ -1,7 +1,8 @@
 import QtQuick
 
-// The amplifier-line proxy settings of this computer: the proxy kind and the message the design left, and
-// the proxy's address, which can be changed unless the proxy runs on the amplifier itself ("rtc").
+// The amplifier-line proxy of the open design: its kind and message (a design without an amplifier, and no
+// design, do not use the line), and this computer's proxy address, which can be changed unless the proxy runs
+// on the RTC or nothing uses it (kind "rtc").
 Item {
     id: dialog
     property bool cancel: false

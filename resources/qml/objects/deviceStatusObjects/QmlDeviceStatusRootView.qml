@@ -16,9 +16,18 @@ Item {
     anchors.fill: parent
     z: 20
     onCancelChanged: if (cancel) deviceStatusController.closeDeviceStatusDialog()
+    // Escape does what a click beside the reboot question or the bar's Close or Back does. The dashboard
+    // takes the keyboard when it opens, so the key reaches it without a click first.
+    Keys.onEscapePressed: {
+        if (rebootPopup)
+            rebootPopup.close()
+        else
+            leave()
+    }
 
     MouseArea { anchors.fill: parent } // swallows every click on the background
 
+    property Item rebootPopup: null
     function openDetails(family) {
         detailsFamily = family
         title = family === "VRA60" ? "VRA60 Details" : "KVEX Details"
@@ -27,10 +36,18 @@ Item {
         detailsFamily = ""
         title = "Device Status"
     }
+    // What the bar's left button does: Close on the first page, Back on a details page.
+    function leave() {
+        if (detailsFamily === "")
+            deviceStatusController.closeDeviceStatusDialog()
+        else
+            back()
+    }
     function createAndOpenRebootPopup(deviceTitle, address, device) {
         var component = Qt.createComponent("QmlRebootAlertPopup.qml")
         if (component.status === Component.Ready)
-            component.createObject(root, { deviceTitle: deviceTitle, deviceAddress: address, device: device })
+            rebootPopup = component.createObject(root, { deviceTitle: deviceTitle, deviceAddress: address,
+                                                         device: device })
         else
             console.warn("Reboot popup:", component.errorString())
     }
@@ -52,7 +69,7 @@ Item {
         titleSize = Math.max(smallestText, size - 2)
     }
     onWidthChanged: fitTitleSize()
-    Component.onCompleted: fitTitleSize()
+    Component.onCompleted: { fitTitleSize(); forceActiveFocus() }
     readonly property int barTextSize: Math.min(16, titleSize - 4)
     Text { id: titleFit; visible: false; text: "VRA60   Details" }
     // The title as it would be drawn on one line: when it does not fit between the buttons, it takes a row of
@@ -93,12 +110,7 @@ Item {
             anchors.verticalCenter: buttonStrip.verticalCenter
             text: root.detailsFamily === "" ? "Close" : "Back"
             pixelSize: Math.max(10, root.barTextSize)
-            onClicked: {
-                if (root.detailsFamily === "")
-                    deviceStatusController.closeDeviceStatusDialog()
-                else
-                    root.back()
-            }
+            onClicked: root.leave()
         }
         Text {
             id: titleText

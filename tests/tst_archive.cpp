@@ -161,7 +161,7 @@ public:
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
     bool isValid() const { return m_fd >= 0; }
-    // What happened so far to each entry whose name begins with prefix, in order, as (name, change).
+    // What happened so far to each folder whose name begins with prefix, in order, as (name, change).
     QList<QPair<QString, QString>> changes(const QString& prefix)
     {
         alignas(inotify_event) char buffer[64 * 1024];
@@ -176,7 +176,8 @@ public:
                                        : (event->mask & IN_DELETE) ? "removed"
                                        : (event->mask & IN_ATTRIB) ? "changed"
                                                                    : "moved";
-                if (name.startsWith(prefix))
+                // Folders only: a check's lock beside its folder shares the folder's name.
+                if (name.startsWith(prefix) && (event->mask & IN_ISDIR))
                     m_seen.append({name, change});
                 at += ssize_t(sizeof(inotify_event)) + event->len;
             }

@@ -443,6 +443,32 @@ class TstTransfer : public QObject
         return asked;
     }
 
+    // Shows window and has the test's peer send bytes to its receive mode. The question is answered with yes
+    // after a user's moment of waitMs, once whileAsked has taken what counted() gives then (-1 when nothing was
+    // asked). A refused design gets its box and no question; a design taken is the one opened.
+    void receiveAnswering(MainWindow& window, const QByteArray& bytes, bool refused, bool yes, int waitMs,
+                          const std::function<int()>& counted, int& whileAsked)
+    {
+        whileAsked = -1;
+        UDialogs::setHandler([&](const UDialogs::Request& r) {
+            m_requests.append(r);
+            if (r.kind != UDialogs::Kind::Question)
+                return QVariant();
+            QTest::qWait(waitMs);
+            whileAsked = counted();
+            return QVariant(yes);
+        });
+        window.setApplication(qApp);
+        window.show();
+        QTcpSocket peer;
+        startPeer(peer, bytes, PeerEnd::Close);
+        QCOMPARE(window.getFrame()->getInterface()->postCommand("system", "Receive..."), yes);
+        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), refused ? 0 : 1);
+        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), refused ? 1 : 0);
+        if (yes)
+            QCOMPARE(window.getModel()->getPanelPath(), stored());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1132,25 +1158,13 @@ private slots:
         const QByteArray project = projectFile("<ProjectInfo><Facility name=\"Arrived\"/></ProjectInfo>\n" + amplifier
                                                + (refused ? "<Broken>" : ""));
         const QByteArray bytes = archive({member("/Arrived.vlp", project), member("/Arrived.cpf", panelFile("Arrived"))});
-        int whileAsked = -1;
-        UDialogs::setHandler([&](const UDialogs::Request& r) {
-            m_requests.append(r);
-            if (r.kind != UDialogs::Kind::Question)
-                return QVariant();
-            whileAsked = int(posts.size());
-            return QVariant(yes);
-        });
         MainWindow window;
-        window.setApplication(qApp);
-        window.show();
-        QTcpSocket peer;
-        startPeer(peer, bytes, PeerEnd::Close);
-        QCOMPARE(window.getFrame()->getInterface()->postCommand("system", "Receive..."), yes);
-        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), refused ? 0 : 1);
-        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), refused ? 1 : 0);
+        int whileAsked = -1;
+        receiveAnswering(window, bytes, refused, yes, 0, [&posts] { return int(posts.size()); }, whileAsked);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(whileAsked, refused ? -1 : 0);
         if (yes) {
-            QCOMPARE(window.getModel()->getPanelPath(), stored());
             QVERIFY2(posts.size() >= 2, qPrintable(posts.join(", ")));
             QCOMPARE(posts.first(), QString("127.0.0.1"));
             return;
@@ -1203,27 +1217,14 @@ private slots:
         const QByteArray bytes = archive({member("/Arrived.vlp", project), member("/Arrived.cpf", panelFile("Arrived"))});
 
         const auto reached = [&] { return processor.connectionCount() + amplifier.connectionCount() + datagrams; };
-        int whileAsked = -1;
-        UDialogs::setHandler([&](const UDialogs::Request& r) {
-            m_requests.append(r);
-            if (r.kind != UDialogs::Kind::Question)
-                return QVariant();
-            // The question waits a while, as a user takes a moment to answer it.
-            QTest::qWait(500);
-            whileAsked = reached();
-            return QVariant(yes);
-        });
+        // The question waits a while, as a user takes a moment to answer it.
         MainWindow window;
-        window.setApplication(qApp);
-        window.show();
-        QTcpSocket peer;
-        startPeer(peer, bytes, PeerEnd::Close);
-        QCOMPARE(window.getFrame()->getInterface()->postCommand("system", "Receive..."), yes);
-        QCOMPARE(requestsOf(UDialogs::Kind::Question).size(), refused ? 0 : 1);
-        QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), refused ? 1 : 0);
+        int whileAsked = -1;
+        receiveAnswering(window, bytes, refused, yes, 500, reached, whileAsked);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(whileAsked, refused ? -1 : 0);
         if (yes) {
-            QCOMPARE(window.getModel()->getPanelPath(), stored());
             QTRY_VERIFY_WITH_TIMEOUT(amplifier.connectionCount() > 0, Patience);
             return;
         }

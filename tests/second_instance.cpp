@@ -1,9 +1,13 @@
 // Another instance of the program, run by the same user, for the tests of what two instances do to each other.
-// The first argument is the extraction folder (the test's own), the second what this instance does:
+// The first argument is the extraction folder (the test's own), or "own:" and an application name for the
+// instance's own extraction folder, taken as the program takes it, below that application's data folder; the
+// second what this instance does:
 //   start            starts as the program starts (a main window), prints "STARTED" and ends;
 //   check <design>   checks the design as a received one is checked, prints "CHECKED <folder>" (the folder its
 //                    unpacking is kept in) and runs until it is killed, as a run ends that is killed while it
 //                    asks its user about a design.
+//   open <design>    opens the design as a design file is opened, prints "OPENED <folder>" (the folder it was
+//                    unpacked into) and runs until it is killed, with the design open.
 #include "MModel.h"
 #include "MainWindow.h"
 #include "UArchive.h"
@@ -25,7 +29,11 @@ int main(int argc, char** argv)
         return 2;
     QDir(QDir::homePath()).mkpath("app");
     USettings::setSettingsFolder(QDir::homePath() + "/app");
-    UArchiveHeader::setExtractionFolder(QString::fromLocal8Bit(argv[1]));
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    if (folder.startsWith(QLatin1String("own:")))
+        QCoreApplication::setApplicationName(folder.mid(4));
+    else
+        UArchiveHeader::setExtractionFolder(folder);
     UDialogs::setHandler([](const UDialogs::Request& request) {
         std::fprintf(stderr, "DIALOG %d %s: %s\n", int(request.kind), qPrintable(request.title),
                      qPrintable(request.text));
@@ -51,6 +59,16 @@ int main(int argc, char** argv)
             return app.exec();
         }
         std::printf("REFUSED %s\n", qPrintable(refusal));
+        rc = 1;
+    } else if (mode == QLatin1String("open") && argc > 3) {
+        QString path = QString::fromLocal8Bit(argv[3]);
+        if (UArchive::instance()->openDesign(path) == UArchive::DesignFile::Unpacked) {
+            std::printf("OPENED %s\n", qPrintable(UArchive::instance()->getArchivePath()));
+            std::fflush(stdout);
+            // Ended only by a kill, with the design open.
+            return app.exec();
+        }
+        std::printf("REFUSED %s\n", qPrintable(UArchive::instance()->getError()));
         rc = 1;
     }
     std::fflush(stdout);

@@ -46,6 +46,7 @@
 #include <QQuickItem>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -1443,6 +1444,59 @@ private slots:
             UArchive::instance()->removeCheckLeftovers();
         }
         QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+    }
+
+    // Each instance unpacks into a folder of its own, held while it runs: another instance's open leaves the
+    // members of this one's open design whole, with their own bytes. The first instance keeps "Archive"; the
+    // next takes "Archive-2", and once that one has ended, the next instance takes its folder over.
+    void instancesUnpackIntoTheirOwnFolders()
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QCOMPARE(UArchiveHeader::extractionFolder(), data + "/Archive");
+        MainWindow window;
+        window.setApplication(qApp);
+        open(window, writeDesign("Mine.cpz", designWithPicture("Mine")));
+        QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Mine"));
+        const QMap<QString, QByteArray> mine = filesIn(UArchiveHeader::extractionFolder());
+        QCOMPARE(mine.keys(), (QStringList{"Mine.cpf", "Mine.vlp", "images/picture.png"}));
+
+        const QString theirs = writeDesign("Theirs.cpz", designWithPicture("Theirs"));
+        const auto openElsewhere = [&theirs](QProcess& other, QString& folder) {
+            other.setProcessChannelMode(QProcess::SeparateChannels);
+            // The other instance's own extraction folder, below the same data folder, as the program takes it.
+            other.start(SECOND_INSTANCE, {"own:" + QCoreApplication::applicationName(), "open", theirs});
+            QByteArray out;
+            QTRY_VERIFY_WITH_TIMEOUT((out += other.readAllStandardOutput()).contains('\n'), 60000);
+            QVERIFY2(out.startsWith("OPENED "), (out + other.readAllStandardError()).constData());
+            folder = QString::fromLocal8Bit(out.mid(7).trimmed());
+        };
+        QProcess second;
+        QString secondFolder;
+        openElsewhere(second, secondFolder);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(filesIn(UArchiveHeader::extractionFolder()), mine);
+        QCOMPARE(UArchive::instance()->findFile("picture.png"), data + "/Archive/images/picture.png");
+        QCOMPARE(secondFolder, data + "/Archive-2");
+        // This instance's removal of what checks left takes nothing of another instance's folder.
+        UArchive::instance()->removeCheckLeftovers();
+        const QMap<QString, QByteArray> theirsUnpacked = filesIn(secondFolder);
+        QCOMPARE(theirsUnpacked.keys(), (QStringList{"Theirs.cpf", "Theirs.vlp", "images/picture.png"}));
+
+        // Ended without letting go: its folder is no check's leftover, and the next instance takes it over, never
+        // a new one.
+        second.kill();
+        QVERIFY(second.waitForFinished(Patience));
+        UArchive::instance()->removeCheckLeftovers();
+        QCOMPARE(filesIn(secondFolder), theirsUnpacked);
+        QProcess third;
+        QString thirdFolder;
+        openElsewhere(third, thirdFolder);
+        third.kill();
+        QVERIFY(third.waitForFinished(Patience));
+        QCOMPARE(thirdFolder, data + "/Archive-2");
+        QCOMPARE(filesIn(UArchiveHeader::extractionFolder()), mine);
+        QVERIFY(!QFileInfo::exists(data + "/Archive-3"));
     }
 
     // Another instance started while this one asks its user about a received design leaves the check's

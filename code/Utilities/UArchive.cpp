@@ -202,7 +202,7 @@ void UArchive::removeCheckLeftovers()
         seen.insert(folder);
         // Another instance may be unpacking into it, or asking its user about it, right now: only a check
         // whose process has ended is a leftover.
-        const std::unique_ptr<QLockFile> lock = lockCheckFolder(folder);
+        const std::unique_ptr<QLockFile> lock = UArchiveHeader::lockFolder(folder);
         if (!lock) {
             qDebug() << "Leaving the check of a running instance:" << folder;
             continue;
@@ -213,19 +213,6 @@ void UArchive::removeCheckLeftovers()
             UArchiveHeader::removeEntry(folder);
         }
     }
-}
-
-std::unique_ptr<QLockFile> UArchive::lockCheckFolder(const QString& folder)
-{
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
-    // A check lasts as long as the user takes to answer: its lock never goes stale with age, only when the
-    // process that holds it has ended.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    if (lock->error() != QLockFile::LockFailedError)
-        qWarning() << "Could not take the lock" << lock->fileName() << "error" << int(lock->error());
-    return nullptr;
 }
 
 QString UArchive::makeCheckFolder(std::unique_ptr<QLockFile>& lock)
@@ -239,7 +226,7 @@ QString UArchive::makeCheckFolder(std::unique_ptr<QLockFile>& lock)
         QString folder = prefix;
         for (int i = 0; i < 6; ++i)
             folder += QLatin1Char(characters[QRandomGenerator::global()->bounded(int(sizeof(characters) - 1))]);
-        std::unique_ptr<QLockFile> taken = lockCheckFolder(folder);
+        std::unique_ptr<QLockFile> taken = UArchiveHeader::lockFolder(folder);
         const QFileInfo existing(folder);
         if (!taken || existing.exists() || existing.isSymLink())
             continue;

@@ -105,11 +105,8 @@ private:
     UArchive() = default;
     // The extraction folder's name followed by "-check-": what every check folder's name begins with.
     static QString checkFolderPrefix();
-    // Takes the lock of a check folder (the folder's path followed by ".lock"); null while a running process
-    // holds it. A lock whose process has ended is taken over.
-    static std::unique_ptr<QLockFile> lockCheckFolder(const QString& folder);
-    // Makes a new, private check folder under a lock taken first, which lock then holds; "" when none can be
-    // made.
+    // Makes a new, private check folder under a lock taken first (UArchiveHeader::lockFolder), which lock then
+    // holds; "" when none can be made.
     static QString makeCheckFolder(std::unique_ptr<QLockFile>& lock);
     // Moves the checked design's unpacking into the extraction folder when path holds the bytes checked, and
     // points path at its control-panel file. Lets go of the unpacking either way.

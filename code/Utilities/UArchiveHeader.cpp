@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -19,6 +21,22 @@ QString& folderOverride()
 {
     static QString folder;
     return folder;
+}
+
+// This instance's extraction folder, chosen below the data folder it was chosen for, and what keeps it this
+// instance's own until the process ends: its lock, or the private folder taken when every name was held.
+struct InstanceFolder
+{
+    QString data;
+    QString folder;
+    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<QTemporaryDir> fallback;
+};
+
+InstanceFolder& instanceFolder()
+{
+    static InstanceFolder chosen;
+    return chosen;
 }
 
 } // namespace
@@ -37,7 +55,48 @@ QString UArchiveHeader::extractionFolder()
         return folderOverride();
     // The application's own data folder, never a folder of the user's documents: unpacking empties it.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    return data.isEmpty() ? QString() : QDir::cleanPath(data + QLatin1String("/Archive"));
+    if (data.isEmpty())
+        return QString();
+    InstanceFolder& chosen = instanceFolder();
+    if (chosen.data == data && !chosen.folder.isEmpty())
+        return chosen.folder;
+    chosen = InstanceFolder();
+    chosen.data = data;
+    // Every open empties the folder: one held by another running instance is that instance's open design.
+    // The first keeps the name files and users know; a dead instance's folder is taken over, so that their
+    // number stays bounded.
+    if (QDir().mkpath(data)) {
+        for (int number = 1; number <= kMaxInstanceFolders && !chosen.lock; ++number) {
+            const QString suffix = number > 1 ? QLatin1Char('-') + QString::number(number) : QString();
+            const QString folder = QDir::cleanPath(data + QLatin1String("/Archive") + suffix);
+            chosen.lock = lockFolder(folder);
+            if (chosen.lock)
+                chosen.folder = folder;
+        }
+    }
+    if (!chosen.lock) {
+        chosen.fallback = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1String("/")
+                                                          + QCoreApplication::applicationName()
+                                                          + QLatin1String("-Archive-XXXXXX"));
+        if (chosen.fallback->isValid())
+            chosen.folder = QDir::cleanPath(chosen.fallback->path());
+        qWarning() << "Every extraction folder below" << data << "is held by a running instance; unpacking into"
+                   << chosen.folder;
+    }
+    return chosen.folder;
+}
+
+std::unique_ptr<QLockFile> UArchiveHeader::lockFolder(const QString& folder)
+{
+    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
+    // A folder is held as long as its process runs (a check as long as the user takes to answer): its lock
+    // never goes stale with age, only when the process that holds it has ended.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() != QLockFile::LockFailedError)
+        qWarning() << "Could not take the lock" << lock->fileName() << "error" << int(lock->error());
+    return nullptr;
 }
 
 void UArchiveHeader::setExtractionFolder(const QString& folder)

@@ -4,7 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QFile;
+class QLockFile;
 class UArchiveHeaderRecord;
 
 // The table of contents of a design archive and the folder it was unpacked into.
@@ -72,10 +75,19 @@ public:
     // itself, never what the link points to (UFolderRemoval: no link followed, no permission changed, what
     // cannot be removed left with a line in the log). True when nothing is left at path.
     static bool removeEntry(const QString& path);
-    // Folder archives are unpacked into: the application's data folder + "/Archive" unless set.
+    // Folder archives are unpacked into, unless set: this instance's own below the application's data folder,
+    // held under its lock (lockFolder) from the first call until the process ends. The first instance of the
+    // user's takes "Archive"; one that finds it held by a running instance takes the first free of "Archive-2"
+    // to "Archive-16" (kMaxInstanceFolders), so that no instance empties the design another one has open. With
+    // all of them held, a private folder below the temporary folder serves, removed at the end.
     static QString extractionFolder();
-    // Points extraction somewhere else; "" restores the default.
+    // Points extraction somewhere else, taken as it is, with no lock; "" restores this instance's own folder.
     static void setExtractionFolder(const QString& folder);
+    static constexpr int kMaxInstanceFolders = 16;
+    // Takes the lock of one of the application's own folders (the folder's path followed by ".lock"); null
+    // while a running process holds it. A lock whose process has ended is taken over; one held by a running
+    // process never goes stale with age.
+    static std::unique_ptr<QLockFile> lockFolder(const QString& folder);
 
     // The reason given for a file that is neither an archive nor a control-panel file.
     static QString notADesign();

@@ -7,10 +7,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QPointer>
 
 #include <cmath>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -143,20 +141,12 @@ void KvexRestApiRepository::_postKvexRestRequest(const QJsonDocument& document)
         return;
     }
     // A hook set for the amplifier line takes the poll's posts as it takes every other post of the line.
-    if (const IRestAPIClient::PostHook hook = IRestAPIClient::hookFor(m_address)) {
-        ++m_inFlight;
-        QPointer<KvexRestApiRepository> self(this);
-        // A hook may answer more than once; the request stops counting as in flight at its first answer.
-        auto answered = std::make_shared<bool>(false);
-        hook(m_address, document, [self, answered](const QByteArray& body) {
-            if (!self)
-                return;
-            if (!std::exchange(*answered, true))
-                self->requestEnded();
-            self->finishRequest(QNetworkReply::NoError, QString(), body);
-        });
+    ++m_inFlight;
+    if (IRestAPIClient::postThroughHook(
+            m_address, document, this, [this] { requestEnded(); },
+            [this](const QByteArray& body) { finishRequest(QNetworkReply::NoError, QString(), body); }))
         return;
-    }
+    --m_inFlight;
     const QUrl url = IKvexEndpoint::restUrl(m_address);
     if (!url.isValid()) {
         qWarning() << "Not polling the amplifier: not a plain host address:" << m_address;

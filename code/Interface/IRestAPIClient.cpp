@@ -26,11 +26,24 @@ void IRestAPIClient::setPostHook(PostHook hook)
     postHook() = std::move(hook);
 }
 
-IRestAPIClient::PostHook IRestAPIClient::hookFor(const QString& host)
+bool IRestAPIClient::postThroughHook(const QString& host, const QJsonDocument& body, QObject* owner,
+                                     std::function<void()> firstAnswer, ReplyBody answer)
 {
     // A hook answers in place of the network, also while the endpoints are made inert (which only keeps
     // sockets from being opened); the rule on addresses holds for it all the same.
-    return IKvexEndpoint::isPlainHost(host) ? postHook() : PostHook();
+    if (!postHook() || !IKvexEndpoint::isPlainHost(host))
+        return false;
+    QPointer<QObject> alive(owner);
+    auto answered = std::make_shared<bool>(false);
+    postHook()(host, body, [alive, answered, firstAnswer = std::move(firstAnswer), answer = std::move(answer)](
+                               const QByteArray& bytes) {
+        if (!alive)
+            return;
+        if (!std::exchange(*answered, true))
+            firstAnswer();
+        answer(bytes);
+    });
+    return true;
 }
 
 IRestAPIClient::IRestAPIClient(QObject* parent)
@@ -42,10 +55,16 @@ IRestAPIClient::IRestAPIClient(QObject* parent)
 void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, SuccessCallback onSuccess,
                               ErrorCallback onError)
 {
-    const PostHook hook = hookFor(host);
-    const bool hooked = bool(hook);
-    const QUrl url = hooked ? QUrl() : IKvexEndpoint::restUrl(host);
-    if (!hooked && !url.isValid()) {
+    // Counted before the hook is asked, which may answer at once; the post stops counting at its first answer.
+    ++m_pending;
+    if (postThroughHook(
+            host, body, this, [this] { --m_pending; },
+            [this, onSuccess, onError](const QByteArray& bytes) { finishBody(bytes, onSuccess, onError); }))
+        return;
+    --m_pending;
+
+    const QUrl url = IKvexEndpoint::restUrl(host);
+    if (!url.isValid()) {
         // Nothing is sent to an address that could carry a port, path or user of its own; the caller still
         // gets its one outcome, later, like any other failure.
         qWarning() << "Not posting to the amplifier: not a plain host address:" << host;
@@ -53,21 +72,6 @@ void IRestAPIClient::postJson(const QString& host, const QJsonDocument& body, Su
         QTimer::singleShot(0, this, [this, onError] {
             --m_pending;
             fail(tr("IDS_NETWORK_ERROR") + QStringLiteral("Invalid amplifier address"), onError);
-        });
-        return;
-    }
-
-    if (hooked) {
-        QPointer<IRestAPIClient> self(this);
-        ++m_pending;
-        // A hook may answer more than once; the post stops counting as pending at its first answer.
-        auto answered = std::make_shared<bool>(false);
-        hook(host, body, [self, onSuccess, onError, answered](const QByteArray& bytes) {
-            if (!self)
-                return;
-            if (!std::exchange(*answered, true))
-                --self->m_pending;
-            self->finishBody(bytes, onSuccess, onError);
         });
         return;
     }

@@ -37,9 +37,12 @@ public:
     /// feed reply bodies without a socket, and see every request made). An empty hook restores the network.
     using PostHook = std::function<void(const QString& host, const QJsonDocument& body, ReplyBody answer)>;
     static void setPostHook(PostHook hook);
-    /// The hook that takes a post to host in place of the network; empty when the post goes to the network
-    /// (no hook is set) or goes nowhere (the host is not plain).
-    static PostHook hookFor(const QString& host);
+    /// Hands a post to host to the hook in place of the network. firstAnswer runs at the hook's first answer
+    /// only (a hook may answer more than once), then every answer goes to answer; neither runs once owner is
+    /// gone. False, with nothing done, when the post goes to the network (no hook is set) or nowhere (the host
+    /// is not plain).
+    static bool postThroughHook(const QString& host, const QJsonDocument& body, QObject* owner,
+                                std::function<void()> firstAnswer, ReplyBody answer);
 
 signals:
     void apiCallSuccess(QJsonDocument jsonResponse);

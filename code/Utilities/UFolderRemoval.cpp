@@ -106,28 +106,33 @@ struct Level
     bool kept = false; // something inside it stays
 };
 
+// The entry called name in the open folder, which could not be opened as a folder (error): a file or a link
+// goes itself, a folder that cannot be read only when it is empty anyway and keepFolder is not set. True when
+// nothing is left there.
+bool removeUnopened(int folder, const QByteArray& name, const QString& path, int error, bool keepFolder)
+{
+    if (error == ENOENT)
+        return true;
+    if (error == ENOTDIR || error == ELOOP) {
+        if (::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT)
+            return true;
+        reportLeft(path, errno);
+        return false;
+    }
+    if (!keepFolder && (::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT))
+        return true;
+    reportLeft(path, error);
+    return false;
+}
+
 // Removes what is inside the folder called name in the open folder parent (path, as the log names it), and
 // the folder itself unless keep is set. Something other than a folder there is removed itself.
 bool removeBelow(int parent, const QByteArray& name, const QString& path, bool keep)
 {
     beforeOpening(path);
     Handle current(::openat(parent, name.constData(), kFolderFlags));
-    if (!current.isValid()) {
-        const int error = errno;
-        if (error == ENOENT)
-            return true;
-        if (error == ENOTDIR || error == ELOOP) {
-            if (::unlinkat(parent, name.constData(), 0) == 0 || errno == ENOENT)
-                return true;
-            reportLeft(path, errno);
-            return false;
-        }
-        // A folder that cannot be read goes only when it is empty anyway.
-        if (!keep && (::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT))
-            return true;
-        reportLeft(path, error);
-        return false;
-    }
+    if (!current.isValid())
+        return removeUnopened(parent, name, path, errno, keep);
 
     struct stat info {};
     if (::fstat(current.get(), &info) != 0) {
@@ -153,20 +158,8 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
             beforeOpening(entryPath);
             Handle child(::openat(current.get(), entry.constData(), kFolderFlags));
             if (!child.isValid()) {
-                const int error = errno;
-                if (error == ENOENT)
-                    continue;
-                if (error == ENOTDIR || error == ELOOP) {
-                    if (::unlinkat(current.get(), entry.constData(), 0) != 0 && errno != ENOENT) {
-                        reportLeft(entryPath, errno);
-                        level.kept = true;
-                    }
-                    continue;
-                }
-                if (::unlinkat(current.get(), entry.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-                    reportLeft(entryPath, error);
+                if (!removeUnopened(current.get(), entry, entryPath, errno, false))
                     level.kept = true;
-                }
                 continue;
             }
             struct stat childInfo {};

@@ -197,7 +197,6 @@ private:
     QList<QPair<QString, QString>> m_seen;
 };
 
-
 // Every line logged while it lives, kept here rather than passed on: a test counts them.
 class LogCapture
 {
@@ -328,6 +327,7 @@ ChildReport inOwnMountNamespace(const std::function<QStringList()>& body)
     report.lines = QString::fromUtf8(text).split('\n');
     return report;
 }
+
 } // namespace
 
 class TestArchive : public QObject
@@ -1096,6 +1096,77 @@ private slots:
         m_dialogs.clear();
     }
 
+    // A folder whose entries cannot be removed costs one line in the log, naming it, how many of its entries
+    // stay and the first with the reason, however many they are; a single entry left is named itself. A
+    // folder kept only for what stays deeper has no line of its own. Everything that can go still goes, and no
+    // permission changes. Run as an ordinary user: root may remove anything.
+    void oneLinePerFolderLeft_data()
+    {
+        QTest::addColumn<int>("files");            // in the folder removed and in its subfolder each
+        QTest::addColumn<bool>("subfolder");       // whether it has one, "sub"
+        QTest::addColumn<QStringList>("readOnly"); // "." for the folder removed, "sub" for its subfolder
+        QTest::addColumn<QStringList>("lines");    // expected, "%1" for the folder removed
+        QTest::addColumn<int>("left");             // files that stay
+        const QString many = "^Could not remove %2 entries in %1, the first [^/]+: Permission denied$";
+        const QString inSub = "^Could not remove 300 entries in %1/sub, the first [^/]+: Permission denied$";
+        QTest::newRow("read-only folder") << 300 << false << QStringList{"."} << QStringList{many.arg("%1", "300")}
+                                          << 300;
+        QTest::newRow("read-only subfolder of a writable folder")
+            << 300 << true << QStringList{"sub"} << QStringList{inSub} << 300;
+        // The subfolder is emptied, but it is an entry of the folder removed, which stays.
+        QTest::newRow("writable subfolder of a read-only folder")
+            << 300 << true << QStringList{"."} << QStringList{many.arg("%1", "301")} << 300;
+        QTest::newRow("read-only folder and its read-only subfolder")
+            << 300 << true << QStringList{".", "sub"} << QStringList{many.arg("%1", "300"), inSub} << 600;
+        QTest::newRow("one file in a read-only folder")
+            << 1 << false << QStringList{"."} << QStringList{"^Could not remove %1/file-0.txt: Permission denied$"}
+            << 1;
+    }
+
+    void oneLinePerFolderLeft()
+    {
+        QFETCH(int, files);
+        QFETCH(bool, subfolder);
+        QFETCH(QStringList, readOnly);
+        QFETCH(QStringList, lines);
+        QFETCH(int, left);
+        QTemporaryDir base(QDir::tempPath() + "/tst_archive-user-XXXXXX");
+        QVERIFY(base.isValid());
+        QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+        const QString removed = base.path() + "/data/Archive-check-left";
+        for (const QString folder : subfolder ? QStringList{removed, removed + "/sub"} : QStringList{removed}) {
+            for (int i = 0; i < files; ++i)
+                QVERIFY(writeFile(folder + QString("/file-%1.txt").arg(i), "left from before"));
+        }
+        QVERIFY(OrdinaryUser::giveAway(base.path()));
+        for (const QString& folder : readOnly)
+            QVERIFY(::chmod(QFile::encodeName(removed + "/" + folder).constData(), 0555) == 0);
+        // A normal user could not empty the temporary folder later otherwise.
+        const auto writableAgain = qScopeGuard([&] {
+            for (const QString& folder : readOnly)
+                ::chmod(QFile::encodeName(removed + "/" + folder).constData(), 0755);
+        });
+
+        bool result = true;
+        {
+            OrdinaryUser ordinary;
+            QVERIFY(ordinary.active());
+            LogCapture log;
+            result = UFolderRemoval::removeEntry(removed);
+        }
+
+        QCOMPARE(LogCapture::lines().size(), lines.size());
+        for (const QString& line : lines) {
+            const QRegularExpression expected(line.arg(QRegularExpression::escape(removed)));
+            QVERIFY2(LogCapture::lines().indexOf(expected) >= 0,
+                     qPrintable("no line matches " + expected.pattern() + " in\n" + LogCapture::lines().join('\n')));
+        }
+        QVERIFY(!result);
+        QCOMPARE(filesBelow(removed).size(), left);
+        for (const QString& folder : readOnly)
+            QCOMPARE(modeOf(removed + "/" + folder), QString("0555"));
+    }
+
     // A folder swapped for a link to another folder while it is being removed is not followed: the link goes,
     // the folder it points to keeps everything in it. Nor does the way back up lead out of a folder moved
     // elsewhere meanwhile: the removal stops there, with a line in the log, and the rest goes at the next
@@ -1192,7 +1263,7 @@ private slots:
             QVERIFY(writeFile(removed + name, "left from before"));
         QVERIFY(QDir().mkpath(mountPoint));
 
-        // The child never comes back: it reports in lines, and never leaves a check to the test.
+        // No check may fail in the child, which would go on with the tests there: it reports in lines.
         const ChildReport report = inOwnMountNamespace([&]() -> QStringList {
             const QByteArray target = QFile::encodeName(mountPoint);
             if (kind == "bind" ? ::mount(QFile::encodeName(user).constData(), target.constData(), nullptr,

@@ -143,25 +143,46 @@ struct Level
     qsizetype pathLength = 0; // of its path, for the log
     std::vector<QByteArray> pending;
     bool kept = false; // something inside it stays
+    // Its own entries that stay, for its one line in the log: a planted folder of many files the program may
+    // not remove would otherwise flood the log at every start and every check.
+    int left = 0;
+    QString firstLeft; // name
+    QString firstReason;
+
+    // Something inside stays, also after the entry called name and what is in it.
+    void keepEntry(const QByteArray& name, const QString& reason)
+    {
+        kept = true;
+        if (left++ == 0) {
+            firstLeft = QFile::decodeName(name);
+            firstReason = reason;
+        }
+    }
+    // The folder's one line about its own entries that stay (path is its own): a folder kept only for what
+    // stays deeper has none, the deeper folder's line says it.
+    void report(const QString& path) const
+    {
+        if (left == 1) {
+            reportLeft(path + QLatin1Char('/') + firstLeft, firstReason);
+        } else if (left > 1) {
+            qWarning().noquote() << QStringLiteral("Could not remove %1 entries in %2, the first %3: %4")
+                                        .arg(QString::number(left), path, firstLeft, firstReason);
+        }
+    }
 };
 
 // The entry called name in the open folder, which could not be opened as a folder (error): a file or a link
-// goes itself, a folder that cannot be read only when it is empty anyway and keepFolder is not set. True when
-// nothing is left there.
-bool removeUnopened(int folder, const QByteArray& name, const QString& path, int error, bool keepFolder)
+// goes itself, a folder that cannot be read only when it is empty anyway and keepFolder is not set. 0 when
+// nothing is left there, else why it stays.
+int removeUnopened(int folder, const QByteArray& name, int error, bool keepFolder)
 {
     if (error == ENOENT)
-        return true;
-    if (error == ENOTDIR || error == ELOOP) {
-        if (::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT)
-            return true;
-        reportLeft(path, errno);
-        return false;
-    }
+        return 0;
+    if (error == ENOTDIR || error == ELOOP)
+        return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
     if (!keepFolder && (::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT))
-        return true;
-    reportLeft(path, error);
-    return false;
+        return 0;
+    return error;
 }
 
 // Removes what is inside the folder called name in the open folder parent (path, as the log names it), and
@@ -170,8 +191,13 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
 {
     beforeOpening(path);
     Handle current(::openat(parent, name.constData(), kFolderFlags));
-    if (!current.isValid())
-        return removeUnopened(parent, name, path, errno, keep);
+    if (!current.isValid()) {
+        if (const int error = removeUnopened(parent, name, errno, keep)) {
+            reportLeft(path, error);
+            return false;
+        }
+        return true;
+    }
 
     // The entry itself is the application's choice, whatever is mounted on it; below it nothing mounted is
     // entered.
@@ -200,18 +226,17 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
             beforeOpening(entryPath);
             Handle child(::openat(current.get(), entry.constData(), kFolderFlags));
             if (!child.isValid()) {
-                if (!removeUnopened(current.get(), entry, entryPath, errno, false))
-                    level.kept = true;
+                if (const int error = removeUnopened(current.get(), entry, errno, false))
+                    level.keepEntry(entry, qt_error_string(error));
                 continue;
             }
             Identity childIdentity;
             if (const int error = identify(child.get(), childIdentity)) {
-                reportLeft(entryPath, error);
-                level.kept = true;
+                level.keepEntry(entry, qt_error_string(error));
                 continue;
             }
             // The application never mounts anything in its folders; what is mounted there is not its own,
-            // whichever file system it comes from.
+            // whichever file system it comes from. It is left on purpose, with a line of its own.
             const QPair<quint64, quint64> identity{quint64(childIdentity.device), quint64(childIdentity.inode)};
             const bool mounted = level.identity.isMountedBelow(childIdentity);
             if (mounted || onTheWay.contains(identity)) {
@@ -222,8 +247,7 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
             }
             Level below{entry, childIdentity, entryPath.size(), {}, false};
             if (const int error = listNames(child.get(), below.pending)) {
-                reportLeft(entryPath, error);
-                level.kept = true;
+                level.keepEntry(entry, qt_error_string(error));
                 continue;
             }
             current.reset(child.release());
@@ -237,6 +261,7 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
         const Level done = std::move(levels.back());
         levels.pop_back();
         onTheWay.remove({quint64(done.identity.device), quint64(done.identity.inode)});
+        done.report(currentPath);
         if (levels.empty()) {
             current.reset();
             if (keep || done.kept)
@@ -254,16 +279,17 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
         if (!up.isValid() || identify(up.get(), upIdentity) != 0 || upIdentity.device != above.identity.device
             || upIdentity.inode != above.identity.inode) {
             reportLeft(currentPath, QStringLiteral("it was moved while it was being removed"));
+            // The walk ends here: what stayed in the folders above is said now.
+            for (auto level = levels.crbegin(); level != levels.crend(); ++level)
+                level->report(currentPath.left(level->pathLength));
             return false;
         }
         current.reset(up.release());
         currentPath.truncate(above.pathLength);
-        if (done.kept) {
+        if (done.kept)
             levels.back().kept = true;
-        } else if (::unlinkat(current.get(), done.name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-            reportLeft(currentPath + QLatin1Char('/') + QFile::decodeName(done.name), errno);
-            levels.back().kept = true;
-        }
+        else if (::unlinkat(current.get(), done.name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            levels.back().keepEntry(done.name, qt_error_string(errno));
     }
 }
 

@@ -15,9 +15,16 @@
 #include <QUrl>
 
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace DesignWriter;
@@ -189,6 +196,137 @@ private:
     const int m_fd;
     QList<QPair<QString, QString>> m_seen;
 };
+
+// Every line logged while it lives, kept here rather than passed on: a test counts them.
+class LogCapture
+{
+public:
+    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::note)) { lines().clear(); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    static QStringList& lines()
+    {
+        static QStringList seen;
+        return seen;
+    }
+
+private:
+    static void note(QtMsgType, const QMessageLogContext&, const QString& line) { lines() << line; }
+    const QtMessageHandler m_previous;
+};
+
+// What a child process reported, one line each: "skip: <why>" when what it needs is refused here.
+struct ChildReport
+{
+    QStringList lines;
+    QString failure; // of the child itself: killed, ended early, silent
+
+    // The lines that begin with key, without it.
+    QStringList valuesOf(const QString& key) const
+    {
+        QStringList values;
+        for (const QString& line : lines) {
+            if (line.startsWith(key))
+                values << line.mid(key.size());
+        }
+        return values;
+    }
+};
+
+// Runs body in a child process with a mount namespace of its own (and a user namespace of its own where an
+// ordinary user may not have the first alone), so that what body mounts is seen by it alone and goes when it
+// ends. The child reports the lines body returns; it never comes back into the test, and it is killed after
+// some seconds.
+ChildReport inOwnMountNamespace(const std::function<QStringList()>& body)
+{
+    ChildReport report;
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+        report.failure = QString("pipe: ") + std::strerror(errno);
+        return report;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QStringList lines;
+        // The user and group, each mapped to itself.
+        const QByteArray uidMap = QByteArray::number(::geteuid()) + ' ' + QByteArray::number(::geteuid()) + " 1";
+        const QByteArray gidMap = QByteArray::number(::getegid()) + ' ' + QByteArray::number(::getegid()) + " 1";
+        const auto writeTo = [](const char* path, const QByteArray& text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+            if (fd >= 0)
+                ::close(fd);
+            return written;
+        };
+        if (::unshare(CLONE_NEWNS) != 0) {
+            const int plain = errno;
+            // An ordinary user is someone else's root in a user namespace of its own, seen as itself.
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+                lines << QString("skip: unshare(CLONE_NEWNS) failed: %1; unshare(CLONE_NEWUSER | CLONE_NEWNS) "
+                                 "failed: %2")
+                             .arg(std::strerror(plain), std::strerror(errno));
+            } else if (!writeTo("/proc/self/setgroups", "deny") || !writeTo("/proc/self/uid_map", uidMap)
+                       || !writeTo("/proc/self/gid_map", gidMap)) {
+                lines << QString("skip: mapping the user in its own namespace failed: ") + std::strerror(errno);
+            }
+        }
+        // Nothing mounted here reaches the namespace the child came from.
+        if (lines.isEmpty() && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            lines << QString("skip: mount(\"/\", MS_REC | MS_PRIVATE) failed: ") + std::strerror(errno);
+        if (lines.isEmpty())
+            lines = body();
+        const QByteArray text = lines.join('\n').toUtf8();
+        qsizetype written = 0;
+        while (written < text.size()) {
+            const ssize_t size = ::write(channel[1], text.constData() + written, size_t(text.size() - written));
+            if (size <= 0)
+                break;
+            written += size;
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    if (child < 0) {
+        report.failure = QString("fork: ") + std::strerror(errno);
+        ::close(channel[0]);
+        return report;
+    }
+    QByteArray text;
+    bool ended = false;
+    QDeadlineTimer deadline(20000);
+    while (!ended && !deadline.hasExpired()) {
+        pollfd ready{channel[0], POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t size = ::read(channel[0], buffer, sizeof buffer);
+        if (size > 0)
+            text.append(buffer, size);
+        else
+            ended = size == 0 || errno != EINTR;
+    }
+    ::close(channel[0]);
+    int status = 0;
+    pid_t waited = 0;
+    for (int tries = 0; tries < 500 && waited == 0; ++tries) {
+        waited = ::waitpid(child, &status, WNOHANG);
+        if (waited == 0)
+            ::usleep(10000);
+    }
+    if (waited == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        report.failure = "the child was killed after waiting for it";
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        report.failure = QString("the child ended with status %1").arg(status);
+    } else if (text.isEmpty()) {
+        report.failure = "the child reported nothing";
+    }
+    report.lines = QString::fromUtf8(text).split('\n');
+    return report;
+}
 
 } // namespace
 
@@ -958,6 +1096,77 @@ private slots:
         m_dialogs.clear();
     }
 
+    // A folder whose entries cannot be removed costs one line in the log, naming it, how many of its entries
+    // stay and the first with the reason, however many they are; a single entry left is named itself. A
+    // folder kept only for what stays deeper has no line of its own. Everything that can go still goes, and no
+    // permission changes. Run as an ordinary user: root may remove anything.
+    void oneLinePerFolderLeft_data()
+    {
+        QTest::addColumn<int>("files");            // in the folder removed and in its subfolder each
+        QTest::addColumn<bool>("subfolder");       // whether it has one, "sub"
+        QTest::addColumn<QStringList>("readOnly"); // "." for the folder removed, "sub" for its subfolder
+        QTest::addColumn<QStringList>("lines");    // expected, "%1" for the folder removed
+        QTest::addColumn<int>("left");             // files that stay
+        const QString many = "^Could not remove %2 entries in %1, the first [^/]+: Permission denied$";
+        const QString inSub = "^Could not remove 300 entries in %1/sub, the first [^/]+: Permission denied$";
+        QTest::newRow("read-only folder") << 300 << false << QStringList{"."} << QStringList{many.arg("%1", "300")}
+                                          << 300;
+        QTest::newRow("read-only subfolder of a writable folder")
+            << 300 << true << QStringList{"sub"} << QStringList{inSub} << 300;
+        // The subfolder is emptied, but it is an entry of the folder removed, which stays.
+        QTest::newRow("writable subfolder of a read-only folder")
+            << 300 << true << QStringList{"."} << QStringList{many.arg("%1", "301")} << 300;
+        QTest::newRow("read-only folder and its read-only subfolder")
+            << 300 << true << QStringList{".", "sub"} << QStringList{many.arg("%1", "300"), inSub} << 600;
+        QTest::newRow("one file in a read-only folder")
+            << 1 << false << QStringList{"."} << QStringList{"^Could not remove %1/file-0.txt: Permission denied$"}
+            << 1;
+    }
+
+    void oneLinePerFolderLeft()
+    {
+        QFETCH(int, files);
+        QFETCH(bool, subfolder);
+        QFETCH(QStringList, readOnly);
+        QFETCH(QStringList, lines);
+        QFETCH(int, left);
+        QTemporaryDir base(QDir::tempPath() + "/tst_archive-user-XXXXXX");
+        QVERIFY(base.isValid());
+        QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+        const QString removed = base.path() + "/data/Archive-check-left";
+        for (const QString folder : subfolder ? QStringList{removed, removed + "/sub"} : QStringList{removed}) {
+            for (int i = 0; i < files; ++i)
+                QVERIFY(writeFile(folder + QString("/file-%1.txt").arg(i), "left from before"));
+        }
+        QVERIFY(OrdinaryUser::giveAway(base.path()));
+        for (const QString& folder : readOnly)
+            QVERIFY(::chmod(QFile::encodeName(removed + "/" + folder).constData(), 0555) == 0);
+        // A normal user could not empty the temporary folder later otherwise.
+        const auto writableAgain = qScopeGuard([&] {
+            for (const QString& folder : readOnly)
+                ::chmod(QFile::encodeName(removed + "/" + folder).constData(), 0755);
+        });
+
+        bool result = true;
+        {
+            OrdinaryUser ordinary;
+            QVERIFY(ordinary.active());
+            LogCapture log;
+            result = UFolderRemoval::removeEntry(removed);
+        }
+
+        QCOMPARE(LogCapture::lines().size(), lines.size());
+        for (const QString& line : lines) {
+            const QRegularExpression expected(line.arg(QRegularExpression::escape(removed)));
+            QVERIFY2(LogCapture::lines().indexOf(expected) >= 0,
+                     qPrintable("no line matches " + expected.pattern() + " in\n" + LogCapture::lines().join('\n')));
+        }
+        QVERIFY(!result);
+        QCOMPARE(filesBelow(removed).size(), left);
+        for (const QString& folder : readOnly)
+            QCOMPARE(modeOf(removed + "/" + folder), QString("0555"));
+    }
+
     // A folder swapped for a link to another folder while it is being removed is not followed: the link goes,
     // the folder it points to keeps everything in it. Nor does the way back up lead out of a folder moved
     // elsewhere meanwhile: the removal stops there, with a line in the log, and the rest goes at the next
@@ -1027,6 +1236,82 @@ private slots:
             QVERIFY(!entryExists(removed));
         else
             QCOMPARE(filesBelow(removed), QStringList{"a.cpf"});
+    }
+
+    // Nothing mounted inside a folder being removed is entered, whichever file system it comes from: what is
+    // behind the mount stays, the folder it is mounted on stays with the folders holding it, everything else
+    // goes, and the log has one line, naming it. The mount is made in a child process with a mount namespace
+    // of its own, which ends with it.
+    void mountInsideIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // Another folder of the same file system, bound there: only the mount tells it apart.
+        QTest::newRow("folder of the same file system bound") << "bind";
+        QTest::newRow("tmpfs") << "tmpfs";
+    }
+
+    void mountInsideIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir base(QDir::tempPath() + "/tst_archive-mount-XXXXXX");
+        QVERIFY(base.isValid());
+        const QString user = base.path() + "/user";
+        const QString removed = base.path() + "/data/Archive-check-mounted";
+        const QString mountPoint = removed + "/sub/mounted";
+        QVERIFY(writeFile(user + "/keep.txt", "the user's notes"));
+        for (const QString name : {"/old.txt", "/sub/old.txt", "/sub/deeper/old.txt"})
+            QVERIFY(writeFile(removed + name, "left from before"));
+        QVERIFY(QDir().mkpath(mountPoint));
+
+        // No check may fail in the child, which would go on with the tests there: it reports in lines.
+        const ChildReport report = inOwnMountNamespace([&]() -> QStringList {
+            const QByteArray target = QFile::encodeName(mountPoint);
+            if (kind == "bind" ? ::mount(QFile::encodeName(user).constData(), target.constData(), nullptr,
+                                         MS_BIND, nullptr) != 0
+                               : ::mount("tmpfs", target.constData(), "tmpfs", 0, "size=64k") != 0) {
+                return {QString("skip: mounting %1 failed: %2").arg(kind, std::strerror(errno))};
+            }
+            // Without mount ids only the device number tells a mount, and a folder bound there has the same.
+            struct statx extended {};
+            if (kind == "bind"
+                && (::statx(AT_FDCWD, target.constData(), 0, STATX_MNT_ID, &extended) != 0
+                    || !(extended.stx_mask & STATX_MNT_ID))) {
+                return {"skip: the kernel tells no mount ids"};
+            }
+            if (kind == "tmpfs" && !writeFile(mountPoint + "/keep.txt", "the user's notes"))
+                return {QString("skip: writing into the tmpfs failed: ") + std::strerror(errno)};
+            struct stat mounted {};
+            struct stat holder {};
+            ::stat(target.constData(), &mounted);
+            ::stat(QFile::encodeName(removed).constData(), &holder);
+            QStringList lines{QString("same device: %1").arg(mounted.st_dev == holder.st_dev ? "yes" : "no")};
+            bool result = true;
+            {
+                LogCapture log;
+                result = UFolderRemoval::removeEntry(removed);
+            }
+            lines << QString("result: %1").arg(result ? "true" : "false");
+            for (const QString& line : LogCapture::lines())
+                lines << "log: " + line;
+            for (const QString& entry : snapshot(removed))
+                lines << "left: " + entry.section(' ', 0, 0);
+            lines << "behind the mount: " + readAll(mountPoint + "/keep.txt");
+            return lines;
+        });
+
+        QVERIFY2(report.failure.isEmpty(), qPrintable(report.failure));
+        if (!report.valuesOf("skip: ").isEmpty())
+            QSKIP(qPrintable(report.valuesOf("skip: ").first()));
+        QCOMPARE(report.valuesOf("same device: "), QStringList{kind == "bind" ? "yes" : "no"});
+        QCOMPARE(report.valuesOf("behind the mount: "), QStringList{"the user's notes"});
+        QCOMPARE(report.valuesOf("left: "), (QStringList{"sub", "sub/mounted", "sub/mounted/keep.txt"}));
+        QCOMPARE(report.valuesOf("log: "),
+                 QStringList{"Could not remove " + mountPoint + ": something is mounted there"});
+        QCOMPARE(report.valuesOf("result: "), QStringList{"false"});
+        // With the namespace gone, the folder mounted on is there again, empty, and the bound folder is as it was.
+        QCOMPARE(filesBelow(removed), QStringList());
+        QVERIFY(QFileInfo(mountPoint).isDir());
+        QCOMPARE(readAll(user + "/keep.txt"), QByteArray("the user's notes"));
     }
 
     // A chain of folders deeper than any path the system takes goes whole, on each road that removes one, so

@@ -18,6 +18,9 @@
 #include <unistd.h>
 #include <vector>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/sysmacros.h>
+#endif
 
 namespace {
 
@@ -95,34 +98,91 @@ int listNames(int folder, std::vector<QByteArray>& names)
     return error;
 }
 
+// What the walk knows of a folder it holds: which it is, and on which mount.
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    quint64 mount = 0;
+    bool mountKnown = false;
+
+    // True when the folder below is the root of another mount: a bind mount of this same file system has
+    // this folder's device number, only the mount tells it apart.
+    bool isMountedBelow(const Identity& below) const
+    {
+        return below.device != device || (mountKnown && below.mountKnown && below.mount != mount);
+    }
+};
+
+// The identity of the open folder; 0, or the error.
+int identify(int folder, Identity& identity)
+{
+#if defined(Q_OS_LINUX) && defined(STATX_MNT_ID)
+    struct statx extended {};
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &extended) == 0) {
+        identity.device = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+        identity.inode = extended.stx_ino;
+        identity.mount = extended.stx_mnt_id;
+        identity.mountKnown = (extended.stx_mask & STATX_MNT_ID) != 0;
+        return 0;
+    }
+    // A kernel without statx, or a sandbox refusing it: the device number is all there is.
+#endif
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return errno;
+    identity = Identity{info.st_dev, info.st_ino, 0, false};
+    return 0;
+}
+
 // One folder of the walk: those above it are not held open, only known again on the way up.
 struct Level
 {
     QByteArray name; // in the folder above
-    dev_t device = 0;
-    ino_t inode = 0;
+    Identity identity;
     qsizetype pathLength = 0; // of its path, for the log
     std::vector<QByteArray> pending;
     bool kept = false; // something inside it stays
+    // Its own entries that stay, for its one line in the log: a planted folder of many files the program may
+    // not remove would otherwise flood the log at every start and every check.
+    int left = 0;
+    QString firstLeft; // name
+    QString firstReason;
+
+    // Something inside stays, also after the entry called name and what is in it.
+    void keepEntry(const QByteArray& name, const QString& reason)
+    {
+        kept = true;
+        if (left++ == 0) {
+            firstLeft = QFile::decodeName(name);
+            firstReason = reason;
+        }
+    }
+    // The folder's one line about its own entries that stay (path is its own): a folder kept only for what
+    // stays deeper has none, the deeper folder's line says it.
+    void report(const QString& path) const
+    {
+        if (left == 1) {
+            reportLeft(path + QLatin1Char('/') + firstLeft, firstReason);
+        } else if (left > 1) {
+            qWarning().noquote() << QStringLiteral("Could not remove %1 entries in %2, the first %3: %4")
+                                        .arg(QString::number(left), path, firstLeft, firstReason);
+        }
+    }
 };
 
 // The entry called name in the open folder, which could not be opened as a folder (error): a file or a link
-// goes itself, a folder that cannot be read only when it is empty anyway and keepFolder is not set. True when
-// nothing is left there.
-bool removeUnopened(int folder, const QByteArray& name, const QString& path, int error, bool keepFolder)
+// goes itself, a folder that cannot be read only when it is empty anyway and keepFolder is not set. 0 when
+// nothing is left there, else why it stays.
+int removeUnopened(int folder, const QByteArray& name, int error, bool keepFolder)
 {
     if (error == ENOENT)
-        return true;
-    if (error == ENOTDIR || error == ELOOP) {
-        if (::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT)
-            return true;
-        reportLeft(path, errno);
-        return false;
-    }
+        return 0;
+    if (error == ENOTDIR || error == ELOOP)
+        return ::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
     if (!keepFolder && (::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT))
-        return true;
-    reportLeft(path, error);
-    return false;
+        return 0;
+    return error;
 }
 
 // Removes what is inside the folder called name in the open folder parent (path, as the log names it), and
@@ -131,18 +191,26 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
 {
     beforeOpening(path);
     Handle current(::openat(parent, name.constData(), kFolderFlags));
-    if (!current.isValid())
-        return removeUnopened(parent, name, path, errno, keep);
+    if (!current.isValid()) {
+        if (const int error = removeUnopened(parent, name, errno, keep)) {
+            reportLeft(path, error);
+            return false;
+        }
+        return true;
+    }
 
-    struct stat info {};
-    if (::fstat(current.get(), &info) != 0) {
-        reportLeft(path, errno);
+    // The entry itself is the application's choice, whatever is mounted on it; below it nothing mounted is
+    // entered.
+    Identity top;
+    if (const int error = identify(current.get(), top)) {
+        reportLeft(path, error);
         return false;
     }
     std::vector<Level> levels;
-    levels.push_back(Level{name, info.st_dev, info.st_ino, path.size(), {}, false});
-    // The folders on the way down: one met again below itself (a folder mounted inside itself) would never end.
-    QSet<QPair<quint64, quint64>> onTheWay{{quint64(info.st_dev), quint64(info.st_ino)}};
+    levels.push_back(Level{name, top, path.size(), {}, false});
+    // The folders on the way down: one met again below itself (a folder mounted inside itself, where the mount
+    // cannot be told) would never end.
+    QSet<QPair<quint64, quint64>> onTheWay{{quint64(top.device), quint64(top.inode)}};
     QString currentPath = path;
     if (const int error = listNames(current.get(), levels.back().pending)) {
         reportLeft(path, error);
@@ -158,29 +226,28 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
             beforeOpening(entryPath);
             Handle child(::openat(current.get(), entry.constData(), kFolderFlags));
             if (!child.isValid()) {
-                if (!removeUnopened(current.get(), entry, entryPath, errno, false))
-                    level.kept = true;
+                if (const int error = removeUnopened(current.get(), entry, errno, false))
+                    level.keepEntry(entry, qt_error_string(error));
                 continue;
             }
-            struct stat childInfo {};
-            if (::fstat(child.get(), &childInfo) != 0) {
-                reportLeft(entryPath, errno);
+            Identity childIdentity;
+            if (const int error = identify(child.get(), childIdentity)) {
+                level.keepEntry(entry, qt_error_string(error));
+                continue;
+            }
+            // The application never mounts anything in its folders; what is mounted there is not its own,
+            // whichever file system it comes from. It is left on purpose, with a line of its own.
+            const QPair<quint64, quint64> identity{quint64(childIdentity.device), quint64(childIdentity.inode)};
+            const bool mounted = level.identity.isMountedBelow(childIdentity);
+            if (mounted || onTheWay.contains(identity)) {
+                reportLeft(entryPath, mounted ? QStringLiteral("something is mounted there")
+                                              : QStringLiteral("it is a folder above it, mounted again"));
                 level.kept = true;
                 continue;
             }
-            // The application never mounts anything in its folders; what is mounted there is not its own.
-            const QPair<quint64, quint64> identity{quint64(childInfo.st_dev), quint64(childInfo.st_ino)};
-            if (childInfo.st_dev != level.device || onTheWay.contains(identity)) {
-                reportLeft(entryPath, childInfo.st_dev != level.device
-                                          ? QStringLiteral("another file system is mounted there")
-                                          : QStringLiteral("it is a folder above it, mounted again"));
-                level.kept = true;
-                continue;
-            }
-            Level below{entry, childInfo.st_dev, childInfo.st_ino, entryPath.size(), {}, false};
+            Level below{entry, childIdentity, entryPath.size(), {}, false};
             if (const int error = listNames(child.get(), below.pending)) {
-                reportLeft(entryPath, error);
-                level.kept = true;
+                level.keepEntry(entry, qt_error_string(error));
                 continue;
             }
             current.reset(child.release());
@@ -193,7 +260,8 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
         // Everything inside was removed or reported: the folder itself goes from the folder above.
         const Level done = std::move(levels.back());
         levels.pop_back();
-        onTheWay.remove({quint64(done.device), quint64(done.inode)});
+        onTheWay.remove({quint64(done.identity.device), quint64(done.identity.inode)});
+        done.report(currentPath);
         if (levels.empty()) {
             current.reset();
             if (keep || done.kept)
@@ -206,21 +274,22 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
         // The way up is ".." of the folder held, which must be the folder the walk came down from: one moved
         // elsewhere meanwhile would lead out of the application's folders.
         Handle up(::openat(current.get(), "..", kFolderFlags));
-        struct stat upInfo {};
+        Identity upIdentity;
         const Level& above = levels.back();
-        if (!up.isValid() || ::fstat(up.get(), &upInfo) != 0 || upInfo.st_dev != above.device
-            || upInfo.st_ino != above.inode) {
+        if (!up.isValid() || identify(up.get(), upIdentity) != 0 || upIdentity.device != above.identity.device
+            || upIdentity.inode != above.identity.inode) {
             reportLeft(currentPath, QStringLiteral("it was moved while it was being removed"));
+            // The walk ends here: what stayed in the folders above is said now.
+            for (auto level = levels.crbegin(); level != levels.crend(); ++level)
+                level->report(currentPath.left(level->pathLength));
             return false;
         }
         current.reset(up.release());
         currentPath.truncate(above.pathLength);
-        if (done.kept) {
+        if (done.kept)
             levels.back().kept = true;
-        } else if (::unlinkat(current.get(), done.name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-            reportLeft(currentPath + QLatin1Char('/') + QFile::decodeName(done.name), errno);
-            levels.back().kept = true;
-        }
+        else if (::unlinkat(current.get(), done.name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            levels.back().keepEntry(done.name, qt_error_string(errno));
     }
 }
 

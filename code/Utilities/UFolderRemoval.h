@@ -9,9 +9,11 @@
 //
 // Whoever can write the data folder can leave links there, folders the program may not write into, or chains
 // of folders deeper than any path the system takes, and may swap a folder for a link while it is being
-// removed. So the walk goes from open folder to open folder, never by path: it never opens a link, never
-// changes a permission (a permission change would follow a link), holds one folder open at a time, and leaves
-// what it cannot remove where it is, with one line in the log for each entry left.
+// removed; root, or a user in a namespace of its own, can mount something inside one. So the walk goes from
+// open folder to open folder, never by path: it never opens a link, never changes a permission (a permission
+// change would follow a link), never enters what is mounted below the entry it was given, holds one folder
+// open at a time, and leaves what it cannot remove where it is. The log has one line for each folder with
+// entries of its own left (how many, and the first with its reason) and one for each mount left.
 class UFolderRemoval
 {
 public:

@@ -90,7 +90,12 @@ QByteArray panels()
            + "</Controls></Panel></Panels></Scene></Scenes>\n</ControlPanel>\n";
 }
 
+// Why a design is refused when it is opened.
+enum class Refusal { None, DamagedArchive, BrokenProjectFile };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Refusal)
 
 class TstModel : public QObject
 {
@@ -574,53 +579,64 @@ private slots:
 
     // The exit PIN is the open design's own, from whichever of its files gives it (the control-panel file's
     // Project section, read last, decides when it has one): a design that gives none has none, whatever the
-    // design before it had, and with nothing open (the next design refused) there is none.
+    // design before it had, and with nothing open (the next design refused) there is none, and Project
+    // Information is the record of no project, also when the refused project file gave a facility and a PIN
+    // before it broke.
     void exitPinIsTheOpenDesigns_data()
     {
         QTest::addColumn<QByteArray>("projectPin"); // the project file's ExitCode element ("" none)
         QTest::addColumn<QByteArray>("panelProject"); // the control-panel file's Project section ("" none)
-        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<Refusal>("refusal");
         QTest::addColumn<QString>("pin");
         const QByteArray pin1234 = "<ExitCode ExitPIN=\"1234\"/>";
-        QTest::newRow("project file's PIN") << pin1234 << QByteArray() << false << "1234";
+        QTest::newRow("project file's PIN") << pin1234 << QByteArray() << Refusal::None << "1234";
         QTest::newRow("control-panel file's PIN")
-            << QByteArray() << QByteArray("<ExitCode><exitPIN>1234</exitPIN></ExitCode>") << false << "1234";
+            << QByteArray() << QByteArray("<ExitCode><exitPIN>1234</exitPIN></ExitCode>") << Refusal::None << "1234";
         QTest::newRow("control-panel file's PIN over the project file's")
             << pin1234 << QByteArray("<Facility><name>Hall</name></Facility><ExitCode><exitPIN>5678</exitPIN></ExitCode>")
-            << false << "5678";
+            << Refusal::None << "5678";
         QTest::newRow("control-panel file's section without a PIN")
-            << pin1234 << QByteArray("<Facility><name>Hall</name></Facility>") << false << "";
-        QTest::newRow("no PIN") << QByteArray() << QByteArray() << false << "";
-        QTest::newRow("refused") << pin1234 << QByteArray() << true << "";
+            << pin1234 << QByteArray("<Facility><name>Hall</name></Facility>") << Refusal::None << "";
+        QTest::newRow("no PIN") << QByteArray() << QByteArray() << Refusal::None << "";
+        QTest::newRow("refused") << pin1234 << QByteArray() << Refusal::DamagedArchive << "";
+        QTest::newRow("refused after the project file's PIN")
+            << pin1234 << QByteArray() << Refusal::BrokenProjectFile << "";
     }
     void exitPinIsTheOpenDesigns()
     {
         QFETCH(QByteArray, projectPin);
         QFETCH(QByteArray, panelProject);
-        QFETCH(bool, damaged);
+        QFETCH(Refusal, refusal);
         QFETCH(QString, pin);
-        const auto design = [this](const QString& name, const QByteArray& exitCode, const QByteArray& section) {
+        const auto design = [this](const QString& name, const QByteArray& exitCode, const QByteArray& section,
+                                   Refusal breaks = Refusal::None) {
             QByteArray panelFile = panels();
             if (!section.isEmpty())
                 panelFile.replace("<ControlPanel>\n", "<ControlPanel>\n<Project><Property name=\"attributes\">" + section
                                                            + "</Property></Project>\n");
-            const QByteArray project = projectFile("<ProjectInfo>" + exitCode + "</ProjectInfo>\n<Nodes>\n</Nodes>");
+            QByteArray project = projectFile("<ProjectInfo><Facility name=\"" + name.toUtf8() + "\"/>" + exitCode
+                                             + "</ProjectInfo>\n<Nodes>\n</Nodes>");
+            // The facility and the PIN are read before the device list breaks off.
+            if (breaks == Refusal::BrokenProjectFile)
+                project.replace("</Nodes>", "</Broken>");
             const QString path = m_dir.filePath(name + ".cpz");
-            writeFile(path, archive({member("/" + name + ".vlp", project), member("/" + name + ".cpf", panelFile)}));
+            QByteArray bytes = archive({member("/" + name + ".vlp", project), member("/" + name + ".cpf", panelFile)});
+            if (breaks == Refusal::DamagedArchive)
+                bytes.chop(10);
+            writeFile(path, bytes);
             return path;
         };
         MainWindow window;
         open(window, design("Kiosk", "<ExitCode ExitPIN=\"0000\"/>", QByteArray()));
         QCOMPARE(window.getModel()->getProject()->getExitPIN(), QString("0000"));
-        const QString next = design("Next", projectPin, panelProject);
-        if (damaged) {
-            QFile file(next);
-            QVERIFY(file.resize(file.size() - 10));
-        }
+        const QString next = design("Next", projectPin, panelProject, refusal);
         open(window, next);
-        QCOMPARE(window.getModel()->getPanelPath(), damaged ? QString() : next);
+        const bool refused = refusal != Refusal::None;
+        QCOMPARE(window.getModel()->getPanelPath(), refused ? QString() : next);
         QCOMPARE(window.getModel()->getProject()->getExitPIN(), pin);
         QCOMPARE(window.getFrame()->getInterface()->getExitPIN(), pin);
+        if (refused)
+            QCOMPARE(window.getModel()->getProjectInfoString(), MProject().getDialogString());
     }
 
     // A damaged archive is refused with a warning and leaves nothing of the design before it.

@@ -24,9 +24,12 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QMap>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace DesignWriter;
 
@@ -290,6 +293,85 @@ private slots:
         QTRY_VERIFY(qFuzzyCompare(model->getScale(), float(tallFresh.scale * view->height() / before)));
         QCOMPARE(model->getInterfaceProperty("pixelScale").toFloat(), model->getScale());
         QCOMPARE(model->getInterfaceProperty("textSize").toInt(), int(model->getScale() * 12.0f));
+    }
+
+    // The view sizes the open design again whenever it reports a size (the window fitting itself, a turn of
+    // the screen, its rows reloading). The design's height is its own and stays: the receive example, its
+    // canvas made shorter and then given its height back, has the scale and the controls' places of its first
+    // sizing. Its content reaches from 0 (the title) to 340 (the "Receive..." button, 290 + 50 high).
+    void sizedAgainKeepsItsLook()
+    {
+        MainWindow window;
+        QVERIFY(DesignWindow::showAndOpen(window, QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")));
+        MModel* model = window.getModel();
+        auto* view = qobject_cast<QQuickItem*>(model->getUserInterface()->getQMLView());
+        QQuickItem* canvas = view ? view->parentItem() : nullptr;
+        QVERIFY(canvas && canvas->objectName() == QLatin1String("QmlCanvas"));
+        const qreal height = view->height();
+        QVERIFY(height > 0);
+        const float scale = float(height) / 340.0f;
+        QTRY_COMPARE(model->getScale(), scale);
+
+        // Where each widget of the design is drawn, by control and widget.
+        const auto places = [model] {
+            QMap<QString, QRectF> seen;
+            std::function<void(CControl*)> walk = [&](CControl* control) {
+                for (const QPointer<WWidget>& widget : control->getWidgets()) {
+                    if (auto* item = widget ? qobject_cast<QQuickItem*>(widget->getWidget()) : nullptr)
+                        seen.insert(QString("control %1 %2").arg(control->getID()).arg(widget->getType()),
+                                    item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+                }
+                if (auto* composite = qobject_cast<CComposite*>(control)) {
+                    for (int i = 0; i < composite->getCount(); ++i)
+                        walk(composite->getControl(i));
+                }
+            };
+            walk(model->getScenes());
+            return seen;
+        };
+        // What moved since the first sizing: each sizing fits a panel from its present bounds, in float, so
+        // the last bits may differ, never a hundredth of a pixel.
+        const auto moved = [&places](const QMap<QString, QRectF>& first) {
+            const QMap<QString, QRectF> now = places();
+            const auto near = [](qreal a, qreal b) { return qAbs(a - b) < 0.01; };
+            QStringList faults;
+            for (auto it = first.cbegin(); it != first.cend(); ++it) {
+                const QRectF r = now.value(it.key());
+                const QRectF& was = it.value();
+                if (!now.contains(it.key()) || !near(r.x(), was.x()) || !near(r.y(), was.y())
+                    || !near(r.width(), was.width()) || !near(r.height(), was.height()))
+                    faults << QString("%1 at %2,%3 %4 x %5, first at %6,%7 %8 x %9")
+                                  .arg(it.key())
+                                  .arg(r.x())
+                                  .arg(r.y())
+                                  .arg(r.width())
+                                  .arg(r.height())
+                                  .arg(was.x())
+                                  .arg(was.y())
+                                  .arg(was.width())
+                                  .arg(was.height());
+            }
+            return faults.join("; ");
+        };
+        const QMap<QString, QRectF> first = places();
+        QVERIFY2(first.contains("control 110 cmdbutton"), qPrintable(QStringList(first.keys()).join(", ")));
+
+        // The canvas made shorter: the scale follows the view. (Waited for: the view sizes all changes of one
+        // turn of the event loop once, and the height given back in the same turn would size nothing.) ...
+        auto* anchors = canvas->property("anchors").value<QObject*>();
+        QVERIFY(anchors);
+        const QMetaProperty fill = anchors->metaObject()->property(anchors->metaObject()->indexOfProperty("fill"));
+        QVERIFY(fill.reset(anchors));
+        const qreal canvasHeight = canvas->height();
+        canvas->setHeight(canvasHeight * 0.75);
+        QTRY_VERIFY(view->height() < height);
+        QTRY_COMPARE(model->getScale(), float(view->height()) / 340.0f);
+        // ... and given its height back, the design looks as it did at first.
+        canvas->setHeight(canvasHeight);
+        QTRY_COMPARE(view->height(), height);
+        QTRY_COMPARE(model->getScale(), scale);
+        QString fault;
+        QTRY_VERIFY2((fault = moved(first)).isEmpty(), qPrintable(fault));
     }
 
     void navigationWrapsAtBothEnds()

@@ -24,9 +24,12 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QMap>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace DesignWriter;
 
@@ -90,7 +93,12 @@ QByteArray panels()
            + "</Controls></Panel></Panels></Scene></Scenes>\n</ControlPanel>\n";
 }
 
+// Why a design is refused when it is opened.
+enum class Refusal { None, DamagedArchive, BrokenProjectFile };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Refusal)
 
 class TstModel : public QObject
 {
@@ -285,6 +293,85 @@ private slots:
         QTRY_VERIFY(qFuzzyCompare(model->getScale(), float(tallFresh.scale * view->height() / before)));
         QCOMPARE(model->getInterfaceProperty("pixelScale").toFloat(), model->getScale());
         QCOMPARE(model->getInterfaceProperty("textSize").toInt(), int(model->getScale() * 12.0f));
+    }
+
+    // The view sizes the open design again whenever it reports a size (the window fitting itself, a turn of
+    // the screen, its rows reloading). The design's height is its own and stays: the receive example, its
+    // canvas made shorter and then given its height back, has the scale and the controls' places of its first
+    // sizing. Its content reaches from 0 (the title) to 340 (the "Receive..." button, 290 + 50 high).
+    void sizedAgainKeepsItsLook()
+    {
+        MainWindow window;
+        QVERIFY(DesignWindow::showAndOpen(window, QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")));
+        MModel* model = window.getModel();
+        auto* view = qobject_cast<QQuickItem*>(model->getUserInterface()->getQMLView());
+        QQuickItem* canvas = view ? view->parentItem() : nullptr;
+        QVERIFY(canvas && canvas->objectName() == QLatin1String("QmlCanvas"));
+        const qreal height = view->height();
+        QVERIFY(height > 0);
+        const float scale = float(height) / 340.0f;
+        QTRY_COMPARE(model->getScale(), scale);
+
+        // Where each widget of the design is drawn, by control and widget.
+        const auto places = [model] {
+            QMap<QString, QRectF> seen;
+            std::function<void(CControl*)> walk = [&](CControl* control) {
+                for (const QPointer<WWidget>& widget : control->getWidgets()) {
+                    if (auto* item = widget ? qobject_cast<QQuickItem*>(widget->getWidget()) : nullptr)
+                        seen.insert(QString("control %1 %2").arg(control->getID()).arg(widget->getType()),
+                                    item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+                }
+                if (auto* composite = qobject_cast<CComposite*>(control)) {
+                    for (int i = 0; i < composite->getCount(); ++i)
+                        walk(composite->getControl(i));
+                }
+            };
+            walk(model->getScenes());
+            return seen;
+        };
+        // What moved since the first sizing: each sizing fits a panel from its present bounds, in float, so
+        // the last bits may differ, never a hundredth of a pixel.
+        const auto moved = [&places](const QMap<QString, QRectF>& first) {
+            const QMap<QString, QRectF> now = places();
+            const auto near = [](qreal a, qreal b) { return qAbs(a - b) < 0.01; };
+            QStringList faults;
+            for (auto it = first.cbegin(); it != first.cend(); ++it) {
+                const QRectF r = now.value(it.key());
+                const QRectF& was = it.value();
+                if (!now.contains(it.key()) || !near(r.x(), was.x()) || !near(r.y(), was.y())
+                    || !near(r.width(), was.width()) || !near(r.height(), was.height()))
+                    faults << QString("%1 at %2,%3 %4 x %5, first at %6,%7 %8 x %9")
+                                  .arg(it.key())
+                                  .arg(r.x())
+                                  .arg(r.y())
+                                  .arg(r.width())
+                                  .arg(r.height())
+                                  .arg(was.x())
+                                  .arg(was.y())
+                                  .arg(was.width())
+                                  .arg(was.height());
+            }
+            return faults.join("; ");
+        };
+        const QMap<QString, QRectF> first = places();
+        QVERIFY2(first.contains("control 110 cmdbutton"), qPrintable(QStringList(first.keys()).join(", ")));
+
+        // The canvas made shorter: the scale follows the view. (Waited for: the view sizes all changes of one
+        // turn of the event loop once, and the height given back in the same turn would size nothing.) ...
+        auto* anchors = canvas->property("anchors").value<QObject*>();
+        QVERIFY(anchors);
+        const QMetaProperty fill = anchors->metaObject()->property(anchors->metaObject()->indexOfProperty("fill"));
+        QVERIFY(fill.reset(anchors));
+        const qreal canvasHeight = canvas->height();
+        canvas->setHeight(canvasHeight * 0.75);
+        QTRY_VERIFY(view->height() < height);
+        QTRY_COMPARE(model->getScale(), float(view->height()) / 340.0f);
+        // ... and given its height back, the design looks as it did at first.
+        canvas->setHeight(canvasHeight);
+        QTRY_COMPARE(view->height(), height);
+        QTRY_COMPARE(model->getScale(), scale);
+        QString fault;
+        QTRY_VERIFY2((fault = moved(first)).isEmpty(), qPrintable(fault));
     }
 
     void navigationWrapsAtBothEnds()
@@ -574,53 +661,64 @@ private slots:
 
     // The exit PIN is the open design's own, from whichever of its files gives it (the control-panel file's
     // Project section, read last, decides when it has one): a design that gives none has none, whatever the
-    // design before it had, and with nothing open (the next design refused) there is none.
+    // design before it had, and with nothing open (the next design refused) there is none, and Project
+    // Information is the record of no project, also when the refused project file gave a facility and a PIN
+    // before it broke.
     void exitPinIsTheOpenDesigns_data()
     {
         QTest::addColumn<QByteArray>("projectPin"); // the project file's ExitCode element ("" none)
         QTest::addColumn<QByteArray>("panelProject"); // the control-panel file's Project section ("" none)
-        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<Refusal>("refusal");
         QTest::addColumn<QString>("pin");
         const QByteArray pin1234 = "<ExitCode ExitPIN=\"1234\"/>";
-        QTest::newRow("project file's PIN") << pin1234 << QByteArray() << false << "1234";
+        QTest::newRow("project file's PIN") << pin1234 << QByteArray() << Refusal::None << "1234";
         QTest::newRow("control-panel file's PIN")
-            << QByteArray() << QByteArray("<ExitCode><exitPIN>1234</exitPIN></ExitCode>") << false << "1234";
+            << QByteArray() << QByteArray("<ExitCode><exitPIN>1234</exitPIN></ExitCode>") << Refusal::None << "1234";
         QTest::newRow("control-panel file's PIN over the project file's")
             << pin1234 << QByteArray("<Facility><name>Hall</name></Facility><ExitCode><exitPIN>5678</exitPIN></ExitCode>")
-            << false << "5678";
+            << Refusal::None << "5678";
         QTest::newRow("control-panel file's section without a PIN")
-            << pin1234 << QByteArray("<Facility><name>Hall</name></Facility>") << false << "";
-        QTest::newRow("no PIN") << QByteArray() << QByteArray() << false << "";
-        QTest::newRow("refused") << pin1234 << QByteArray() << true << "";
+            << pin1234 << QByteArray("<Facility><name>Hall</name></Facility>") << Refusal::None << "";
+        QTest::newRow("no PIN") << QByteArray() << QByteArray() << Refusal::None << "";
+        QTest::newRow("refused") << pin1234 << QByteArray() << Refusal::DamagedArchive << "";
+        QTest::newRow("refused after the project file's PIN")
+            << pin1234 << QByteArray() << Refusal::BrokenProjectFile << "";
     }
     void exitPinIsTheOpenDesigns()
     {
         QFETCH(QByteArray, projectPin);
         QFETCH(QByteArray, panelProject);
-        QFETCH(bool, damaged);
+        QFETCH(Refusal, refusal);
         QFETCH(QString, pin);
-        const auto design = [this](const QString& name, const QByteArray& exitCode, const QByteArray& section) {
+        const auto design = [this](const QString& name, const QByteArray& exitCode, const QByteArray& section,
+                                   Refusal breaks = Refusal::None) {
             QByteArray panelFile = panels();
             if (!section.isEmpty())
                 panelFile.replace("<ControlPanel>\n", "<ControlPanel>\n<Project><Property name=\"attributes\">" + section
                                                            + "</Property></Project>\n");
-            const QByteArray project = projectFile("<ProjectInfo>" + exitCode + "</ProjectInfo>\n<Nodes>\n</Nodes>");
+            QByteArray project = projectFile("<ProjectInfo><Facility name=\"" + name.toUtf8() + "\"/>" + exitCode
+                                             + "</ProjectInfo>\n<Nodes>\n</Nodes>");
+            // The facility and the PIN are read before the device list breaks off.
+            if (breaks == Refusal::BrokenProjectFile)
+                project.replace("</Nodes>", "</Broken>");
             const QString path = m_dir.filePath(name + ".cpz");
-            writeFile(path, archive({member("/" + name + ".vlp", project), member("/" + name + ".cpf", panelFile)}));
+            QByteArray bytes = archive({member("/" + name + ".vlp", project), member("/" + name + ".cpf", panelFile)});
+            if (breaks == Refusal::DamagedArchive)
+                bytes.chop(10);
+            writeFile(path, bytes);
             return path;
         };
         MainWindow window;
         open(window, design("Kiosk", "<ExitCode ExitPIN=\"0000\"/>", QByteArray()));
         QCOMPARE(window.getModel()->getProject()->getExitPIN(), QString("0000"));
-        const QString next = design("Next", projectPin, panelProject);
-        if (damaged) {
-            QFile file(next);
-            QVERIFY(file.resize(file.size() - 10));
-        }
+        const QString next = design("Next", projectPin, panelProject, refusal);
         open(window, next);
-        QCOMPARE(window.getModel()->getPanelPath(), damaged ? QString() : next);
+        const bool refused = refusal != Refusal::None;
+        QCOMPARE(window.getModel()->getPanelPath(), refused ? QString() : next);
         QCOMPARE(window.getModel()->getProject()->getExitPIN(), pin);
         QCOMPARE(window.getFrame()->getInterface()->getExitPIN(), pin);
+        if (refused)
+            QCOMPARE(window.getModel()->getProjectInfoString(), MProject().getDialogString());
     }
 
     // A damaged archive is refused with a warning and leaves nothing of the design before it.

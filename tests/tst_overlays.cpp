@@ -617,7 +617,7 @@ private slots:
     void pageShownInTheBottomRow_data()
     {
         QTest::addColumn<int>("pages");
-        QTest::addColumn<bool>("dots");        // a dot a page is shown
+        QTest::addColumn<bool>("dots");        // a dot a page is shown, else "n / N" and no dot
         QTest::addColumn<bool>("mostThatFit"); // one dot more would come closer to an arrow than the dots' gap
         // The examples' row leaves 222 px between its arrows: 21 dots of 6 px, 4 apart, with a gap clear of
         // each arrow.
@@ -652,6 +652,23 @@ private slots:
             }
             // The dots are laid out when the scene next polishes them.
             fault = pageShownFault(w, index, pages);
+            if (!fault.isEmpty())
+                return false;
+            // A dot a page, or else the page's number with no dot beside it: never both, never the other.
+            const int dotCount = int(shownDots(w).size());
+            QQuickItem* number = w.named(QStringLiteral("pageNumber"));
+            const QString text = number && number->isVisible() ? number->property("text").toString() : QString();
+            if (dots && (dotCount != pages || !text.isEmpty()))
+                fault = QStringLiteral("%1 dots and the text \"%2\" for %3 pages, not a dot a page alone")
+                            .arg(dotCount)
+                            .arg(text)
+                            .arg(pages);
+            else if (!dots && (dotCount != 0 || text != QStringLiteral("%1 / %2").arg(index + 1).arg(pages)))
+                fault = QStringLiteral("%1 dots and the text \"%2\" for %3 pages, not \"%4 / %3\" alone")
+                            .arg(dotCount)
+                            .arg(text)
+                            .arg(pages)
+                            .arg(index + 1);
             return fault.isEmpty();
         };
         QTRY_VERIFY2_WITH_TIMEOUT(shows(0), qPrintable(fault), Patience);

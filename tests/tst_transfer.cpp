@@ -1557,6 +1557,10 @@ private slots:
         QTest::addColumn<bool>("yes");
         QTest::newRow("another receive made its own file, Yes") << "made anew" << true << true;
         QTest::newRow("another receive made its own file, No") << "made anew" << true << false;
+        QTest::newRow("another receive made its own file of the same bytes, Yes") << "made anew, same bytes" << true
+                                                                                   << true;
+        QTest::newRow("another receive made its own file of the same bytes, No") << "made anew, same bytes" << true
+                                                                                  << false;
         QTest::newRow("written over, Yes") << "written over" << true << true;
         QTest::newRow("written over, No") << "written over" << true << false;
         QTest::newRow("removed, Yes") << "removed" << true << true;
@@ -1569,7 +1573,9 @@ private slots:
         QFETCH(bool, whileAsked);
         QFETCH(bool, yes);
         writeFile(stored(), "EARLIER");
-        const QByteArray other = design("Other");
+        const QByteArray bytes = design("Arrived");
+        // Another instance may receive the very bytes this one did: its file is its own all the same.
+        const QByteArray other = change.endsWith("same bytes") ? bytes : design("Other");
         // As another instance's receive does: it removes what stands at the name and makes a file of its own.
         const auto changeIt = [&] {
             if (change != "written over")
@@ -1596,7 +1602,6 @@ private slots:
         MModel* model = window.getModel();
         QVERIFY(model->getOnline());
 
-        const QByteArray bytes = design("Arrived");
         QTcpSocket peer;
         if (whileAsked) {
             startPeer(peer, bytes, PeerEnd::Close);

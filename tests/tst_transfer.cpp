@@ -1699,7 +1699,8 @@ private slots:
     // folder stays, and so do a link named like one (and what it points to) and another user's folder.
     void privateFoldersLeftGoAtALaterStart()
     {
-        const QString app = "leftover";
+        // A name of this run's own: a later start of another run of this test would take what this one plants.
+        const QString app = "leftover" + QString::number(QCoreApplication::applicationPid());
         QTemporaryDir dataHome;
         QVERIFY(dataHome.isValid());
         // A file where the data folder would be made: every instance takes a private folder.

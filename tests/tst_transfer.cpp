@@ -1726,6 +1726,13 @@ private slots:
         QProcess running;
         const QString held = openPrivately(running);
         QVERIFY(!held.isEmpty());
+        // A run that fails on the way leaves what its instances left: no later start of this run's name comes.
+        const auto removeLeft = qScopeGuard([&] {
+            for (const QString& folder : {ended, held}) {
+                if (!folder.isEmpty())
+                    QDir(folder).removeRecursively();
+            }
+        });
         const QMap<QString, QByteArray> heldFiles = filesIn(held);
 
         // Both look like a private folder whose instance ended, lock and all.

@@ -4,10 +4,11 @@
 // second what this instance does:
 //   start            starts as the program starts (a main window), prints "STARTED" and ends;
 //   check <design>   checks the design as a received one is checked, prints "CHECKED <folder>" (the folder its
-//                    unpacking is kept in) and runs until it is killed, as a run ends that is killed while it
-//                    asks its user about a design.
+//                    unpacking is kept in) and holds it, as a run does that asks its user about a design.
 //   open <design>    opens the design as a design file is opened, prints "OPENED <folder>" (the folder it was
-//                    unpacked into) and runs until it is killed, with the design open.
+//                    unpacked into) and holds it open.
+// What is held stays until the instance is killed (as a run ends that is killed or crashes), or until its standard
+// input ends: then it ends as the program ends, and lets go of what it holds as the program does.
 #include "MModel.h"
 #include "MainWindow.h"
 #include "UArchive.h"
@@ -19,6 +20,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+
+namespace {
+
+// Waits, doing nothing else, until the test closes this instance's standard input (or kills it).
+void holdUntilInputEnds()
+{
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,22 +67,22 @@ int main(int argc, char** argv)
         const QString panel = UArchive::instance()->findCheckedFile(QStringLiteral(".cpf"));
         if (refusal.isEmpty() && !panel.isEmpty()) {
             std::printf("CHECKED %s\n", qPrintable(QFileInfo(panel).path()));
-            std::fflush(stdout);
-            // Ended only by a kill: nothing of the check is let go.
-            return app.exec();
+            holdUntilInputEnds();
+            rc = 0;
+        } else {
+            std::printf("REFUSED %s\n", qPrintable(refusal));
+            rc = 1;
         }
-        std::printf("REFUSED %s\n", qPrintable(refusal));
-        rc = 1;
     } else if (mode == QLatin1String("open") && argc > 3) {
         QString path = QString::fromLocal8Bit(argv[3]);
         if (UArchive::instance()->openDesign(path) == UArchive::DesignFile::Unpacked) {
             std::printf("OPENED %s\n", qPrintable(UArchive::instance()->getArchivePath()));
-            std::fflush(stdout);
-            // Ended only by a kill, with the design open.
-            return app.exec();
+            holdUntilInputEnds();
+            rc = 0;
+        } else {
+            std::printf("REFUSED %s\n", qPrintable(UArchive::instance()->getError()));
+            rc = 1;
         }
-        std::printf("REFUSED %s\n", qPrintable(UArchive::instance()->getError()));
-        rc = 1;
     }
     std::fflush(stdout);
     UDialogs::clearHandler();

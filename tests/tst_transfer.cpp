@@ -7,6 +7,7 @@
 #include "CControl.h"
 #include "DDownloadDialog.h"
 #include "DesignWriter.h"
+#include "FileEntries.h"
 #include "IIPAddress.h"
 #include "IKvexEndpoint.h"
 #include "IRestAPIClient.h"
@@ -31,12 +32,14 @@
 #include <QCryptographicHash>
 #include <QCursor>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPointer>
@@ -44,6 +47,8 @@
 #include <QQuickItem>
 #include <QPushButton>
 #include <QQuickItem>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -57,8 +62,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DesignWriter;
+using namespace FileEntries;
 
 namespace {
 
@@ -288,6 +299,87 @@ void startSecondInstance(QProcess& other, const QStringList& arguments)
     other.setProcessChannelMode(QProcess::SeparateChannels);
     other.start(SECOND_INSTANCE, QStringList{UArchiveHeader::extractionFolder()} + arguments);
 }
+
+// The data folder of the program whose application name is app: below the test's data home, as the program's own
+// is.
+QString dataFolderOf(const QString& app)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" + app;
+}
+
+// Another instance of the program as a process of its own, with its own extraction folder taken as the program
+// takes it for the application name app (what it does is in second_instance.cpp), in environment when one is given.
+void startInstanceOf(QProcess& other, const QString& app, const QStringList& arguments,
+                     const QProcessEnvironment& environment = QProcessEnvironment())
+{
+    other.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!environment.isEmpty())
+        other.setProcessEnvironment(environment);
+    other.start(SECOND_INSTANCE, QStringList{"own:" + app} + arguments);
+}
+
+// The first line an instance prints, once it has printed it; what it printed until then when it ends first, or when
+// a minute passes without a line (an instance that hangs).
+QByteArray firstLineOf(QProcess& other)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!other.canReadLine() && other.state() != QProcess::NotRunning && !deadline.hasExpired())
+        other.waitForReadyRead(100);
+    return other.canReadLine() ? other.readLine().trimmed() : other.readAllStandardOutput();
+}
+
+// Ends an instance that holds what it opened or checked the way the program ends (its input ends, see
+// second_instance.cpp) and waits for that, at most a minute; true when it ended well.
+bool endInstance(QProcess& other)
+{
+    other.closeWriteChannel();
+    return other.waitForFinished(60000) && other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
+}
+
+// The path an instance printed after its first word ("OPENED <folder>"); "" when the line is not of that word.
+QString printedFolder(const QByteArray& line, const QByteArray& word)
+{
+    return line.startsWith(word + ' ') ? QString::fromLocal8Bit(line.mid(word.size() + 1)) : QString();
+}
+
+// A home for another instance run as an ordinary user: the user nobody when the tests run as root (as in CI, where
+// root removes what an ordinary user cannot), else the test's own user. Its HOME and XDG folders lie in it.
+class OrdinaryHome
+{
+public:
+    OrdinaryHome() : m_dir(QDir::tempPath() + "/vlrhome-XXXXXX")
+    {
+        for (const char* folder : {".local/share", ".config", ".cache", "app", "runtime"})
+            QDir(m_dir.path()).mkpath(folder);
+        ::chmod(QFile::encodeName(m_dir.filePath("runtime")).constData(), 0700);
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    // Gives the home with all in it to that user and starts an instance (startInstanceOf) as that user, at home
+    // here; false when the home could not be given.
+    bool start(QProcess& other, const QString& app, const QStringList& arguments) const
+    {
+        if (!giveAway(path()))
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", path());
+        environment.insert("XDG_DATA_HOME", path() + "/.local/share");
+        environment.insert("XDG_CONFIG_HOME", path() + "/.config");
+        environment.insert("XDG_CACHE_HOME", path() + "/.cache");
+        environment.insert("XDG_RUNTIME_DIR", path() + "/runtime");
+        other.setWorkingDirectory(path());
+        other.setChildProcessModifier([] {
+            if (::geteuid() == 0
+                && (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0))
+                ::_exit(127);
+        });
+        startInstanceOf(other, app, arguments, environment);
+        return true;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // Notes the override cursor whenever the main thread logs a line that contains a text: the work of a check
 // or an open logs as it goes, so this sees the cursor from inside it.
@@ -1462,13 +1554,11 @@ private slots:
 
         const QString theirs = writeDesign("Theirs.cpz", designWithPicture("Theirs"));
         const auto openElsewhere = [&theirs](QProcess& other, QString& folder) {
-            other.setProcessChannelMode(QProcess::SeparateChannels);
             // The other instance's own extraction folder, below the same data folder, as the program takes it.
-            other.start(SECOND_INSTANCE, {"own:" + QCoreApplication::applicationName(), "open", theirs});
-            QByteArray out;
-            QTRY_VERIFY_WITH_TIMEOUT((out += other.readAllStandardOutput()).contains('\n'), 60000);
-            QVERIFY2(out.startsWith("OPENED "), (out + other.readAllStandardError()).constData());
-            folder = QString::fromLocal8Bit(out.mid(7).trimmed());
+            startInstanceOf(other, QCoreApplication::applicationName(), {"open", theirs});
+            const QByteArray line = firstLineOf(other);
+            folder = printedFolder(line, "OPENED");
+            QVERIFY2(!folder.isEmpty(), (line + other.readAllStandardError()).constData());
         };
         QProcess second;
         QString secondFolder;
@@ -1497,6 +1587,344 @@ private slots:
         QCOMPARE(thirdFolder, data + "/Archive-2");
         QCOMPARE(filesIn(UArchiveHeader::extractionFolder()), mine);
         QVERIFY(!QFileInfo::exists(data + "/Archive-3"));
+    }
+
+    // With the first fifteen folders held, the next instance takes the sixteenth, "Archive-16", and the one after
+    // a private folder of its own in the temporary folder (the application's name, "-" and six characters), which
+    // only its user may enter and which holds its extraction folder "Archive"; it goes when that instance ends.
+    void theSixteenthInstanceAndThePrivateFolder()
+    {
+        const QString app = "sixteen";
+        const QString data = dataFolderOf(app);
+        QVERIFY(QDir().mkpath(data));
+        std::vector<std::unique_ptr<QLockFile>> held;
+        for (int number = 1; number < UArchiveHeader::kMaxInstanceFolders; ++number) {
+            const QString suffix = number > 1 ? "-" + QString::number(number) : QString();
+            held.push_back(std::make_unique<QLockFile>(data + "/Archive" + suffix + ".lock"));
+            QVERIFY(held.back()->tryLock(0));
+        }
+        const QString many = writeDesign("Many.cpz", designWithPicture("Many"));
+        const QStringList members{"Many.cpf", "Many.vlp", "images/picture.png"};
+        QProcess sixteenth;
+        startInstanceOf(sixteenth, app, {"open", many});
+        const QByteArray line = firstLineOf(sixteenth);
+        QCOMPARE(printedFolder(line, "OPENED"), data + "/Archive-16");
+        QCOMPARE(filesIn(data + "/Archive-16").keys(), members);
+
+        QProcess beyond;
+        startInstanceOf(beyond, app, {"open", many});
+        const QByteArray beyondLine = firstLineOf(beyond);
+        const QString folder = printedFolder(beyondLine, "OPENED");
+        QVERIFY2(!folder.isEmpty(), (beyondLine + beyond.readAllStandardError()).constData());
+        const QFileInfo privateFolder(QFileInfo(folder).path());
+        QCOMPARE(QFileInfo(folder).fileName(), QString("Archive"));
+        QCOMPARE(privateFolder.path(), QDir::tempPath());
+        QVERIFY2(QRegularExpression("^sixteen-[A-Za-z0-9]{6}$").match(privateFolder.fileName()).hasMatch(),
+                 qPrintable(folder));
+        QCOMPARE(modeOf(privateFolder.filePath()), QString("0700"));
+        QCOMPARE(filesIn(folder).keys(), members);
+
+        QVERIFY2(endInstance(beyond), beyond.readAllStandardError().constData());
+        QVERIFY2(!entryExists(privateFolder.filePath()), qPrintable(privateFolder.filePath()));
+        QVERIFY(endInstance(sixteenth));
+    }
+
+    // A private folder (taken here because the data folder cannot be made) is its user's alone, and a check of its
+    // instance lies inside it. At the end it goes by the program's own removal, which follows no link and changes
+    // no permission: a link to the user's read-only file, left in a read-only folder in it, stays with a line in
+    // the log, and the file keeps its mode.
+    void aPrivateFolderGoesByTheProgramsOwnRemoval_data()
+    {
+        QTest::addColumn<QString>("mode"); // what the instance does (second_instance.cpp)
+        QTest::addColumn<QString>("name"); // the name of the folder it prints, in the private folder
+        QTest::newRow("a design opened") << "open" << "^Archive$";
+        QTest::newRow("a design checked") << "check" << "^Archive-check-[A-Za-z0-9]{6}$";
+    }
+    void aPrivateFolderGoesByTheProgramsOwnRemoval()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, name);
+        OrdinaryHome home;
+        QVERIFY(home.isValid());
+        const QString app = "ownremoval";
+        QVERIFY(writeFile(home.path() + "/.local/share/" + app, "a file where the data folder would be"));
+        const QString outside = home.path() + "/outside";
+        QVERIFY(writeFile(outside + "/read-only.txt", "KEEP"));
+        const QString own = home.path() + "/Own.cpz";
+        QVERIFY(writeFile(own, designWithPicture("Own")));
+        QVERIFY(::chmod(QFile::encodeName(outside + "/read-only.txt").constData(), 0444) == 0);
+
+        QProcess other;
+        QVERIFY(home.start(other, app, {mode, own}));
+        const QByteArray line = firstLineOf(other);
+        const QString folder = printedFolder(line, mode == "open" ? "OPENED" : "CHECKED");
+        QVERIFY2(!folder.isEmpty(), (line + other.readAllStandardError()).constData());
+        const QString privateFolder = QFileInfo(folder).path();
+        QCOMPARE(QFileInfo(privateFolder).path(), QDir::tempPath());
+        QVERIFY2(QRegularExpression("^" + app + "-[A-Za-z0-9]{6}$").match(QFileInfo(privateFolder).fileName()).hasMatch(),
+                 qPrintable(folder));
+        const QString readOnly = folder + "/read-only";
+        // What the program cannot remove is the test's to remove, as root or as the user.
+        const auto leftovers = qScopeGuard([&] {
+            ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+            QDir(privateFolder).removeRecursively();
+        });
+        QVERIFY2(QRegularExpression(name).match(QFileInfo(folder).fileName()).hasMatch(), qPrintable(folder));
+        QCOMPARE(modeOf(privateFolder), QString("0700"));
+        QCOMPARE(filesIn(folder).keys(), (QStringList{"Own.cpf", "Own.vlp", "images/picture.png"}));
+
+        QVERIFY(QDir().mkdir(readOnly));
+        QVERIFY(QFile::link(outside + "/read-only.txt", readOnly + "/link"));
+        QVERIFY(giveAway(readOnly));
+        QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0555) == 0);
+        const bool ended = endInstance(other);
+        const QByteArray log = other.readAllStandardError();
+        QVERIFY2(ended, log.constData());
+        QCOMPARE(modeOf(outside + "/read-only.txt"), QString("0444"));
+        QCOMPARE(readAll(outside + "/read-only.txt"), QByteArray("KEEP"));
+        QVERIFY2(log.contains("Could not remove " + QFile::encodeName(readOnly + "/link")), log.constData());
+        // All else of it went.
+        QStringList left;
+        QDirIterator it(privateFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << QDir(privateFolder).relativeFilePath(it.next());
+        left.sort();
+        const QString inside = QFileInfo(folder).fileName();
+        QCOMPARE(left, (QStringList{inside, inside + "/read-only", inside + "/read-only/link"}));
+    }
+
+    // What an instance with a private folder left when it was killed goes at a later start: a real folder of this
+    // user's, named as the program names them, whose lock no running process holds. A running instance's private
+    // folder stays, and so do a link named like one (and what it points to) and another user's folder.
+    void privateFoldersLeftGoAtALaterStart()
+    {
+        // A name of this run's own: a later start of another run of this test would take what this one plants.
+        const QString app = "leftover" + QString::number(QCoreApplication::applicationPid());
+        QTemporaryDir dataHome;
+        QVERIFY(dataHome.isValid());
+        // A file where the data folder would be made: every instance takes a private folder.
+        QVERIFY(writeFile(dataHome.filePath(app), "a file where the data folder would be"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", dataHome.path());
+        const QString left = writeDesign("Left.cpz", design("Left"));
+        const auto openPrivately = [&](QProcess& other) {
+            startInstanceOf(other, app, {"open", left}, environment);
+            const QByteArray line = firstLineOf(other);
+            const QString folder = printedFolder(line, "OPENED");
+            if (folder.isEmpty())
+                qWarning() << line << other.readAllStandardError();
+            return folder.isEmpty() ? folder : QFileInfo(folder).path();
+        };
+        QProcess killed;
+        const QString ended = openPrivately(killed);
+        QVERIFY(!ended.isEmpty());
+        killed.kill();
+        QVERIFY(killed.waitForFinished(Patience));
+        QVERIFY(entryExists(ended + "/Archive.lock"));
+        const QByteArray endedLock = readAll(ended + "/Archive.lock");
+        QProcess running;
+        const QString held = openPrivately(running);
+        QVERIFY(!held.isEmpty());
+        // A run that fails on the way leaves what its instances left: no later start of this run's name comes.
+        const auto removeLeft = qScopeGuard([&] {
+            for (const QString& folder : {ended, held}) {
+                if (!folder.isEmpty())
+                    QDir(folder).removeRecursively();
+            }
+        });
+        const QMap<QString, QByteArray> heldFiles = filesIn(held);
+
+        // Both look like a private folder whose instance ended, lock and all.
+        const auto plantLeftover = [&endedLock](const QString& folder) {
+            return writeFile(folder + "/Archive.lock", endedLock) && writeFile(folder + "/Archive/keep.txt", "KEEP");
+        };
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        QVERIFY(plantLeftover(outside.path()));
+        QTemporaryDir linkName(QDir::tempPath() + "/" + app + "-XXXXXX");
+        QVERIFY(linkName.isValid());
+        linkName.setAutoRemove(false);
+        const QString link = linkName.path();
+        QVERIFY(QDir().rmdir(link));
+        QVERIFY(QFile::link(outside.path(), link));
+        const auto removeLink = qScopeGuard([&link] { QFile::remove(link); });
+        QTemporaryDir theirs(QDir::tempPath() + "/" + app + "-XXXXXX");
+        QVERIFY(theirs.isValid());
+        QVERIFY(plantLeftover(theirs.path()));
+        // Another user's folder, though what lies in it looks like this user's leftover. Only root can make one; as
+        // an ordinary user, this one is the user's own.
+        const bool another = ::geteuid() == 0;
+        if (another)
+            QVERIFY(::lchown(QFile::encodeName(theirs.path()).constData(), kOrdinaryUser, kOrdinaryUser) == 0);
+
+        QProcess later;
+        startInstanceOf(later, app, {"start"}, environment);
+        QVERIFY(later.waitForFinished(60000));
+        QVERIFY2(later.readAllStandardOutput().contains("STARTED"), later.readAllStandardError().constData());
+        QVERIFY2(!entryExists(ended), qPrintable(ended));
+        QCOMPARE(filesIn(held), heldFiles);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readAll(outside.filePath("Archive/keep.txt")), QByteArray("KEEP"));
+        QCOMPARE(readAll(outside.filePath("Archive.lock")), endedLock);
+        QCOMPARE(entryExists(theirs.path()), another);
+        if (another)
+            QCOMPARE(readAll(theirs.filePath("Archive/keep.txt")), QByteArray("KEEP"));
+        QVERIFY(endInstance(running));
+        QVERIFY(!entryExists(held));
+    }
+
+    // An instance's folder that holds what cannot be removed (for an ordinary user, a read-only folder with a file)
+    // would refuse every design of that instance's run: the instance takes the next free folder and opens designs
+    // there, and leaves what it could not remove as it was.
+    void aFolderThatCannotBeEmptiedIsLetGo()
+    {
+        OrdinaryHome home;
+        QVERIFY(home.isValid());
+        const QString app = "stuck";
+        const QString data = home.path() + "/.local/share/" + app;
+        QVERIFY(writeFile(data + "/Archive/read-only/kept.txt", "KEPT"));
+        const QString stuck = home.path() + "/Stuck.cpz";
+        QVERIFY(writeFile(stuck, design("Stuck")));
+        QVERIFY(::chmod(QFile::encodeName(data + "/Archive/read-only").constData(), 0555) == 0);
+
+        QProcess other;
+        QVERIFY(home.start(other, app, {"open", stuck}));
+        const QByteArray line = firstLineOf(other);
+        QVERIFY2(printedFolder(line, "OPENED") == data + "/Archive-2", (line + other.readAllStandardError()).constData());
+        QCOMPARE(filesIn(data + "/Archive-2").keys(), (QStringList{"Stuck.cpf", "Stuck.vlp"}));
+        QVERIFY(endInstance(other));
+        QCOMPARE(readAll(data + "/Archive/read-only/kept.txt"), QByteArray("KEPT"));
+    }
+
+    // A lock entry that is no regular file (a pipe, a link to one, a pipe beside a lock being removed) is taken as
+    // held and never read: reading a pipe blocks for ever. A lock the program cannot judge (another user's, one taken
+    // on another host, one that does not read as a lock) is never taken over. Either way the instance goes on with
+    // the next folder (or leaves that check's folder whole), and one line of its log names the lock.
+    void locksThatCannotBeJudged_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QString>("lock"); // in the data folder: the lock the log names
+        QTest::newRow("a pipe as the lock") << "pipe" << "/Archive.lock";
+        QTest::newRow("a link to a pipe as the lock") << "link to a pipe" << "/Archive.lock";
+        QTest::newRow("a pipe as a check's lock") << "pipe as a check's lock" << "/Archive-check-Piped1.lock";
+        QTest::newRow("a pipe beside an ended instance's lock") << "pipe beside" << "/Archive.lock";
+        QTest::newRow("another user's lock") << "another user's" << "/Archive.lock";
+        QTest::newRow("a lock taken on another host") << "another host's" << "/Archive.lock";
+        QTest::newRow("a lock that does not read as one") << "no lock" << "/Archive.lock";
+    }
+    void locksThatCannotBeJudged()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QString, lock);
+        const QString app = "locks";
+        const QString data = dataFolderOf(app);
+        QDir(data).removeRecursively();
+        QVERIFY(QDir().mkpath(data));
+        const QString locked = writeDesign("Locked.cpz", design("Locked"));
+        const auto pipeAt = [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+        // The lock of an instance that took "Archive" and was killed: it names a process that has ended.
+        const auto endedLock = [&] {
+            QProcess ended;
+            startInstanceOf(ended, app, {"open", locked});
+            const bool opened = printedFolder(firstLineOf(ended), "OPENED") == data + "/Archive";
+            ended.kill();
+            return ended.waitForFinished(Patience) && opened;
+        };
+        const bool check = plant == "pipe as a check's lock";
+        if (plant == "pipe") {
+            QVERIFY(pipeAt(data + lock));
+        } else if (plant == "link to a pipe") {
+            QVERIFY(pipeAt(data + "/pipe"));
+            QVERIFY(QFile::link(data + "/pipe", data + lock));
+        } else if (check) {
+            QVERIFY(writeFile(data + "/Archive-check-Piped1/keep.txt", "KEEP"));
+            QVERIFY(pipeAt(data + lock));
+        } else if (plant == "pipe beside") {
+            QVERIFY(endedLock());
+            QVERIFY(pipeAt(data + lock + ".rmlock"));
+        } else if (plant == "another user's") {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a lock to another user");
+            QVERIFY(endedLock());
+            QVERIFY(::lchown(QFile::encodeName(data + lock).constData(), kOrdinaryUser, kOrdinaryUser) == 0);
+        } else if (plant == "another host's") {
+            QVERIFY(writeFile(data + lock, "4242\nsecond_instance\nanother-host.invalid\n"));
+        } else {
+            QVERIFY(writeFile(data + lock, "no lock\n"));
+        }
+
+        QProcess other;
+        startInstanceOf(other, app, check ? QStringList{"start"} : QStringList{"open", locked});
+        other.closeWriteChannel();
+        // Bounded: an instance blocked on a pipe would never end by itself.
+        QVERIFY2(other.waitForFinished(60000), "the instance did not end");
+        const QByteArray out = other.readAllStandardOutput().trimmed();
+        const QByteArray log = other.readAllStandardError();
+        if (check) {
+            QCOMPARE(out, QByteArray("STARTED"));
+            QCOMPARE(readAll(data + "/Archive-check-Piped1/keep.txt"), QByteArray("KEEP"));
+        } else {
+            QCOMPARE(printedFolder(out, "OPENED"), data + "/Archive-2");
+        }
+        QByteArrayList naming;
+        for (const QByteArray& logLine : log.split('\n')) {
+            if (logLine.contains(QFile::encodeName(data + lock)))
+                naming << logLine;
+        }
+        QVERIFY2(naming.size() == 1, log.constData());
+    }
+
+    // A data folder moved elsewhere and reached through a link (the folder below it is not): designs unpack there,
+    // open, are opened over and received, and the program's own folders are removed there.
+    void aDataFolderReachedThroughALink()
+    {
+        QTemporaryDir moved;
+        QVERIFY(moved.isValid());
+        const QString share = VlrTest::homeFolder() + "/linked-share";
+        QVERIFY(QDir().mkpath(share));
+        const QString data = share + "/" + QCoreApplication::applicationName();
+        QVERIFY(QFile::link(moved.path(), data));
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(share));
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_DATA_HOME", dataHome);
+            // Lets go of the folder below the link.
+            UArchiveHeader::extractionFolder();
+            QFile::remove(data);
+        });
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), data);
+        QCOMPARE(UArchiveHeader::extractionFolder(), data + "/Archive");
+
+        MainWindow window;
+        window.setApplication(qApp);
+        window.show();
+        open(window, writeDesign("Linked.cpz", designWithPicture("Linked")));
+        QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Linked"));
+        QCOMPARE(filesIn(moved.filePath("Archive")).keys(),
+                 (QStringList{"Linked.cpf", "Linked.vlp", "images/picture.png"}));
+        open(window, writeDesign("Over.cpz", design("Over")));
+        QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Over"));
+        QCOMPARE(filesIn(moved.filePath("Archive")).keys(), (QStringList{"Over.cpf", "Over.vlp"}));
+
+        int whileAsked = -1;
+        m_requests.clear();
+        receiveAnswering(window, designWithPicture("Arrived"), false, true, 0, [] { return 0; }, whileAsked);
+        QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Arrived"));
+        QCOMPARE(filesIn(moved.filePath("Archive")).keys(),
+                 (QStringList{"Arrived.cpf", "Arrived.vlp", "images/picture.png"}));
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+        m_requests.clear();
+        receiveAnswering(window, design("Declined"), false, false, 0, [] { return 0; }, whileAsked);
+        QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Arrived"));
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+
+        // What an ended check left there goes.
+        QVERIFY(writeFile(data + "/Archive-check-Ended1/Ended.cpf", panelFile("Ended")));
+        UArchive::instance()->removeCheckLeftovers();
+        QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
+        QCOMPARE(filesIn(moved.filePath("Archive")).keys(),
+                 (QStringList{"Arrived.cpf", "Arrived.vlp", "images/picture.png"}));
     }
 
     // Another instance started while this one asks its user about a received design leaves the check's
@@ -1557,6 +1985,10 @@ private slots:
         QTest::addColumn<bool>("yes");
         QTest::newRow("another receive made its own file, Yes") << "made anew" << true << true;
         QTest::newRow("another receive made its own file, No") << "made anew" << true << false;
+        QTest::newRow("another receive made its own file of the same bytes, Yes") << "made anew, same bytes" << true
+                                                                                   << true;
+        QTest::newRow("another receive made its own file of the same bytes, No") << "made anew, same bytes" << true
+                                                                                  << false;
         QTest::newRow("written over, Yes") << "written over" << true << true;
         QTest::newRow("written over, No") << "written over" << true << false;
         QTest::newRow("removed, Yes") << "removed" << true << true;
@@ -1569,7 +2001,9 @@ private slots:
         QFETCH(bool, whileAsked);
         QFETCH(bool, yes);
         writeFile(stored(), "EARLIER");
-        const QByteArray other = design("Other");
+        const QByteArray bytes = design("Arrived");
+        // Another instance may receive the very bytes this one did: its file is its own all the same.
+        const QByteArray other = change.endsWith("same bytes") ? bytes : design("Other");
         // As another instance's receive does: it removes what stands at the name and makes a file of its own.
         const auto changeIt = [&] {
             if (change != "written over")
@@ -1596,7 +2030,6 @@ private slots:
         MModel* model = window.getModel();
         QVERIFY(model->getOnline());
 
-        const QByteArray bytes = design("Arrived");
         QTcpSocket peer;
         if (whileAsked) {
             startPeer(peer, bytes, PeerEnd::Close);

@@ -21,7 +21,9 @@
 #include <limits>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -80,6 +82,28 @@ QByteArray identityOfOpenFile(int handle)
     return QByteArray();
 }
 
+// A descriptor of its own for the open file, or -1. While it is open the file keeps its number on its device, also
+// once another receive removed it: a file made in its place then cannot have the same identity (the system gives a
+// freed number to the next file made).
+int holdOpenFile(int handle)
+{
+#ifdef Q_OS_UNIX
+    return handle >= 0 ? ::fcntl(handle, F_DUPFD_CLOEXEC, 0) : -1;
+#else
+    Q_UNUSED(handle);
+    return -1;
+#endif
+}
+
+void releaseHeldFile(int& held)
+{
+#ifdef Q_OS_UNIX
+    if (held >= 0)
+        ::close(held);
+#endif
+    held = -1;
+}
+
 // The identity of the file at path itself: a link there is not the file it points to.
 QByteArray identityAt(const QString& path)
 {
@@ -103,7 +127,11 @@ PFileProtocol::TemporaryFileOpener& temporaryFileOpener()
 
 PFileProtocol::PFileProtocol() = default;
 
-PFileProtocol::~PFileProtocol() { delete m_file; }
+PFileProtocol::~PFileProtocol()
+{
+    releaseHeldFile(m_held);
+    delete m_file;
+}
 
 QString PFileProtocol::getProtocolName() { return QStringLiteral("File"); }
 
@@ -203,6 +231,8 @@ bool PFileProtocol::receive(const QString& path)
         return false;
     }
     m_identity = identityOfOpenFile(m_file->handle());
+    releaseHeldFile(m_held);
+    m_held = holdOpenFile(m_file->handle());
     m_hash.reset();
     m_digest.clear();
     m_received = 0;
@@ -274,6 +304,7 @@ bool PFileProtocol::receive(const QString& path)
     // The check's unpacking serves only the open of a design taken; one declined leaves nothing behind.
     if (!result)
         UArchive::instance()->dropChecked();
+    releaseHeldFile(m_held);
     delete m_file;
     m_file = nullptr;
     return result;

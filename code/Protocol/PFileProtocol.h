@@ -110,6 +110,7 @@ private:
     QCryptographicHash m_hash{QCryptographicHash::Sha256}; // of the bytes taken into the temporary file
     QByteArray m_digest;                                   // m_hash's result, once the wait is over
     QByteArray m_identity;                                 // of the temporary file made; "" when unknown
+    int m_held = -1; // the temporary file made, held open until the receive ends, so that its identity stays its own
     qint64 m_limit = DefaultMaxDesignBytes;
     Outcome m_outcome = Outcome::Waiting;
     QString m_failure;

@@ -178,6 +178,7 @@ void UArchive::dropChecked()
 
 void UArchive::removeCheckLeftovers()
 {
+    UArchiveHeader::removePrivateLeftovers();
     const QString prefix = checkFolderPrefix();
     if (prefix.isEmpty())
         return;
@@ -201,12 +202,10 @@ void UArchive::removeCheckLeftovers()
             continue;
         seen.insert(folder);
         // Another instance may be unpacking into it, or asking its user about it, right now: only a check
-        // whose process has ended is a leftover.
+        // whose process has ended is a leftover. The lock says why it is left otherwise.
         const std::unique_ptr<QLockFile> lock = UArchiveHeader::lockFolder(folder);
-        if (!lock) {
-            qDebug() << "Leaving the check of a running instance:" << folder;
+        if (!lock)
             continue;
-        }
         const QFileInfo leftover(folder);
         if (leftover.exists() || leftover.isSymLink()) {
             qDebug() << "Removing what an ended check left:" << folder;

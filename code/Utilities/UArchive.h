@@ -51,8 +51,9 @@ public:
     // Lets go of the checked design's unpacking, folder and all.
     void dropChecked();
     // Removes the folders of checks whose process has ended (their lock is gone, or held by no running
-    // process), with their locks. The folder of a check that a running instance holds, this one's included,
-    // stays whole. Runs at start and at every check.
+    // process), with their locks, and the private folders of ended instances (UArchiveHeader::
+    // removePrivateLeftovers). The folder of a check that a running instance holds, this one's included,
+    // stays whole, and so does one whose lock the program cannot judge. Runs at start and at every check.
     void removeCheckLeftovers();
 
     // False for a file that cannot be read and for an XML file: one that begins with "<", with white space,

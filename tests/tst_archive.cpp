@@ -3,6 +3,7 @@
 
 #include "DesignWriter.h"
 #include "DialogRecorder.h"
+#include "FileEntries.h"
 #include "TestSupport.h"
 #include "UArchive.h"
 #include "UFolderRemoval.h"
@@ -71,21 +72,8 @@ QStringList snapshot(const QString& folder)
     return entries;
 }
 
-// The permission bits of path, after a link, in octal ("0644"); "none" when there is nothing.
-QString modeOf(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return "none";
-    return QString("%1").arg(info.st_mode & 07777, 4, 8, QChar('0'));
-}
-
-// True when something, a dangling link too, is at path.
-bool entryExists(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
+using FileEntries::entryExists;
+using FileEntries::modeOf;
 
 // Makes depth folders "d", each in the one before, below top, and puts a file and a link to target in the last.
 // The path of the last is longer than any path the system takes: each step is made from the folder before.
@@ -116,7 +104,7 @@ bool makeChain(const QString& top, int depth, const QString& target)
 class OrdinaryUser
 {
 public:
-    static constexpr uid_t kId = 65534;
+    static constexpr uid_t kId = FileEntries::kOrdinaryUser;
     OrdinaryUser() : m_root(::geteuid() == 0)
     {
         if (m_root)
@@ -131,18 +119,6 @@ public:
     OrdinaryUser& operator=(const OrdinaryUser&) = delete;
     // True when the process now runs as that user.
     bool active() const { return !m_root || (m_active && ::getuid() == kId && ::geteuid() == kId); }
-    // Gives folder and everything below it to that user (nothing to do when the test runs as an ordinary user).
-    static bool giveAway(const QString& folder)
-    {
-        if (::geteuid() != 0)
-            return true;
-        bool given = ::lchown(QFile::encodeName(folder).constData(), kId, kId) == 0;
-        QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            given = ::lchown(QFile::encodeName(it.next()).constData(), kId, kId) == 0 && given;
-        return given;
-    }
 
 private:
     const bool m_root;
@@ -1038,7 +1014,7 @@ private slots:
                                               {"read-only file", user + "/read-only.txt"},
                                               {"read-only folder", user + "/read-only folder"}};
         QVERIFY(QFile::link(targets.value(target), linkPath));
-        QVERIFY(OrdinaryUser::giveAway(base.path()));
+        QVERIFY(FileEntries::giveAway(base.path()));
         QVERIFY(::chmod(QFile::encodeName(user + "/read-only.txt").constData(), 0444) == 0);
         QVERIFY(::chmod(QFile::encodeName(user + "/read-only folder").constData(), 0555) == 0);
         if (!writable)
@@ -1138,7 +1114,7 @@ private slots:
             for (int i = 0; i < files; ++i)
                 QVERIFY(writeFile(folder + QString("/file-%1.txt").arg(i), "left from before"));
         }
-        QVERIFY(OrdinaryUser::giveAway(base.path()));
+        QVERIFY(FileEntries::giveAway(base.path()));
         for (const QString& folder : readOnly)
             QVERIFY(::chmod(QFile::encodeName(removed + "/" + folder).constData(), 0555) == 0);
         // A normal user could not empty the temporary folder later otherwise.

@@ -184,10 +184,12 @@ private slots:
         QVERIFY(lobbyItem && lobbyItem->isVisible());
         QTest::mouseClick(scene, Qt::LeftButton, Qt::NoModifier, WidgetScene::centreOf(lobbyItem));
         QTRY_COMPARE_WITH_TIMEOUT(sim.count(JoinAll), 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(receivedAfter(sim, JoinAll).contains(Poll), 5000);
+        // An answer the processor wrote before it read the join may come in after it and show the room apart
+        // for a round trip; the answer to the first poll after the join is in once the next poll has gone out.
+        QTRY_VERIFY_WITH_TIMEOUT(receivedAfter(sim, JoinAll).count(Poll) >= 2, 10000);
         QCOMPARE(sim.count(JoinAll), 1);
         QCOMPARE(sim.value(QStringLiteral("GRC 1")), QStringLiteral("[1,2,3]"));
-        QVERIFY(lobby->getIsSelected());
+        QTRY_VERIFY_WITH_TIMEOUT(lobby->getIsSelected(), 5000);
         QTRY_VERIFY(lobbyElsewhere->getIsSelected());
         QTRY_COMPARE(eastNames->getRoomNames(), (QStringList{QStringLiteral("West"), QStringLiteral("Lobby")}));
 

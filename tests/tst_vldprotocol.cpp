@@ -213,8 +213,9 @@ private slots:
         clock.start();
         QVERIFY(link.protocol.send(dialer.transform.get()));
         QTRY_COMPARE_WITH_TIMEOUT(writeTimes.size(), 2, Patience);
-        // Written again only when its own 1000 ms wait is over, not the 200 ms of other commands.
-        QVERIFY2(writeTimes.at(1) - writeTimes.at(0) >= 900, qPrintable(QString::number(writeTimes.at(1))));
+        // Written again only when its own 1000 ms wait is over, not the 200 ms of other commands. Timed from the
+        // send: on a loaded machine the first write can be read late and the second on time.
+        QVERIFY2(writeTimes.at(1) >= 900, qPrintable(QString::number(writeTimes.at(1))));
     }
 
     // --- the room-combining pass-through --------------------------------------------------

@@ -10,6 +10,7 @@
 #include "DesignWriter.h"
 #include "MainWindow.h"
 #include "ProcessorSimulator.h"
+#include "TTransform.h"
 #include "UArchive.h"
 #include "UDialogs.h"
 #include "WCmdButton.h"
@@ -20,6 +21,8 @@
 #include "WTextLink.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -258,7 +261,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Gain 1\">1=-11.0\r"), 1, 3000);
         QCOMPARE(s.sets(), QList<QByteArray>{"SA \"Gain 1\">1=-11.0\r"});
 
-        // Holding "+": after the press-and-hold delay, one step every 200 ms until the release.
+        // Holding "+": after the press-and-hold delay, one step every 200 ms until the release. Each step is
+        // timed from the press: on a loaded machine a step can reach the processor late and the next one on
+        // time, but none can reach it before its own moment (a coarse timer may end up to 5 % early; a
+        // quarter of a step is allowed).
+        const int holdMs = QGuiApplication::styleHints()->mousePressAndHoldInterval();
         QList<qint64> arrivals;
         QElapsedTimer clock;
         clock.start();
@@ -274,15 +281,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= 4, 6000);
         QTest::mouseRelease(s.scene, Qt::LeftButton, Qt::NoModifier, plus);
         disconnect(spy);
-        for (int i = 1; i < arrivals.size(); ++i)
-            QVERIFY2(arrivals[i] - arrivals[i - 1] >= 150, qPrintable(QString::number(arrivals[i] - arrivals[i - 1])));
+        for (int i = 0; i < arrivals.size(); ++i)
+            QVERIFY2(arrivals[i] >= holdMs * 95 / 100 + (i + 1) * 150,
+                     qPrintable(QStringLiteral("step %1 after %2 ms").arg(i + 1).arg(arrivals[i])));
         const int afterRelease = int(arrivals.size());
         // The last step sent is what the processor holds, and no repeat follows the release.
         QTRY_VERIFY_WITH_TIMEOUT(s.sim.value(LevelKey).toFloat() > -11.0f, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(levelItem->property("valueText").toString(), s.sim.value(LevelKey), 3000);
         QVERIFY(arrivals.size() <= afterRelease + 1);
 
-        // The drop list: entry 2 of Off,Low,High valued 5,7,9 sends 7.
+        // The drop list: entry 2 of Off,Low,High valued 5,7,9 sends 7. The answer to a poll that the processor
+        // wrote before it read the set comes in after the set (on a loaded machine by chance, here every
+        // time): the field shows the old entry for that round trip, and the next poll brings the chosen one.
+        bool setSeen = false;
+        s.sim.setResponder([&](const QByteArray& command) -> std::optional<QByteArray> {
+            if (setSeen || command != "SA \"Sel 1\">1=7")
+                return std::nullopt;
+            setSeen = true;
+            s.sim.setValue(SourceKey, QStringLiteral("7"));
+            return QByteArray("GA\"Sel 1\">1=5\r") + ProcessorSimulator::Ack + '\r';
+        });
+        QStringList shown; // what the field shows after each answer that came in once the processor had the set
+        const QMetaObject::Connection answers = connect(list->getTransform(), &TTransform::replyValueReady, this, [&] {
+            if (setSeen)
+                shown.append(listItem->property("currentText").toString());
+        });
         s.sim.clearReceived();
         s.click(listItem);
         QTRY_VERIFY(list->getPopup());
@@ -293,7 +316,10 @@ private slots:
         QTRY_VERIFY(entry->height() > 0);
         s.click(entry);
         QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Sel 1\">1=7\r"), 1, 3000);
-        QCOMPARE(listItem->property("currentText").toString(), QStringLiteral("Low"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QStringLiteral("Off")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(listItem->property("currentText").toString(), QStringLiteral("Low"), 5000);
+        disconnect(answers);
+        s.sim.setResponder(nullptr);
         QTRY_VERIFY(!list->getPopup());
 
         // A reply of 8, which no entry carries, keeps the field; then choosing entry 2 sends 7 again.

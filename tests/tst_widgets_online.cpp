@@ -9,12 +9,14 @@
 #include "DesignWriter.h"
 #include "MainWindow.h"
 #include "ProcessorSimulator.h"
+#include "TTransform.h"
 #include "UArchive.h"
 #include "UDialogs.h"
 #include "WButton.h"
 #include "WSlider.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace DesignWriter;
@@ -193,10 +195,19 @@ private slots:
         QCOMPARE(sim.value(MuteKey), QStringLiteral("O"));
 
         // The processor unmutes by itself: polled answers within the hold-off are not shown, later ones are.
+        // What is looked at is the answer to a poll that the processor read after it unmuted, once that answer
+        // is in, however long it takes on a loaded machine.
         sim.setValue(MuteKey, QStringLiteral("F"));
         sim.clearReceived();
-        QTRY_VERIFY_WITH_TIMEOUT(sim.count(MuteQuery) > 0, 4000);
-        wait(100);
+        QSignalSpy answers(button->getTransform(), &TTransform::replyValueReady);
+        qsizetype answersBeforePoll = -1;
+        const QMetaObject::Connection polled =
+            connect(&sim, &ProcessorSimulator::commandReceived, this, [&](const QByteArray& command) {
+                if (answersBeforePoll < 0 && command + '\r' == MuteQuery)
+                    answersBeforePoll = answers.count();
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(answersBeforePoll >= 0 && answers.count() > answersBeforePoll, 4000);
+        disconnect(polled);
         QVERIFY(button->isHoldOffRunning());
         QCOMPARE(buttonItem->property("checked").toBool(), true);
         QTRY_COMPARE_WITH_TIMEOUT(buttonItem->property("checked").toBool(), false, 5000 + 3000);

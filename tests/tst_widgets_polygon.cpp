@@ -261,8 +261,9 @@ private slots:
         QCOMPARE(region->getVertices(), corners);
         QCOMPARE(drawn.count(), 0);
         QVERIFY(drawn.wait(1000));
-        // Not before the 100 ms (a coarse timer may end up to 5 % early).
-        QVERIFY2(clock.elapsed() >= 95, qPrintable(QString::number(clock.elapsed())));
+        // Not before the 100 ms (a coarse timer may end up to 5 % early, and its end is cut to the whole
+        // millisecond).
+        QVERIFY2(clock.elapsed() >= 94, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(drawn.count(), 1);
         const QList<QPointF> moved{{0, 0}, {20, 0}, {10, 10}, {0, 10}};
         QCOMPARE(region->getVertices(), moved);

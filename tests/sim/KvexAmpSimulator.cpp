@@ -1,5 +1,6 @@
 #include "KvexAmpSimulator.h"
 
+#include "TransferListener.h"
 #include "USettings.h"
 
 #include <QHostAddress>
@@ -137,15 +138,7 @@ quint16 KvexAmpSimulator::port() const
     return m_server->serverPort();
 }
 
-quint16 KvexAmpSimulator::unusedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+quint16 KvexAmpSimulator::unusedPort() { return unusedLoopbackPort(); }
 
 void KvexAmpSimulator::setLifetime(int ms)
 {

@@ -71,8 +71,8 @@ public:
     /// Stops by itself this long after construction or the last call (default 60 s); 0 or less: never
     /// (the simulator programs, which run until they are stopped).
     void setLifetime(int ms);
-    /// A loopback port that nothing listens on now (one the system just gave out and took back): an
-    /// amplifier that is off, or not started yet; listen(port) later starts it there. 0 when none was given.
+    /// A loopback port that nothing listens on now (unusedLoopbackPort): an amplifier that is off, or not
+    /// started yet; listen(port) later starts it there. 0 when none was found.
     static quint16 unusedPort();
 
     // --- HTTP ----------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "TransferListener.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -36,10 +38,22 @@ void TransferListener::accept()
 
 quint16 unusedLoopbackPort()
 {
+    // Taken below the range the system gives out for the local end of outgoing connections: a port from that
+    // range, once released, can become the local end of any connection of this or another program (tests run
+    // side by side), and the later listen on it fails.
+    int firstEphemeral = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const int first = QString::fromLatin1(range.readAll()).simplified().section(QLatin1Char(' '), 0, 0).toInt();
+        if (first > 2048)
+            firstEphemeral = first;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(firstEphemeral / 2, firstEphemeral));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }

@@ -451,6 +451,9 @@ private slots:
         sideRack.resume();
         QTRY_COMPARE_WITH_TIMEOUT(prop(window, "connectInd"), QString("../../images/skins/Light/indicator_grn.png"),
                                   10000);
+        // Green once the window's link is up, which can be before the rack took it: counted from here, its
+        // connections are only the ones below.
+        QTRY_COMPARE(mainRack.clientCount(), 1);
 
         // Offline closes the links; online again opens each once more, and a second online call adds nothing.
         window.getGoOnlineAction()->trigger();

@@ -149,8 +149,10 @@ private:
         QString type; // "none", "rtc" or "vld": the proxy kind the settings store keeps
         QString info; // the message the KVEX Proxy dialog shows
         QString address;
+        QString conditions; // the log line naming the conditions that held, for reading a log beside the design
     };
-    KvexProxy kvexProxy() const;
+    /// The proxy, given this computer's address for it (getPcProxyIp).
+    KvexProxy kvexProxy(const QString& pcProxyIp) const;
     static HChassis* firstKvexChassis(HNode* root);
     /// Decides this amplifier's proxy, stores it and readies the transport's stand-in or monitor; the address.
     QString decideKvexProxy(QSettings& store);

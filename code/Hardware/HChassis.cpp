@@ -30,6 +30,8 @@ const QString KeyKvexIpKept = QStringLiteral("isKvexIpKept");
 const QString NoKvexProxyInfo = QStringLiteral("This design does not use KVEX.");
 // The kind that shows no address to type: nothing of the line runs.
 const QString NoKvexProxyType = QStringLiteral("rtc");
+const QString ClearedProxyInfo =
+    QStringLiteral("Proxy Info has been cleared. Restart VLR to reload data from the VLD configuration.");
 constexpr int ProxyMonitorIntervalMs = 1000;
 constexpr uint HighestPort = 65535;
 } // namespace
@@ -259,10 +261,19 @@ void HChassis::clearProxySettings()
     store->setValue(KeyDesignHasKvex, false);
     store->remove(KeyKvexIpKept);
     store->setValue(KeyKvexIpSet, false);
-    store->setValue(KeyProxyInfo, QStringLiteral("Proxy Info has been cleared.")
-                                      + QStringLiteral(" Restart VLR to reload data from the VLD configuration."));
-    store->setValue(KeyProxyType, QStringLiteral("rtc"));
+    store->setValue(KeyProxyInfo, ClearedProxyInfo);
+    store->setValue(KeyProxyType, NoKvexProxyType);
     store->setValue(KeyKvexIp, QString());
+}
+
+QString HChassis::clearedProxyInfo()
+{
+    return ClearedProxyInfo;
+}
+
+QString HChassis::clearedProxyType()
+{
+    return NoKvexProxyType;
 }
 
 void HChassis::configureInterface()

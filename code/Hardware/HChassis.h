@@ -79,6 +79,10 @@ public:
     static QString proxyType(HNode* root);
     /// Forgets this computer's proxy settings: the next design takes its address from its own file.
     static void clearProxySettings();
+    /// What the KVEX Proxy dialog shows once the settings were cleared: the message and the kind ("rtc": no
+    /// address to type).
+    static QString clearedProxyInfo();
+    static QString clearedProxyType();
     /// Wires the transport's state to the model (once), then the children.
     void connect(MModel* model) override;
 

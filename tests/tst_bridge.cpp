@@ -288,6 +288,46 @@ private slots:
         QVERIFY(!store->value("isDesignHasKvex").toBool());
     }
 
+    // The hold on the setup menu's title writes or removes each of this computer's proxy keys, whatever it held
+    // before: no design with an amplifier has run, no address is kept or set, and the message says so.
+    void holdWritesEachProxyKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("before");
+        QTest::addColumn<QVariant>("after"); // none: the key is removed
+        QTest::newRow("isDesignHasKvex") << "isDesignHasKvex" << QVariant(true) << QVariant(false);
+        QTest::newRow("isKvexIpKept") << "isKvexIpKept" << QVariant(true) << QVariant();
+        QTest::newRow("isKvexIpSet") << "isKvexIpSet" << QVariant(true) << QVariant(false);
+        QTest::newRow("kvexIp") << "kvexIp" << QVariant("198.51.100.20") << QVariant("");
+        QTest::newRow("proxyType") << "proxyType" << QVariant("vld") << QVariant("rtc");
+        QTest::newRow("proxyInfo") << "proxyInfo" << QVariant("Using VLD for KVEX Proxy.")
+                                   << QVariant("Proxy Info has been cleared. Restart VLR to reload data from the VLD "
+                                               "configuration.");
+    }
+    void holdWritesEachProxyKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, before);
+        QFETCH(QVariant, after);
+        USettings::proxyStore()->clear();
+        USettings::proxyStore()->setValue(key, before);
+        MainWindow window;
+        window.show();
+        auto* top = window.getFrame()->rootObject()->findChild<QQuickItem*>("topRow");
+        QVERIFY(top);
+        QTRY_VERIFY(top->property("item").value<QObject*>());
+        QObject* menu = top->property("item").value<QObject*>()->findChild<QObject*>("setupMenu");
+        QVERIFY(menu);
+        QVERIFY(QMetaObject::invokeMethod(menu, "titleHeld"));
+        auto store = USettings::proxyStore();
+        if (!after.isValid()) {
+            QVERIFY2(!store->contains(key), qPrintable(key + " = " + store->value(key).toString()));
+        } else {
+            QVERIFY2(store->contains(key), qPrintable(key + " is not in the store"));
+            QCOMPARE(store->value(key).toString(), after.toString());
+        }
+    }
+
     // A design's markup or image source naming a network address makes the scene fetch nothing.
     void sceneLoadsLocalResourcesOnly_data()
     {

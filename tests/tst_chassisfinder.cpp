@@ -1,6 +1,7 @@
 // The chassis finder on hand-written project files: the titles of the amplifiers that a group's members sit
 // in, in assignment order, read in the code page the file declares.
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "XChasisFinder.h"
 
@@ -47,20 +48,6 @@ QByteArray assignment(const QByteArray& groups)
 {
     return " <Assignment>\n" + groups + " </Assignment>\n";
 }
-
-// Collects the debug lines of the finder while it runs.
-struct LogCapture
-{
-    static QStringList& lines()
-    {
-        static QStringList captured;
-        return captured;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; }
-    QtMessageHandler previous = qInstallMessageHandler(&LogCapture::handler);
-    LogCapture() { lines().clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-};
 
 } // namespace
 
@@ -109,7 +96,7 @@ private slots:
         {
             LogCapture capture;
             got = finder.getGroupChassis(xml, groupId);
-            lines = LogCapture::lines();
+            lines = capture.lines();
         }
         QCOMPARE(got, titles);
         // The first line names the group; a failure adds its own line, a device without an amplifier none.

@@ -14,12 +14,15 @@
 #include "MainWindow.h"
 #include "UArchive.h"
 #include "UDialogs.h"
+#include "VModeManager.h"
 #include "Vra60Simulator.h"
+#include "WDropList.h"
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace DesignWriter;
 
@@ -45,24 +48,29 @@ QByteArray project(quint16 leftPort, quint16 rightPort)
         .toUtf8();
 }
 
+// A page with a drop list and a setup button (under the label's middle, inside the window), whose pop-up and
+// menu may be shown before the dashboard.
 const QByteArray Panels = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <ControlPanel>
 <Version><Property name="attributes"><fileVersion>3.4</fileVersion></Property></Version>
 <Canvas><Property name="attributes"><device>Desktop</device><size>22</size><aspect>1.6</aspect><orientation>1</orientation><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
 <Scenes><Scene name="Main"><Panels><Panel name="Page 1" type="complete"><Controls>
 <Control name="Title" type="Label"><id>301</id><Property name="widget"><label><x>0</x><y>0</y><width>200</width><height>30</height><text>Hall</text></label></Property></Control>
+<Control name="Source" type="Selector"><id>302</id><Property name="widget"><droplist><x>0</x><y>40</y><width>200</width><height>30</height><msg>Off,Low,High</msg></droplist></Property></Control>
+<Control name="Setup" type="Button"><id>303</id><Property name="widget"><button><x>62</x><y>80</y><width>75</width><height>30</height><action>showSetupMenu</action><title>Setup</title></button></Property></Control>
 </Controls></Panel></Panels></Scene></Scenes>
 </ControlPanel>
 )xml";
 
-QQuickItem* findItem(QQuickItem* under, const QString& name)
+// The item of that name below under; a hidden one (a menu not open) only when visibleOnly is false.
+QQuickItem* findItem(QQuickItem* under, const QString& name, bool visibleOnly = true)
 {
     if (!under)
         return nullptr;
-    if (under->objectName() == name && under->isVisible())
+    if (under->objectName() == name && (under->isVisible() || !visibleOnly))
         return under;
     for (QQuickItem* child : under->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
+        if (QQuickItem* found = findItem(child, name, visibleOnly))
             return found;
     }
     return nullptr;
@@ -72,6 +80,20 @@ void click(QQuickWindow* window, QQuickItem* item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// The visible item below under that shows text exactly (a menu's entry, a dialog's button caption).
+QQuickItem* textItem(QQuickItem* under, const QString& text)
+{
+    if (!under || !under->isVisible())
+        return nullptr;
+    if (under->property("text").toString() == text && under->inherits("QQuickText"))
+        return under;
+    for (QQuickItem* child : under->childItems()) {
+        if (QQuickItem* found = textItem(child, text))
+            return found;
+    }
+    return nullptr;
 }
 
 // The design with its two arrays ("Stage left", "Stage right") open in the main window and online.
@@ -111,6 +133,125 @@ struct OnlineHall
                 [&] { return (root = findItem(scene->contentItem(), QStringLiteral("deviceStatusRoot"))); }, Patience))
             return nullptr;
         return root;
+    }
+
+    QQuickItem* named(const QString& name) { return findItem(scene->contentItem(), name, false); }
+
+    /// Waits for the entry showing text inside the overlay and clicks it, as the user picks it.
+    bool pick(QQuickItem* overlay, const QString& text)
+    {
+        QQuickItem* entry = nullptr;
+        if (!QTest::qWaitFor([&] { return overlay && (entry = textItem(overlay, text)); }, Patience))
+            return false;
+        click(scene, entry->parentItem() ? entry->parentItem() : entry);
+        return true;
+    }
+
+    /// The page's drop list, or its setup button.
+    QQuickItem* control(bool dropList)
+    {
+        QQuickItem* view = named(QStringLiteral("QmlView"));
+        for (QQuickItem* child : view ? view->childItems() : QList<QQuickItem*>()) {
+            const bool isDropList = child->findChild<WDropList*>(QString(), Qt::FindDirectChildrenOnly);
+            if (dropList ? isDropList : child->property("isSetupButton").toBool())
+                return child;
+        }
+        return nullptr;
+    }
+
+    /// Picks "Project Information..." from a button's open menu and closes the message dialog it opens with
+    /// OK; what went wrong, or nothing. The dialog waits in a loop of its own: OK is clicked from inside it,
+    /// and a dialog that stays is ended there after a while, so that the test goes on to report it.
+    QString showAndCloseMessageDialog(QQuickItem* menu)
+    {
+        bool clicked = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QQuickItem*>(VModeManager::instance()->getObject());
+            QQuickItem* ok = dialog && dialog->isVisible() ? findItem(dialog, QStringLiteral("button")) : nullptr;
+            if (!ok || dialog->property("title").toString() != QLatin1String("Project Information..."))
+                return;
+            watch.stop();
+            click(scene, ok);
+            clicked = true;
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { VModeManager::instance()->cancelObject(); });
+        watch.start();
+        guard.start(Patience);
+        if (!pick(menu, QStringLiteral("Project Information...")))
+            return QStringLiteral("no entry for the message dialog");
+        if (!QTest::qWaitFor([&] { return clicked && !VModeManager::instance()->getObject(); }, Patience))
+            return QStringLiteral("the message dialog did not close");
+        return clicked ? QString() : QStringLiteral("the message dialog showed no OK");
+    }
+
+    /// Shows an overlay of the panel and closes it again with a click, as the user does; what went wrong, or
+    /// nothing. "nothing" shows none.
+    QString showAndClose(const QString& overlay)
+    {
+        if (overlay == QLatin1String("nothing"))
+            return QString();
+        QPointer<QQuickItem> shown;
+        if (overlay == QLatin1String("About") || overlay == QLatin1String("KVEX Proxy")) {
+            const bool about = overlay == QLatin1String("About");
+            QQuickItem* button = named(QStringLiteral("setupButton"));
+            QQuickItem* menu = named(QStringLiteral("setupMenu"));
+            if (!button || !menu)
+                return QStringLiteral("no setup menu");
+            click(scene, button);
+            if (!pick(menu, about ? QStringLiteral("About Veltrane Remote...") : QStringLiteral("KVEX Proxy...")))
+                return QStringLiteral("no entry for ") + overlay;
+            QQuickItem* box = named(about ? QStringLiteral("aboutBox") : QStringLiteral("proxyBox"));
+            if (!box || !QTest::qWaitFor([&] { return (shown = box->property("item").value<QQuickItem*>()); }, Patience))
+                return overlay + QStringLiteral(" did not show");
+            // About closes with a click on it, the proxy dialog with its Close.
+            if (about)
+                click(scene, shown);
+            else if (!pick(shown, QStringLiteral("Close")))
+                return QStringLiteral("no Close");
+        } else if (overlay == QLatin1String("the scene list")) {
+            QQuickItem* title = named(QStringLiteral("sceneTitle"));
+            shown = named(QStringLiteral("sceneMenu"));
+            if (!title || !shown)
+                return QStringLiteral("no scene list");
+            click(scene, title);
+            if (!pick(shown, QStringLiteral("Main")))
+                return QStringLiteral("no scene entry");
+        } else if (overlay == QLatin1String("a drop list's pop-up")) {
+            QQuickItem* list = control(true);
+            if (!list)
+                return QStringLiteral("no drop list");
+            click(scene, list);
+            shown = qobject_cast<QQuickItem*>(VModeManager::instance()->getObject());
+            if (!pick(shown, QStringLiteral("High")))
+                return QStringLiteral("no pop-up entry");
+        } else if (overlay == QLatin1String("a button's menu") || overlay == QLatin1String("a message dialog")) {
+            QQuickItem* button = control(false);
+            if (!button)
+                return QStringLiteral("no setup button");
+            // The button makes its menu on the first press.
+            click(scene, button);
+            shown = button->findChild<QQuickItem*>(QStringLiteral("setupMenu"));
+            if (!shown || !QTest::qWaitFor([&] { return shown->isVisible(); }, Patience))
+                return QStringLiteral("the button's menu did not show");
+            if (overlay == QLatin1String("a message dialog"))
+                return showAndCloseMessageDialog(shown);
+            // A click beside the menu closes it without running an entry.
+            QQuickItem* outside = findItem(shown, QStringLiteral("menuOutside"));
+            if (!outside)
+                return QStringLiteral("no room beside the menu");
+            QTest::mouseClick(scene, Qt::LeftButton, Qt::NoModifier,
+                              outside->mapToScene(QPointF(outside->width() - 4, outside->height() - 4)).toPoint());
+        } else {
+            return QStringLiteral("unknown overlay ") + overlay;
+        }
+        if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, Patience))
+            return overlay + QStringLiteral(" did not close");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return VModeManager::instance()->getObject() ? overlay + QStringLiteral(" left a modal object") : QString();
     }
 
     /// The dashboard's record of the array with this label (a child of its chassis).
@@ -168,24 +309,42 @@ private slots:
 
     // Escape does what the user's click does at each level of the dashboard: beside the reboot question it
     // closes the question and leaves the details page shown, on a details page Back shows the first page, on
-    // the first page Close closes the dashboard. The key is pressed on the window, as the user presses it.
+    // the first page Close closes the dashboard. The key is pressed on the window, as the user presses it,
+    // whatever the panel showed (and closed) before the dashboard opened, and after a click inside it.
     void escapeLeavesAsTheButtonDoes_data()
     {
         QTest::addColumn<QString>("level");
         QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("before");     // what the panel showed and closed before the dashboard
+        QTest::addColumn<bool>("clickInside");   // a click on the dashboard's page before the key
         for (const char* level : {"first page", "details page", "reboot question"}) {
-            QTest::addRow("%s, its button", level) << level << false;
-            QTest::addRow("%s, Escape", level) << level << true;
+            QTest::addRow("%s, its button", level) << level << false << "nothing" << false;
+            QTest::addRow("%s, Escape", level) << level << true << "nothing" << false;
+        }
+        for (const char* before : {"nothing", "About", "KVEX Proxy", "a message dialog", "the scene list",
+                                   "a drop list's pop-up", "a button's menu"}) {
+            for (const char* level : {"first page", "details page"}) {
+                for (bool clickInside : {false, true}) {
+                    if (!clickInside && QByteArray(before) == "nothing")
+                        continue; // a row above
+                    QTest::addRow("%s, Escape after %s%s", level, before, clickInside ? ", a click inside" : "")
+                        << level << true << before << clickInside;
+                }
+            }
         }
     }
     void escapeLeavesAsTheButtonDoes()
     {
         QFETCH(QString, level);
         QFETCH(bool, escape);
+        QFETCH(QString, before);
+        QFETCH(bool, clickInside);
         OnlineHall hall;
         QVERIFY(hall.open());
         hall.scene->requestActivate();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(hall.scene), Patience);
+        const QString fault = hall.showAndClose(before);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QPointer<QQuickItem> root = hall.openDashboard();
         QVERIFY(root);
         // Every array has answered: nothing is reloading, and the Reboot buttons take clicks.
@@ -204,6 +363,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT((button = findItem(root, QStringLiteral("rebootOverlay"))), Patience);
         }
         QVERIFY(button);
+        if (clickInside) {
+            // On the page below the cards or the arrays' list, where nothing takes the click.
+            QTest::mouseClick(hall.scene, Qt::LeftButton, Qt::NoModifier,
+                              root->mapToScene(QPointF(root->width() / 2, root->height() - 24)).toPoint());
+        }
 
         if (escape) {
             QTest::keyClick(hall.scene, Qt::Key_Escape);

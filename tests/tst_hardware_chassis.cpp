@@ -3,6 +3,7 @@
 // and going online against loopback listeners.
 
 #include "HardwareFixtures.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include "HAudioIO.h"
@@ -466,9 +467,12 @@ private slots:
         QVERIFY(!chassis->getOnline());
     }
 
+    // The amplifier's proxy, by its main chassis, this computer's proxy address and whether the design asks
+    // for it: the transport and address, the keys the KVEX Proxy dialog reads, and the log lines that say, in
+    // order, which conditions held and what was decided.
     void proxyDecision_data()
     {
-        QTest::addColumn<bool>("rtc");
+        QTest::addColumn<QString>("main"); // the main chassis' title, or none
         QTest::addColumn<QString>("pcProxy");
         QTest::addColumn<bool>("designAsks");
         QTest::addColumn<QString>("transport");
@@ -476,19 +480,50 @@ private slots:
         QTest::addColumn<QString>("proxyType");
         QTest::addColumn<QString>("proxyInfo");
         QTest::addColumn<bool>("monitor");
+        QTest::addColumn<QStringList>("log");
+        const QString rtc = QStringLiteral("QDX-20 (RTC)");
+        const QString noRtc = QStringLiteral("QDX-20 (Main)");
         const QString rtcInfo = QStringLiteral("Using RTC for KVEX Proxy.\n10.0.0.5");
         const QString vldInfo = QStringLiteral("Using VLD for KVEX Proxy.");
-        QTest::newRow("no route") << false << "" << true << "Null Interface" << "" << "none"
-                                  << "There is no KVEX Proxy configured for VLD or RTC." << false;
-        QTest::newRow("RTC only") << true << "" << true << "TcpClient Interface" << "10.0.0.5" << "rtc" << rtcInfo << false;
-        QTest::newRow("PC proxy only") << false << "10.0.0.7" << false << "TcpClient Interface" << "10.0.0.7" << "vld" << vldInfo << true;
-        QTest::newRow("both, design asks PC") << true << "10.0.0.7" << true << "TcpClient Interface" << "10.0.0.7" << "vld" << vldInfo << true;
-        QTest::newRow("both, design does not ask") << true << "10.0.0.7" << false << "TcpClient Interface" << "10.0.0.5" << "rtc" << rtcInfo << false;
+        const QString noRoute = QStringLiteral("There is no KVEX Proxy configured for VLD or RTC.");
+        const QString noProxyWarning = QStringLiteral("Warning: There is no Proxy configured for the KVEX to communicate with.");
+        // What the decision logs before its row's lines: the main chassis, the design's wish and the address
+        // (read once, with the reader's own line).
+        const auto conditions = [](const QString& main, bool asks, const QString& pcProxy) {
+            return QStringList{main.isEmpty()                     ? QStringLiteral("Failed to obtain RTC for KVEX.")
+                               : main.contains(QLatin1String("(RTC)")) ? "Found main chassis IP for KVEX: " + main
+                                                                     : QStringLiteral("This design does not have an RTC"),
+                               QStringLiteral("Is this design configured to use a Proxy on PC: ") + (asks ? "true" : "false"),
+                               "Getting Pc Proxy value:  \"" + pcProxy + "\"",
+                               "The configured PC Proxy IP is: " + pcProxy};
+        };
+        QTest::newRow("no route")
+            << noRtc << "" << true << "Null Interface" << "" << "none" << noRoute << false
+            << conditions(noRtc, true, "") + QStringList{"Condition B and Condition H", noProxyWarning,
+                                                         "Decided on Proxy Address: "};
+        QTest::newRow("no main chassis, no route")
+            << "" << "" << false << "Null Interface" << "" << "none" << noRoute << false
+            << conditions("", false, "") + QStringList{"Condition B and Condition H", noProxyWarning,
+                                                       "Decided on Proxy Address: "};
+        QTest::newRow("RTC only")
+            << rtc << "" << true << "TcpClient Interface" << "10.0.0.5" << "rtc" << rtcInfo << false
+            << conditions(rtc, true, "") + QStringList{"Condition D and Condition E", "Decided on Proxy Address: 10.0.0.5"};
+        QTest::newRow("PC proxy only")
+            << noRtc << "10.0.0.7" << false << "TcpClient Interface" << "10.0.0.7" << "vld" << vldInfo << true
+            << conditions(noRtc, false, "10.0.0.7")
+                   + QStringList{"Condition A, Condition C, and Condition G", "Decided on Proxy Address: 10.0.0.7"};
+        QTest::newRow("both, design asks PC")
+            << rtc << "10.0.0.7" << true << "TcpClient Interface" << "10.0.0.7" << "vld" << vldInfo << true
+            << conditions(rtc, true, "10.0.0.7")
+                   + QStringList{"Condition A, Condition C, and Condition G", "Decided on Proxy Address: 10.0.0.7"};
+        QTest::newRow("both, design does not ask")
+            << rtc << "10.0.0.7" << false << "TcpClient Interface" << "10.0.0.5" << "rtc" << rtcInfo << false
+            << conditions(rtc, false, "10.0.0.7") + QStringList{"Condition F", "Decided on Proxy Address: 10.0.0.5"};
     }
 
     void proxyDecision()
     {
-        QFETCH(bool, rtc);
+        QFETCH(QString, main);
         QFETCH(QString, pcProxy);
         QFETCH(bool, designAsks);
         QFETCH(QString, transport);
@@ -496,13 +531,16 @@ private slots:
         QFETCH(QString, proxyType);
         QFETCH(QString, proxyInfo);
         QFETCH(bool, monitor);
+        QFETCH(QStringList, log);
 
         HRoot root;
-        HChassis* main = device({ rtc ? "title=QDX-20 (RTC)" : "title=QDX-20 (Main)", "ipAddress=10.0.0.5" });
         HChassis* amp = device({ "title=KVEX330", "deviceType=KVEX330", "ipAddress=127.0.0.9" });
-        root.addNode(main);
+        if (!main.isEmpty()) {
+            HChassis* mainChassis = device({ "title=" + main, "ipAddress=10.0.0.5" });
+            root.addNode(mainChassis);
+            amp->setMainChassis(mainChassis);
+        }
         root.addNode(amp);
-        amp->setMainChassis(main);
         amp->setIsKvexUsePcProxy(designAsks);
         amp->setPcProxyIp(pcProxy);
         QVERIFY(amp->isKvexChassis());
@@ -511,9 +549,18 @@ private slots:
         QCOMPARE(HChassis::proxyType(&root), proxyType);
         QCOMPARE(HChassis::proxyInfo(&root), proxyInfo);
 
-        if (transport == "Null Interface")
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no Proxy configured"));
-        amp->configureInterface();
+        // Two of the lines are warnings.
+        for (const char* warning : { "Failed to obtain RTC for KVEX.",
+                                     "Warning: There is no Proxy configured for the KVEX to communicate with." }) {
+            if (log.contains(QLatin1String(warning)))
+                QTest::ignoreMessage(QtWarningMsg, warning);
+        }
+        {
+            LogCapture capture;
+            amp->configureInterface();
+            // Joined, so that a failure shows every line.
+            QCOMPARE(capture.lines().join(QLatin1Char('\n')), log.join(QLatin1Char('\n')));
+        }
         IInterface* made = amp->getInterface();
         QVERIFY(made);
         QCOMPARE(made->getInterfaceName(), transport);
@@ -571,9 +618,10 @@ private slots:
         QVERIFY(!amp->isProxyMonitorActive());
     }
 
-    // A design without an amplifier writes that it has none, whatever ran before; the proxy address stays
-    // once a design with an amplifier has run (for the next such design), and goes otherwise (it is only what
-    // this design's file seeded). A processor configured before its design's amplifier writes nothing.
+    // A design without an amplifier writes that it has none, whatever ran before, and logs it; the proxy
+    // address stays once a design with an amplifier has run (for the next such design), and goes otherwise (it
+    // is only what this design's file seeded). A processor configured before its design's amplifier writes and
+    // logs nothing.
     void processorProxyKeys_data()
     {
         QTest::addColumn<bool>("flagBefore");       // isDesignHasKvex: the design before had an amplifier
@@ -614,7 +662,15 @@ private slots:
             QCOMPARE(HChassis::proxyInfo(&root), QStringLiteral("This design does not use KVEX."));
             QCOMPARE(HChassis::proxyType(&root), QStringLiteral("rtc"));
         }
-        processor->configureInterface();
+        {
+            LogCapture capture;
+            processor->configureInterface();
+            // A design without an amplifier says so, and in which settings store.
+            const QStringList expected = written ? QStringList({ "No KVEX Chassis, so no Condition set.",
+                                                                 "Settings namespace: VeltraneRemote" })
+                                                 : QStringList();
+            QCOMPARE(capture.lines().join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+        }
 
         auto store = USettings::proxyStore();
         QCOMPARE(store->value("kvexIp").toString(), addressKept ? QStringLiteral("10.0.0.7") : QString());

@@ -4,6 +4,7 @@
 #include "IRestAPIClient.h"
 #include "IWebSocketClient.h"
 #include "KvexAmpSimulator.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "USettings.h"
 
@@ -14,25 +15,6 @@
 #include <QWebSocketServer>
 
 namespace {
-
-// Collects every log line while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { s_lines.clear(), s_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-    QStringList lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        s_lines.append(message);
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 struct Outcome
 {

@@ -838,6 +838,71 @@ private slots:
                                     "AmpDemo again: " + amplifierKeys}));
     }
 
+    // Holding the setup menu's title clears this computer's proxy settings, and the KVEX Proxy dialog then says
+    // so, with no address to type, also once the design has gone online, until a design is opened (which it
+    // describes again) or the program starts again (with nothing open, then with the design open).
+    void proxyDialogAfterTheHold()
+    {
+        USettings::proxyStore()->clear();
+        const QString amplifier = amplifierPath();
+        const QString cleared =
+            QStringLiteral("Proxy Info has been cleared. Restart VLR to reload data from the VLD configuration.");
+        const QString offersAddress = QStringLiteral("There is no KVEX Proxy configured for VLD or RTC. [address] [OK]");
+        const QString noKvex = QStringLiteral("This design does not use KVEX.");
+        // The title pressed and held, as the user does, until the menu closes.
+        const auto hold = [](Window& w) {
+            QQuickItem* menu = w.openSetupMenu();
+            QQuickItem* title = menu ? findItem(menu, QStringLiteral("menuTitle")) : nullptr;
+            // Pressed where the scene shows the title, once the menu's column has placed it above the entries.
+            const auto onTitle = [&] {
+                QQuickItem* top = ScenePaint::topmostAt(w.root(), WidgetScene::centreOf(title));
+                return top == title || title->isAncestorOf(top);
+            };
+            if (!title || !QTest::qWaitFor(onTitle, Patience))
+                return false;
+            const QPoint centre = WidgetScene::centreOf(title);
+            QTest::mousePress(w.frame(), Qt::LeftButton, Qt::NoModifier, centre);
+            const bool closed = QTest::qWaitFor([menu] { return !menu->isVisible(); }, Patience * 2);
+            QTest::mouseRelease(w.frame(), Qt::LeftButton, Qt::NoModifier, centre);
+            return closed;
+        };
+
+        QStringList shown;
+        auto w = std::make_unique<Window>(amplifier);
+        QVERIFY(w->ready);
+        shown << "AmpDemo: " + w->proxyDialogShows();
+        QVERIFY(hold(*w));
+        shown << "AmpDemo, held: " + w->proxyDialogShows();
+        w->window.toggleConnection();
+        Window::settle();
+        QVERIFY(w->model()->getOnline());
+        shown << "AmpDemo, held, online: " + w->proxyDialogShows();
+        QVERIFY(w->window.openDesign(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        Window::settle();
+        shown << "Demo opened after: " + w->proxyDialogShows();
+        QVERIFY(hold(*w));
+        shown << "Demo, held: " + w->proxyDialogShows();
+        QVERIFY(w->window.openDesign(amplifier));
+        Window::settle();
+        shown << "AmpDemo opened after: " + w->proxyDialogShows();
+        QVERIFY(hold(*w));
+        // The program starts again with the settings the hold left.
+        w.reset();
+        Window::settle();
+        w = std::make_unique<Window>();
+        QVERIFY(w->ready);
+        shown << "restarted: " + w->proxyDialogShows();
+        QVERIFY(w->window.openDesign(amplifier));
+        Window::settle();
+        shown << "restarted, AmpDemo: " + w->proxyDialogShows();
+
+        const QStringList expected = {"AmpDemo: " + offersAddress,       "AmpDemo, held: " + cleared,
+                                      "AmpDemo, held, online: " + cleared, "Demo opened after: " + noKvex,
+                                      "Demo, held: " + cleared,            "AmpDemo opened after: " + offersAddress,
+                                      "restarted: " + noKvex,              "restarted, AmpDemo: " + offersAddress};
+        QCOMPARE(shown, expected);
+    }
+
     // The model's message box of a system command, over every page; its button closes it with a real click.
     void systemMessageOverEveryPage_data() { addDesignRows(); }
     void systemMessageOverEveryPage()

@@ -10,7 +10,6 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QSettings>
 
 namespace {
@@ -65,16 +64,10 @@ void DQmlDeviceStatusDialog::initializeUI()
     QObject* object = component.create(m_qmlContext);
     if (object) {
         object->setProperty("visible", true);
-        auto* item = qobject_cast<QQuickItem*>(object);
-        auto* canvas = qobject_cast<QQuickItem*>(VModeManager::instance()->getQMLCanvas());
-        if (item && canvas) {
-            item->setParentItem(canvas);
-            item->setParent(canvas);
-        } else {
-            object->setParent(this);
-        }
+        // Laid on the canvas, it goes with the canvas; otherwise it is the controller's.
+        VModeManager* modes = VModeManager::instance();
+        object->setParent(modes->showModal(object) ? modes->getQMLCanvas() : this);
         m_rootItem = object;
-        VModeManager::instance()->setObject(object);
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
                 &DQmlDeviceStatusDialog::closeDeviceStatusDialog, Qt::UniqueConnection);
     }

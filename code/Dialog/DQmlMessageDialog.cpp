@@ -11,7 +11,6 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickItem>
 
 DQmlMessageDialog::DQmlMessageDialog(QObject* parent)
     : QObject(parent)
@@ -46,10 +45,7 @@ void DQmlMessageDialog::initialize()
     item->setProperty("title", m_title);
     item->setProperty("text", m_text);
     item->setProperty("visible", true);
-    if (auto* quickItem = qobject_cast<QQuickItem*>(item))
-        quickItem->setParentItem(qobject_cast<QQuickItem*>(canvas));
-
-    VModeManager::instance()->setObject(item);
+    VModeManager::instance()->showModal(item);
     // A QML Qt.quit() ends the dialog, never the application.
     connect(engine, SIGNAL(quit()), this, SLOT(close()), Qt::UniqueConnection);
 }

@@ -30,6 +30,8 @@ const QString KeyKvexIpKept = QStringLiteral("isKvexIpKept");
 const QString NoKvexProxyInfo = QStringLiteral("This design does not use KVEX.");
 // The kind that shows no address to type: nothing of the line runs.
 const QString NoKvexProxyType = QStringLiteral("rtc");
+const QString ClearedProxyInfo =
+    QStringLiteral("Proxy Info has been cleared. Restart VLR to reload data from the VLD configuration.");
 constexpr int ProxyMonitorIntervalMs = 1000;
 constexpr uint HighestPort = 65535;
 } // namespace
@@ -171,43 +173,50 @@ QString HChassis::proxyInfo(HNode* root)
     // Worked out from the open design, not read back from the store: the store holds what the last design
     // taken online wrote, which may be another design's, or one of an earlier run of the program.
     const HChassis* amplifier = firstKvexChassis(root);
-    return amplifier ? amplifier->kvexProxy().info : NoKvexProxyInfo;
+    return amplifier ? amplifier->kvexProxy(amplifier->getPcProxyIp()).info : NoKvexProxyInfo;
 }
 
 QString HChassis::proxyType(HNode* root)
 {
     const HChassis* amplifier = firstKvexChassis(root);
-    return amplifier ? amplifier->kvexProxy().type : NoKvexProxyType;
+    return amplifier ? amplifier->kvexProxy(amplifier->getPcProxyIp()).type : NoKvexProxyType;
 }
 
-HChassis::KvexProxy HChassis::kvexProxy() const
+HChassis::KvexProxy HChassis::kvexProxy(const QString& pcProxyIp) const
 {
     const HChassis* mainChassis = getMainChassis();
     const bool rtcFound = mainChassis && mainChassis->getTitle().contains(QLatin1String("(RTC)"));
-    const QString pcProxyIp = getPcProxyIp();
     if (!rtcFound && pcProxyIp.isEmpty())
-        return {QStringLiteral("none"), QStringLiteral("There is no KVEX Proxy configured for VLD or RTC."), QString()};
+        return {QStringLiteral("none"), QStringLiteral("There is no KVEX Proxy configured for VLD or RTC."), QString(),
+                QStringLiteral("Condition B and Condition H")};
     if (rtcFound && (pcProxyIp.isEmpty() || !getIsKvexUsePcProxy())) {
         const QString address = mainChassis->getIPAddress();
-        return {QStringLiteral("rtc"), QStringLiteral("Using RTC for KVEX Proxy.\n") + address, address};
+        return {QStringLiteral("rtc"), QStringLiteral("Using RTC for KVEX Proxy.\n") + address, address,
+                pcProxyIp.isEmpty() ? QStringLiteral("Condition D and Condition E") : QStringLiteral("Condition F")};
     }
-    return {QStringLiteral("vld"), QStringLiteral("Using VLD for KVEX Proxy."), pcProxyIp};
+    return {QStringLiteral("vld"), QStringLiteral("Using VLD for KVEX Proxy."), pcProxyIp,
+            QStringLiteral("Condition A, Condition C, and Condition G")};
 }
 
 QString HChassis::decideKvexProxy(QSettings& store)
 {
     store.setValue(KeyDesignHasKvex, true);
 
+    // The conditions and the decision are logged, each line a text followed by its value: a design whose
+    // amplifier stays silent is told apart by its log alone.
     HChassis* mainChassis = getMainChassis();
     if (!mainChassis)
         qWarning() << "Failed to obtain RTC for KVEX.";
     else if (!mainChassis->getTitle().contains(QLatin1String("(RTC)")))
         qDebug() << "This design does not have an RTC";
     else
-        qDebug() << "Found main chassis IP for KVEX: " << mainChassis->getTitle();
-    qDebug() << "Is this design configured to use a Proxy on PC: " << getIsKvexUsePcProxy();
+        qDebug().nospace().noquote() << "Found main chassis IP for KVEX: " << mainChassis->getTitle();
+    qDebug().nospace() << "Is this design configured to use a Proxy on PC: " << getIsKvexUsePcProxy();
+    const QString pcProxyIp = getPcProxyIp();
+    qDebug().nospace().noquote() << "The configured PC Proxy IP is: " << pcProxyIp;
 
-    const KvexProxy proxy = kvexProxy();
+    const KvexProxy proxy = kvexProxy(pcProxyIp);
+    qDebug().noquote() << proxy.conditions;
     m_usingPcProxy = false;
     if (proxy.type == QLatin1String("none")) {
         // No route to the amplifier: a null transport keeps every open failing.
@@ -221,14 +230,14 @@ QString HChassis::decideKvexProxy(QSettings& store)
     }
     store.setValue(KeyProxyInfo, proxy.info);
     store.setValue(KeyProxyType, proxy.type);
-    qDebug() << "Decided on Proxy Address: " << proxy.address;
+    qDebug().nospace().noquote() << "Decided on Proxy Address: " << proxy.address;
     return proxy.address;
 }
 
 void HChassis::storeDesignWithoutKvex(QSettings& store)
 {
     qDebug() << "No KVEX Chassis, so no Condition set.";
-    qDebug() << "Settings namespace: " << store.applicationName();
+    qDebug().nospace().noquote() << "Settings namespace: " << store.applicationName();
     // The address an amplifier's design used, or one typed for it, is this computer's: designs without an
     // amplifier leave it to the next design with one. Until such a design has run, the address is only what
     // this design's file seeded, and goes. Stores of earlier versions kept that mark in isDesignHasKvex.
@@ -252,10 +261,19 @@ void HChassis::clearProxySettings()
     store->setValue(KeyDesignHasKvex, false);
     store->remove(KeyKvexIpKept);
     store->setValue(KeyKvexIpSet, false);
-    store->setValue(KeyProxyInfo, QStringLiteral("Proxy Info has been cleared.")
-                                      + QStringLiteral(" Restart VLR to reload data from the VLD configuration."));
-    store->setValue(KeyProxyType, QStringLiteral("rtc"));
+    store->setValue(KeyProxyInfo, ClearedProxyInfo);
+    store->setValue(KeyProxyType, NoKvexProxyType);
     store->setValue(KeyKvexIp, QString());
+}
+
+QString HChassis::clearedProxyInfo()
+{
+    return ClearedProxyInfo;
+}
+
+QString HChassis::clearedProxyType()
+{
+    return NoKvexProxyType;
 }
 
 void HChassis::configureInterface()

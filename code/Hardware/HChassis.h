@@ -79,6 +79,10 @@ public:
     static QString proxyType(HNode* root);
     /// Forgets this computer's proxy settings: the next design takes its address from its own file.
     static void clearProxySettings();
+    /// What the KVEX Proxy dialog shows once the settings were cleared: the message and the kind ("rtc": no
+    /// address to type).
+    static QString clearedProxyInfo();
+    static QString clearedProxyType();
     /// Wires the transport's state to the model (once), then the children.
     void connect(MModel* model) override;
 
@@ -149,8 +153,10 @@ private:
         QString type; // "none", "rtc" or "vld": the proxy kind the settings store keeps
         QString info; // the message the KVEX Proxy dialog shows
         QString address;
+        QString conditions; // the log line naming the conditions that held, for reading a log beside the design
     };
-    KvexProxy kvexProxy() const;
+    /// The proxy, given this computer's address for it (getPcProxyIp).
+    KvexProxy kvexProxy(const QString& pcProxyIp) const;
     static HChassis* firstKvexChassis(HNode* root);
     /// Decides this amplifier's proxy, stores it and readies the transport's stand-in or monitor; the address.
     QString decideKvexProxy(QSettings& store);

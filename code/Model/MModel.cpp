@@ -235,6 +235,8 @@ bool MModel::openPanel(const QString& path)
     refreshPanel();
     m_modified = false;
     m_panelPath = path;
+    // The KVEX Proxy dialog describes this design, also after the proxy settings were cleared.
+    m_proxyCleared = false;
     updateViews();
     emit enableConnection(true);
     return true;

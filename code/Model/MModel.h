@@ -163,6 +163,12 @@ public:
     QString getNetworkAddressString() const;
     QString getNetworkStatusString() const;
     static QString getVersionString();
+    /// Forgets this computer's amplifier-proxy settings (the setup menu's hidden hold); from then until a
+    /// design is opened, the KVEX Proxy dialog says that they were cleared.
+    void clearProxySettings();
+    /// What the KVEX Proxy dialog shows: the message and the kind of the open design's amplifier proxy.
+    QString getProxyInfo() const;
+    QString getProxyType() const;
     void populateDeviceStatusArrayList();
     /// Closes an open dashboard and forgets the device list (before the design's chassis go).
     void closeDeviceStatusDashboard();
@@ -257,6 +263,8 @@ private:
     QString m_fileVersion = "3.1";
     DQmlDeviceStatusDialog m_deviceStatusDialog;
     QList<DeviceStatusInterfaceObject*> m_deviceStatusList;
+    // The proxy settings were cleared and no design has been opened since.
+    bool m_proxyCleared = false;
 
     static QString s_lastConnectionIndicatorPath;
 };

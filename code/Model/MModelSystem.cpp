@@ -99,6 +99,23 @@ bool MModel::displayDeviceStatusDashboard(QString text)
     return m_deviceStatusDialog.doModal(m_deviceStatusList);
 }
 
+void MModel::clearProxySettings()
+{
+    HChassis::clearProxySettings();
+    // The dialog otherwise works its text out from the open design, and the hold would leave no sign.
+    m_proxyCleared = true;
+}
+
+QString MModel::getProxyInfo() const
+{
+    return m_proxyCleared ? HChassis::clearedProxyInfo() : HChassis::proxyInfo(m_root);
+}
+
+QString MModel::getProxyType() const
+{
+    return m_proxyCleared ? HChassis::clearedProxyType() : HChassis::proxyType(m_root);
+}
+
 QString MModel::getNetworkAddressString() const
 {
     const QList<QHostAddress> addresses = s_addressProvider();

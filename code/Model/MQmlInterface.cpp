@@ -174,11 +174,17 @@ void MQmlInterface::setKvexPcIp(const QString& ipValue)
     store->setValue("isKvexIpSet", true);
 }
 
-void MQmlInterface::clearKvexPcIp() { HChassis::clearProxySettings(); }
+void MQmlInterface::clearKvexPcIp()
+{
+    if (m_model)
+        m_model->clearProxySettings();
+    else
+        HChassis::clearProxySettings();
+}
 
-QString MQmlInterface::getProxyInfoMsg() { return HChassis::proxyInfo(m_model ? m_model->getRoot() : nullptr); }
+QString MQmlInterface::getProxyInfoMsg() { return m_model ? m_model->getProxyInfo() : HChassis::proxyInfo(nullptr); }
 
-QString MQmlInterface::getProxyType() { return HChassis::proxyType(m_model ? m_model->getRoot() : nullptr); }
+QString MQmlInterface::getProxyType() { return m_model ? m_model->getProxyType() : HChassis::proxyType(nullptr); }
 
 bool MQmlInterface::postCommand(const QString& command, const QString& text)
 {

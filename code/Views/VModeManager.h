@@ -18,6 +18,9 @@ public:
     void setObject(QObject* object) { m_modal = object; }
     QObject* getObject() const { return m_modal.data(); }
     void cancelObject();
+    /// Makes object the modal object and, when it is a QML item and there is a canvas, lays it on the canvas
+    /// and gives it the keyboard; whether it lies on the canvas.
+    bool showModal(QObject* object);
 
 private:
     VModeManager() = default;

@@ -14,10 +14,9 @@ Item {
     focus: true
     onCancelChanged: if (cancel) Qt.quit()
     Keys.onReleased: function(event) { if (event.key === Qt.Key_Back) { event.accepted = true; Qt.quit() } }
-    // Escape closes it as its button does. It takes the keyboard when it opens, so the key reaches it without
-    // a click first.
+    // Escape closes it as its button does. The program gives it the keyboard once it is on the canvas, so the
+    // key reaches it without a click first, whatever was shown before it.
     Keys.onEscapePressed: Qt.quit()
-    Component.onCompleted: forceActiveFocus()
 
     MouseArea { anchors.fill: parent } // swallows clicks outside the window
 

@@ -16,8 +16,9 @@ Item {
     anchors.fill: parent
     z: 20
     onCancelChanged: if (cancel) deviceStatusController.closeDeviceStatusDialog()
-    // Escape does what a click beside the reboot question or the bar's Close or Back does. The dashboard
-    // takes the keyboard when it opens, so the key reaches it without a click first.
+    // Escape does what a click beside the reboot question or the bar's Close or Back does. The controller
+    // gives the dashboard the keyboard once it is in the window, so the key reaches it without a click first,
+    // whatever was shown before it; nothing inside it takes the keyboard on a click.
     Keys.onEscapePressed: {
         if (rebootPopup)
             rebootPopup.close()
@@ -69,7 +70,7 @@ Item {
         titleSize = Math.max(smallestText, size - 2)
     }
     onWidthChanged: fitTitleSize()
-    Component.onCompleted: { fitTitleSize(); forceActiveFocus() }
+    Component.onCompleted: fitTitleSize()
     readonly property int barTextSize: Math.min(16, titleSize - 4)
     Text { id: titleFit; visible: false; text: "VRA60   Details" }
     // The title as it would be drawn on one line: when it does not fit between the buttons, it takes a row of

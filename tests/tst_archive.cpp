@@ -4,6 +4,7 @@
 #include "DesignWriter.h"
 #include "DialogRecorder.h"
 #include "FileEntries.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "UArchive.h"
 #include "UFolderRemoval.h"
@@ -171,25 +172,6 @@ public:
 private:
     const int m_fd;
     QList<QPair<QString, QString>> m_seen;
-};
-
-// Every line logged while it lives, kept here rather than passed on: a test counts them.
-class LogCapture
-{
-public:
-    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::note)) { lines().clear(); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    static QStringList& lines()
-    {
-        static QStringList seen;
-        return seen;
-    }
-
-private:
-    static void note(QtMsgType, const QMessageLogContext&, const QString& line) { lines() << line; }
-    const QtMessageHandler m_previous;
 };
 
 // What a child process reported, one line each: "skip: <why>" when what it needs is refused here.
@@ -1124,18 +1106,20 @@ private slots:
         });
 
         bool result = true;
+        QStringList logged;
         {
             OrdinaryUser ordinary;
             QVERIFY(ordinary.active());
-            LogCapture log;
+            const LogCapture log;
             result = UFolderRemoval::removeEntry(removed);
+            logged = log.lines();
         }
 
-        QCOMPARE(LogCapture::lines().size(), lines.size());
+        QCOMPARE(logged.size(), lines.size());
         for (const QString& line : lines) {
             const QRegularExpression expected(line.arg(QRegularExpression::escape(removed)));
-            QVERIFY2(LogCapture::lines().indexOf(expected) >= 0,
-                     qPrintable("no line matches " + expected.pattern() + " in\n" + LogCapture::lines().join('\n')));
+            QVERIFY2(logged.indexOf(expected) >= 0,
+                     qPrintable("no line matches " + expected.pattern() + " in\n" + logged.join('\n')));
         }
         QVERIFY(!result);
         QCOMPARE(filesBelow(removed).size(), left);
@@ -1262,12 +1246,14 @@ private slots:
             ::stat(QFile::encodeName(removed).constData(), &holder);
             QStringList lines{QString("same device: %1").arg(mounted.st_dev == holder.st_dev ? "yes" : "no")};
             bool result = true;
+            QStringList logged;
             {
-                LogCapture log;
+                const LogCapture log;
                 result = UFolderRemoval::removeEntry(removed);
+                logged = log.lines();
             }
             lines << QString("result: %1").arg(result ? "true" : "false");
-            for (const QString& line : LogCapture::lines())
+            for (const QString& line : logged)
                 lines << "log: " + line;
             for (const QString& entry : snapshot(removed))
                 lines << "left: " + entry.section(' ', 0, 0);

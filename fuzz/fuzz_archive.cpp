@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 #include "UArchive.h"
 #include "UArchiveHeader.h"
+#include "UInstanceFolder.h"
 
 #include <QDirIterator>
 #include <QSet>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     VlrFuzz::initialize(argc, argv);
     g_extraction = VlrFuzz::homeFolder() + QStringLiteral("/extract");
-    UArchiveHeader::setExtractionFolder(g_extraction);
+    UInstanceFolder::setExtractionFolder(g_extraction);
     g_input = VlrFuzz::homeFolder() + QStringLiteral("/input.cpz");
     VlrFuzz::writeInput(QStringLiteral("input.cpz"), nullptr, 0);
     g_before = filesOutsideExtraction();

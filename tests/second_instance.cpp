@@ -12,7 +12,7 @@
 #include "MModel.h"
 #include "MainWindow.h"
 #include "UArchive.h"
-#include "UArchiveHeader.h"
+#include "UInstanceFolder.h"
 #include "UDialogs.h"
 #include "USettings.h"
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     if (folder.startsWith(QLatin1String("own:")))
         QCoreApplication::setApplicationName(folder.mid(4));
     else
-        UArchiveHeader::setExtractionFolder(folder);
+        UInstanceFolder::setExtractionFolder(folder);
     UDialogs::setHandler([](const UDialogs::Request& request) {
         std::fprintf(stderr, "DIALOG %d %s: %s\n", int(request.kind), qPrintable(request.title),
                      qPrintable(request.text));

@@ -5,7 +5,7 @@
 #include "MQmlInterface.h"
 #include "MainWindow.h"
 #include "PFileProtocol.h"
-#include "UArchiveHeader.h"
+#include "UInstanceFolder.h"
 #include "UDialogs.h"
 #include "USettings.h"
 #include "VQmlFrame.h"
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         return 2;
     QDir(QDir::homePath()).mkpath("app");
     USettings::setSettingsFolder(QDir::homePath() + "/app");
-    UArchiveHeader::setExtractionFolder(QDir::homePath() + "/unpacked");
+    UInstanceFolder::setExtractionFolder(QDir::homePath() + "/unpacked");
     PFileProtocol::setTransferPort(quint16(QString(argv[1]).toUInt()));
     PFileProtocol::setListenAddress(QHostAddress::LocalHost);
     UDialogs::setHandler([](const UDialogs::Request& request) {

@@ -5,10 +5,12 @@
 #include "DialogRecorder.h"
 #include "FileEntries.h"
 #include "LogCapture.h"
+#include "MountNamespace.h"
 #include "TestSupport.h"
 #include "UArchive.h"
 #include "UFolderRemoval.h"
 #include "UInflate.h"
+#include "UInstanceFolder.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -30,14 +32,9 @@
 #include <unistd.h>
 
 using namespace DesignWriter;
+using FileEntries::readAll;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Every file below folder, as paths relative to it.
 QStringList filesBelow(const QString& folder)
@@ -174,118 +171,6 @@ private:
     QList<QPair<QString, QString>> m_seen;
 };
 
-// What a child process reported, one line each: "skip: <why>" when what it needs is refused here.
-struct ChildReport
-{
-    QStringList lines;
-    QString failure; // of the child itself: killed, ended early, silent
-
-    // The lines that begin with key, without it.
-    QStringList valuesOf(const QString& key) const
-    {
-        QStringList values;
-        for (const QString& line : lines) {
-            if (line.startsWith(key))
-                values << line.mid(key.size());
-        }
-        return values;
-    }
-};
-
-// Runs body in a child process with a mount namespace of its own (and a user namespace of its own where an
-// ordinary user may not have the first alone), so that what body mounts is seen by it alone and goes when it
-// ends. The child reports the lines body returns; it never comes back into the test, and it is killed after
-// some seconds.
-ChildReport inOwnMountNamespace(const std::function<QStringList()>& body)
-{
-    ChildReport report;
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) {
-        report.failure = QString("pipe: ") + std::strerror(errno);
-        return report;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        QStringList lines;
-        // The user and group, each mapped to itself.
-        const QByteArray uidMap = QByteArray::number(::geteuid()) + ' ' + QByteArray::number(::geteuid()) + " 1";
-        const QByteArray gidMap = QByteArray::number(::getegid()) + ' ' + QByteArray::number(::getegid()) + " 1";
-        const auto writeTo = [](const char* path, const QByteArray& text) {
-            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-            const bool written = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
-            if (fd >= 0)
-                ::close(fd);
-            return written;
-        };
-        if (::unshare(CLONE_NEWNS) != 0) {
-            const int plain = errno;
-            // An ordinary user is someone else's root in a user namespace of its own, seen as itself.
-            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-                lines << QString("skip: unshare(CLONE_NEWNS) failed: %1; unshare(CLONE_NEWUSER | CLONE_NEWNS) "
-                                 "failed: %2")
-                             .arg(std::strerror(plain), std::strerror(errno));
-            } else if (!writeTo("/proc/self/setgroups", "deny") || !writeTo("/proc/self/uid_map", uidMap)
-                       || !writeTo("/proc/self/gid_map", gidMap)) {
-                lines << QString("skip: mapping the user in its own namespace failed: ") + std::strerror(errno);
-            }
-        }
-        // Nothing mounted here reaches the namespace the child came from.
-        if (lines.isEmpty() && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            lines << QString("skip: mount(\"/\", MS_REC | MS_PRIVATE) failed: ") + std::strerror(errno);
-        if (lines.isEmpty())
-            lines = body();
-        const QByteArray text = lines.join('\n').toUtf8();
-        qsizetype written = 0;
-        while (written < text.size()) {
-            const ssize_t size = ::write(channel[1], text.constData() + written, size_t(text.size() - written));
-            if (size <= 0)
-                break;
-            written += size;
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    if (child < 0) {
-        report.failure = QString("fork: ") + std::strerror(errno);
-        ::close(channel[0]);
-        return report;
-    }
-    QByteArray text;
-    bool ended = false;
-    QDeadlineTimer deadline(20000);
-    while (!ended && !deadline.hasExpired()) {
-        pollfd ready{channel[0], POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t size = ::read(channel[0], buffer, sizeof buffer);
-        if (size > 0)
-            text.append(buffer, size);
-        else
-            ended = size == 0 || errno != EINTR;
-    }
-    ::close(channel[0]);
-    int status = 0;
-    pid_t waited = 0;
-    for (int tries = 0; tries < 500 && waited == 0; ++tries) {
-        waited = ::waitpid(child, &status, WNOHANG);
-        if (waited == 0)
-            ::usleep(10000);
-    }
-    if (waited == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        report.failure = "the child was killed after waiting for it";
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        report.failure = QString("the child ended with status %1").arg(status);
-    } else if (text.isEmpty()) {
-        report.failure = "the child reported nothing";
-    }
-    report.lines = QString::fromUtf8(text).split('\n');
-    return report;
-}
-
 } // namespace
 
 class TestArchive : public QObject
@@ -320,7 +205,7 @@ private slots:
     {
         m_dialogs.clear();
         m_archive->clear();
-        UArchiveHeader::setExtractionFolder(extractionFolder());
+        UInstanceFolder::setExtractionFolder(extractionFolder());
     }
 
     void recognisesArchives_data()
@@ -424,7 +309,7 @@ private slots:
     void findsMembersByName()
     {
         // A folder whose own name holds ".vlp" must not make every member look like a project file.
-        UArchiveHeader::setExtractionFolder(m_sandbox.path() + "/designs.vlp/Archive");
+        UInstanceFolder::setExtractionFolder(m_sandbox.path() + "/designs.vlp/Archive");
         QString path = writeArchive("find.cpz", archive({member("/one.cpf", "1"), member("/two.cpf", "2"),
                                                          member("/images/logo.png", "p"), member("/site.vlp", "v")}));
         QVERIFY(m_archive->extract(path));
@@ -789,7 +674,7 @@ private slots:
         QCOMPARE(header.getCount(), 0);
         QCOMPARE(header.findFile(".cpf"), QString());
         QCOMPARE(filesBelow(folder), QStringList());
-        UArchiveHeader::removeEntry(folder);
+        UFolderRemoval::removeEntry(folder);
     }
 
     // A check's folder is a leftover only once the process that made it has ended: its lock beside it is gone
@@ -829,13 +714,13 @@ private slots:
             QVERIFY(holder.tryLock(0));
         }
 
-        m_archive->removeCheckLeftovers();
+        UInstanceFolder::removeLeftovers();
         QCOMPARE(QFileInfo::exists(check), !removed);
         QCOMPARE(QFileInfo::exists(lockFile), !removed && lock != "none");
         if (!removed)
             QCOMPARE(readAll(check + "/Other.cpf"), QByteArray("<ControlPanel/>"));
         holder.unlock();
-        m_archive->removeCheckLeftovers();
+        UInstanceFolder::removeLeftovers();
         QVERIFY(!QFileInfo::exists(check));
         QVERIFY(!QFileInfo::exists(lockFile));
     }
@@ -890,7 +775,7 @@ private slots:
     // same name as the one the application unpacks into.
     void usersDocumentsSurvive()
     {
-        UArchiveHeader::setExtractionFolder(QString());
+        UInstanceFolder::setExtractionFolder(QString());
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QVERIFY(documents.startsWith(VlrTest::homeFolder()));
         QVERIFY(writeFile(documents + "/Archive/keep.txt", "the user's own notes"));
@@ -916,7 +801,7 @@ private slots:
         QDir().mkpath(m_sandbox.path() + "/linked");
         const QString folder = m_sandbox.path() + "/linked/Archive";
         QVERIFY(QFile::link(elsewhere, folder));
-        UArchiveHeader::setExtractionFolder(folder);
+        UInstanceFolder::setExtractionFolder(folder);
 
         QVERIFY(m_archive->extract(writeArchive("link.cpz", archive({member("/a.cpf", "a")}))));
         QCOMPARE(readAll(elsewhere + "/precious.txt"), QByteArray("keep"));
@@ -977,7 +862,7 @@ private slots:
         QVERIFY(writeFile(user + "/read-only.txt", "read only"));
         QVERIFY(writeFile(user + "/read-only folder/keep.txt", "in a read-only folder"));
         const QString extraction = base.path() + "/data/Archive";
-        UArchiveHeader::setExtractionFolder(extraction);
+        UInstanceFolder::setExtractionFolder(extraction);
         QString design = base.path() + "/in/design.cpz";
         QVERIFY(writeFile(design, archive({member("/a.cpf", "a")})));
 
@@ -1018,9 +903,9 @@ private slots:
             OrdinaryUser ordinary;
             QVERIFY(ordinary.active());
             if (road == "removal") {
-                UArchiveHeader::removeEntry(folder);
+                UFolderRemoval::removeEntry(folder);
             } else if (road == "leftover") {
-                m_archive->removeCheckLeftovers();
+                UInstanceFolder::removeLeftovers();
             } else if (road == "unpacking") {
                 QCOMPARE(m_archive->extract(design), writable);
             } else {
@@ -1160,7 +1045,7 @@ private slots:
         const QStringList before = snapshot(outside);
         // Each row in a data folder of its own.
         const QString data = m_sandbox.path() + "/changed-" + QTest::currentDataTag();
-        UArchiveHeader::setExtractionFolder(data + "/Archive");
+        UInstanceFolder::setExtractionFolder(data + "/Archive");
         const QString removed = road == "removal" ? data + "/Archive-check-changed" : data + "/Archive";
         for (const QString name : {"/old.txt", "/sub/old.txt", "/sub/deeper/old.txt", "/other/deeper/old.txt"})
             QVERIFY(writeFile(removed + name, "left from before"));
@@ -1182,7 +1067,7 @@ private slots:
                                                    + ": it was moved while it was being removed");
         }
         const bool result = road == "removal"
-                                ? UArchiveHeader::removeEntry(removed)
+                                ? UFolderRemoval::removeEntry(removed)
                                 : m_archive->extract(writeArchive("changed.cpz", archive({member("/a.cpf", "a")})));
 
         QVERIFY2(done, qPrintable(victim + " was not changed: the removal never came to it"));
@@ -1299,9 +1184,9 @@ private slots:
         QVERIFY(makeChain(folder, kDepth, outside));
 
         if (road == "removal")
-            UArchiveHeader::removeEntry(folder);
+            UFolderRemoval::removeEntry(folder);
         else if (road == "leftover")
-            m_archive->removeCheckLeftovers();
+            UInstanceFolder::removeLeftovers();
         else
             QVERIFY(m_archive->extract(writeArchive("deep.cpz", archive({member("/a.cpf", "a")}))));
 

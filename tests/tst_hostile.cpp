@@ -14,7 +14,7 @@
 #include "MProject.h"
 #include "MainWindow.h"
 #include "UArchive.h"
-#include "UArchiveHeader.h"
+#include "UInstanceFolder.h"
 #include "UDialogs.h"
 #include "VQmlFrame.h"
 
@@ -339,7 +339,7 @@ private slots:
         QVERIFY2(text.startsWith(says), qPrintable(text));
         QVERIFY2(text.contains(reason), qPrintable(text));
         QVERIFY2(text.endsWith("\n\n" + path), qPrintable(text));
-        QVERIFY2(!text.contains(UArchiveHeader::extractionFolder()), qPrintable(text));
+        QVERIFY2(!text.contains(UInstanceFolder::extractionFolder()), qPrintable(text));
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
         QCOMPARE(window.getModel()->getScenes()->getCount(), 0);
         QCOMPARE(window.getModel()->getPanelPath(), QString());

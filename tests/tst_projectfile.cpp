@@ -10,6 +10,7 @@
 #include "MProject.h"
 #include "TestSupport.h"
 #include "UArchive.h"
+#include "UInstanceFolder.h"
 #include "USettings.h"
 #include "XVLPHandler.h"
 #include "XmlHandler.h"
@@ -269,7 +270,7 @@ private slots:
                                            + nodes(kChassis + block("Gain 1", 7) + "<Node className=\"GPI\">"
                                                    "<Property name=\"title\" value=\"Gain\"/></Node>"
                                                    + block("Gain 2", 8)));
-        UArchiveHeader::setExtractionFolder(m_dir.path() + "/unpacked");
+        UInstanceFolder::setExtractionFolder(m_dir.path() + "/unpacked");
         QString path = m_dir.path() + "/Lobby.cpz";
         QVERIFY(writeFile(path, archive({member("/Lobby.vlp", vlp), member("/Lobby.cpf", "<ControlPanel/>")})));
         QCOMPARE(UArchive::instance()->openDesign(path), UArchive::DesignFile::Unpacked);
@@ -297,7 +298,7 @@ private slots:
         QVERIFY(gain->getFlag(HNode::NodeReferenced));
         QCOMPARE(chassis->getNode(1)->getLabel(), QString("Gain 2"));
         QVERIFY(m_dialogs.isEmpty());
-        UArchiveHeader::setExtractionFolder(QString());
+        UInstanceFolder::setExtractionFolder(QString());
     }
 
     // The tree's own entry point reads through the same reader; a model with a project path makes it a reload.

@@ -18,10 +18,12 @@
 #include "MQmlInterface.h"
 #include "MainWindow.h"
 #include "PFileProtocol.h"
+#include "SceneDesigns.h"
 #include "TransferListener.h"
 #include "TransferPeer.h"
 #include "UArchive.h"
 #include "UArchiveHeader.h"
+#include "UInstanceFolder.h"
 #include "UDialogs.h"
 #include "UHostProbe.h"
 #include "USettings.h"
@@ -70,43 +72,11 @@
 
 using namespace DesignWriter;
 using namespace FileEntries;
+using namespace SceneDesigns;
 
 namespace {
 
 constexpr int Patience = 15000;
-
-QByteArray label(const QByteArray& text)
-{
-    return "<Control name=\"Title\" type=\"Label\"><id>1</id><Property name=\"widget\"><label><x>0</x><y>0</y>"
-           "<width>200</width><height>30</height><text>" + text + "</text></label></Property></Control>";
-}
-
-// A control-panel file of one scene with one panel showing a label.
-QByteArray panelFile(const QByteArray& scene)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ControlPanel>\n"
-           "<Canvas><Property name=\"attributes\"><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation>"
-           "</Property></Canvas>\n<Scenes><Scene name=\"" + scene + "\"><Panels><Panel name=\"Page 1\"><Controls>"
-           + label(scene) + "</Controls></Panel></Panels></Scene></Scenes>\n</ControlPanel>\n";
-}
-
-// A design archive whose only scene carries the given name; the filler makes it span several pieces.
-QByteArray design(const QByteArray& scene, int filler = 0)
-{
-    const QByteArray project = projectFile("<ProjectInfo><Facility name=\"" + scene + "\"/></ProjectInfo>\n<Nodes>\n</Nodes>");
-    QList<Member> members{member("/" + QString(scene) + ".vlp", project), member("/" + QString(scene) + ".cpf", panelFile(scene))};
-    if (filler > 0) {
-        // Noise that does not compress, so the archive really spans several pieces.
-        QByteArray noise(filler, '\0');
-        quint32 state = 12345;
-        for (int i = 0; i < filler; ++i) {
-            state = state * 1103515245u + 12345u;
-            noise[i] = char(state >> 24);
-        }
-        members.append(member("/noise.bin", noise));
-    }
-    return archive(members);
-}
 
 // A design whose page offers a command button that posts the system command "Receive..." (control 2).
 QByteArray receiverDesign()
@@ -150,25 +120,6 @@ QByteArray designWithPins(const QByteArray& scene, const QByteArray& projectPin,
 }
 
 QByteArray sha(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
-
-// A design archive whose scene shows a picture kept in a folder of the archive.
-QByteArray designWithPicture(const QByteArray& scene)
-{
-    const QByteArray project =
-        projectFile("<ProjectInfo><Facility name=\"" + scene + "\"/></ProjectInfo>\n<Nodes>\n</Nodes>");
-    QByteArray picture(4000, '\0');
-    for (int i = 0; i < picture.size(); ++i)
-        picture[i] = char((i * 7919) >> 3);
-    const QString name = "/" + QString(scene);
-    return archive({member(name + ".vlp", project), member(name + ".cpf", panelFile(scene)),
-                    member("/images/picture.png", picture)});
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // The sender's transport as a send sets it up, connected to a loopback listener.
 bool connectSender(ITcpClient& client, quint16 port)
@@ -269,7 +220,7 @@ int overrideShape()
 // The folders (and anything else) named like a check's unpacking, beside the extraction folder.
 QStringList checkFolders()
 {
-    const QFileInfo extraction(UArchiveHeader::extractionFolder());
+    const QFileInfo extraction(UInstanceFolder::extractionFolder());
     QStringList found;
     const QFileInfoList entries = extraction.dir().entryInfoList({extraction.fileName() + "-check-*"},
                                                                  QDir::AllEntries | QDir::System | QDir::Hidden
@@ -280,106 +231,13 @@ QStringList checkFolders()
     return found;
 }
 
-// Every file below folder, as its path relative to folder and the digest of its bytes.
-QMap<QString, QByteArray> filesIn(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), sha(readAll(path)));
-    }
-    return files;
-}
-
 // Another instance of the program for the same user (the same home, data and extraction folders), as a process
 // of its own: what it does is in second_instance.cpp.
 void startSecondInstance(QProcess& other, const QStringList& arguments)
 {
     other.setProcessChannelMode(QProcess::SeparateChannels);
-    other.start(SECOND_INSTANCE, QStringList{UArchiveHeader::extractionFolder()} + arguments);
+    other.start(SECOND_INSTANCE, QStringList{UInstanceFolder::extractionFolder()} + arguments);
 }
-
-// The data folder of the program whose application name is app: below the test's data home, as the program's own
-// is.
-QString dataFolderOf(const QString& app)
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" + app;
-}
-
-// Another instance of the program as a process of its own, with its own extraction folder taken as the program
-// takes it for the application name app (what it does is in second_instance.cpp), in environment when one is given.
-void startInstanceOf(QProcess& other, const QString& app, const QStringList& arguments,
-                     const QProcessEnvironment& environment = QProcessEnvironment())
-{
-    other.setProcessChannelMode(QProcess::SeparateChannels);
-    if (!environment.isEmpty())
-        other.setProcessEnvironment(environment);
-    other.start(SECOND_INSTANCE, QStringList{"own:" + app} + arguments);
-}
-
-// The first line an instance prints, once it has printed it; what it printed until then when it ends first, or when
-// a minute passes without a line (an instance that hangs).
-QByteArray firstLineOf(QProcess& other)
-{
-    const QDeadlineTimer deadline(60000);
-    while (!other.canReadLine() && other.state() != QProcess::NotRunning && !deadline.hasExpired())
-        other.waitForReadyRead(100);
-    return other.canReadLine() ? other.readLine().trimmed() : other.readAllStandardOutput();
-}
-
-// Ends an instance that holds what it opened or checked the way the program ends (its input ends, see
-// second_instance.cpp) and waits for that, at most a minute; true when it ended well.
-bool endInstance(QProcess& other)
-{
-    other.closeWriteChannel();
-    return other.waitForFinished(60000) && other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
-}
-
-// The path an instance printed after its first word ("OPENED <folder>"); "" when the line is not of that word.
-QString printedFolder(const QByteArray& line, const QByteArray& word)
-{
-    return line.startsWith(word + ' ') ? QString::fromLocal8Bit(line.mid(word.size() + 1)) : QString();
-}
-
-// A home for another instance run as an ordinary user: the user nobody when the tests run as root (as in CI, where
-// root removes what an ordinary user cannot), else the test's own user. Its HOME and XDG folders lie in it.
-class OrdinaryHome
-{
-public:
-    OrdinaryHome() : m_dir(QDir::tempPath() + "/vlrhome-XXXXXX")
-    {
-        for (const char* folder : {".local/share", ".config", ".cache", "app", "runtime"})
-            QDir(m_dir.path()).mkpath(folder);
-        ::chmod(QFile::encodeName(m_dir.filePath("runtime")).constData(), 0700);
-    }
-    bool isValid() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-    // Gives the home with all in it to that user and starts an instance (startInstanceOf) as that user, at home
-    // here; false when the home could not be given.
-    bool start(QProcess& other, const QString& app, const QStringList& arguments) const
-    {
-        if (!giveAway(path()))
-            return false;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", path());
-        environment.insert("XDG_DATA_HOME", path() + "/.local/share");
-        environment.insert("XDG_CONFIG_HOME", path() + "/.config");
-        environment.insert("XDG_CACHE_HOME", path() + "/.cache");
-        environment.insert("XDG_RUNTIME_DIR", path() + "/runtime");
-        other.setWorkingDirectory(path());
-        other.setChildProcessModifier([] {
-            if (::geteuid() == 0
-                && (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0))
-                ::_exit(127);
-        });
-        startInstanceOf(other, app, arguments, environment);
-        return true;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // Notes the override cursor whenever the main thread logs a line that contains a text: the work of a check
 // or an open logs as it goes, so this sees the cursor from inside it.
@@ -1357,7 +1215,7 @@ private slots:
             if (r.kind != UDialogs::Kind::Question)
                 return QVariant();
             shapeAsked = overrideShape();
-            UArchive::instance()->removeCheckLeftovers();
+            UInstanceFolder::removeLeftovers();
             checking = checkFolders();
             // The unpacked member is marked, so that the open shows whether it wrote the member again.
             if (checking.size() == 2) {
@@ -1385,7 +1243,7 @@ private slots:
         const QString panel = UArchive::instance()->findFile(".cpf");
         if (yes) {
             QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Arrived"));
-            QCOMPARE(panel, UArchiveHeader::extractionFolder() + "/Arrived.cpf");
+            QCOMPARE(panel, UInstanceFolder::extractionFolder() + "/Arrived.cpf");
             QCOMPARE(QFileInfo(panel).lastModified().toUTC(), mark);
             QVERIFY(!QFileInfo::exists(lobbyPanel));
         } else {
@@ -1446,7 +1304,7 @@ private slots:
     void checkLeftoversGo()
     {
         QFETCH(bool, atStart);
-        const QString extraction = UArchiveHeader::extractionFolder();
+        const QString extraction = UInstanceFolder::extractionFolder();
         const QString stale = extraction + "-check-Ab12Cd";
         const QString link = extraction + "-check-Link99";
         const QString other = extraction + "-other";
@@ -1533,346 +1391,9 @@ private slots:
             other.kill();
             QVERIFY(other.waitForFinished(Patience));
             // Ended now: the next start takes what it left.
-            UArchive::instance()->removeCheckLeftovers();
+            UInstanceFolder::removeLeftovers();
         }
         QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
-    }
-
-    // Each instance unpacks into a folder of its own, held while it runs: another instance's open leaves the
-    // members of this one's open design whole, with their own bytes. The first instance keeps "Archive"; the
-    // next takes "Archive-2", and once that one has ended, the next instance takes its folder over.
-    void instancesUnpackIntoTheirOwnFolders()
-    {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-        QCOMPARE(UArchiveHeader::extractionFolder(), data + "/Archive");
-        MainWindow window;
-        window.setApplication(qApp);
-        open(window, writeDesign("Mine.cpz", designWithPicture("Mine")));
-        QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Mine"));
-        const QMap<QString, QByteArray> mine = filesIn(UArchiveHeader::extractionFolder());
-        QCOMPARE(mine.keys(), (QStringList{"Mine.cpf", "Mine.vlp", "images/picture.png"}));
-
-        const QString theirs = writeDesign("Theirs.cpz", designWithPicture("Theirs"));
-        const auto openElsewhere = [&theirs](QProcess& other, QString& folder) {
-            // The other instance's own extraction folder, below the same data folder, as the program takes it.
-            startInstanceOf(other, QCoreApplication::applicationName(), {"open", theirs});
-            const QByteArray line = firstLineOf(other);
-            folder = printedFolder(line, "OPENED");
-            QVERIFY2(!folder.isEmpty(), (line + other.readAllStandardError()).constData());
-        };
-        QProcess second;
-        QString secondFolder;
-        openElsewhere(second, secondFolder);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(filesIn(UArchiveHeader::extractionFolder()), mine);
-        QCOMPARE(UArchive::instance()->findFile("picture.png"), data + "/Archive/images/picture.png");
-        QCOMPARE(secondFolder, data + "/Archive-2");
-        // This instance's removal of what checks left takes nothing of another instance's folder.
-        UArchive::instance()->removeCheckLeftovers();
-        const QMap<QString, QByteArray> theirsUnpacked = filesIn(secondFolder);
-        QCOMPARE(theirsUnpacked.keys(), (QStringList{"Theirs.cpf", "Theirs.vlp", "images/picture.png"}));
-
-        // Ended without letting go: its folder is no check's leftover, and the next instance takes it over, never
-        // a new one.
-        second.kill();
-        QVERIFY(second.waitForFinished(Patience));
-        UArchive::instance()->removeCheckLeftovers();
-        QCOMPARE(filesIn(secondFolder), theirsUnpacked);
-        QProcess third;
-        QString thirdFolder;
-        openElsewhere(third, thirdFolder);
-        third.kill();
-        QVERIFY(third.waitForFinished(Patience));
-        QCOMPARE(thirdFolder, data + "/Archive-2");
-        QCOMPARE(filesIn(UArchiveHeader::extractionFolder()), mine);
-        QVERIFY(!QFileInfo::exists(data + "/Archive-3"));
-    }
-
-    // With the first fifteen folders held, the next instance takes the sixteenth, "Archive-16", and the one after
-    // a private folder of its own in the temporary folder (the application's name, "-" and six characters), which
-    // only its user may enter and which holds its extraction folder "Archive"; it goes when that instance ends.
-    void theSixteenthInstanceAndThePrivateFolder()
-    {
-        const QString app = "sixteen";
-        const QString data = dataFolderOf(app);
-        QVERIFY(QDir().mkpath(data));
-        std::vector<std::unique_ptr<QLockFile>> held;
-        for (int number = 1; number < UArchiveHeader::kMaxInstanceFolders; ++number) {
-            const QString suffix = number > 1 ? "-" + QString::number(number) : QString();
-            held.push_back(std::make_unique<QLockFile>(data + "/Archive" + suffix + ".lock"));
-            QVERIFY(held.back()->tryLock(0));
-        }
-        const QString many = writeDesign("Many.cpz", designWithPicture("Many"));
-        const QStringList members{"Many.cpf", "Many.vlp", "images/picture.png"};
-        QProcess sixteenth;
-        startInstanceOf(sixteenth, app, {"open", many});
-        const QByteArray line = firstLineOf(sixteenth);
-        QCOMPARE(printedFolder(line, "OPENED"), data + "/Archive-16");
-        QCOMPARE(filesIn(data + "/Archive-16").keys(), members);
-
-        QProcess beyond;
-        startInstanceOf(beyond, app, {"open", many});
-        const QByteArray beyondLine = firstLineOf(beyond);
-        const QString folder = printedFolder(beyondLine, "OPENED");
-        QVERIFY2(!folder.isEmpty(), (beyondLine + beyond.readAllStandardError()).constData());
-        const QFileInfo privateFolder(QFileInfo(folder).path());
-        QCOMPARE(QFileInfo(folder).fileName(), QString("Archive"));
-        QCOMPARE(privateFolder.path(), QDir::tempPath());
-        QVERIFY2(QRegularExpression("^sixteen-[A-Za-z0-9]{6}$").match(privateFolder.fileName()).hasMatch(),
-                 qPrintable(folder));
-        QCOMPARE(modeOf(privateFolder.filePath()), QString("0700"));
-        QCOMPARE(filesIn(folder).keys(), members);
-
-        QVERIFY2(endInstance(beyond), beyond.readAllStandardError().constData());
-        QVERIFY2(!entryExists(privateFolder.filePath()), qPrintable(privateFolder.filePath()));
-        QVERIFY(endInstance(sixteenth));
-    }
-
-    // A private folder (taken here because the data folder cannot be made) is its user's alone, and a check of its
-    // instance lies inside it. At the end it goes by the program's own removal, which follows no link and changes
-    // no permission: a link to the user's read-only file, left in a read-only folder in it, stays with a line in
-    // the log, and the file keeps its mode.
-    void aPrivateFolderGoesByTheProgramsOwnRemoval_data()
-    {
-        QTest::addColumn<QString>("mode"); // what the instance does (second_instance.cpp)
-        QTest::addColumn<QString>("name"); // the name of the folder it prints, in the private folder
-        QTest::newRow("a design opened") << "open" << "^Archive$";
-        QTest::newRow("a design checked") << "check" << "^Archive-check-[A-Za-z0-9]{6}$";
-    }
-    void aPrivateFolderGoesByTheProgramsOwnRemoval()
-    {
-        QFETCH(QString, mode);
-        QFETCH(QString, name);
-        OrdinaryHome home;
-        QVERIFY(home.isValid());
-        const QString app = "ownremoval";
-        QVERIFY(writeFile(home.path() + "/.local/share/" + app, "a file where the data folder would be"));
-        const QString outside = home.path() + "/outside";
-        QVERIFY(writeFile(outside + "/read-only.txt", "KEEP"));
-        const QString own = home.path() + "/Own.cpz";
-        QVERIFY(writeFile(own, designWithPicture("Own")));
-        QVERIFY(::chmod(QFile::encodeName(outside + "/read-only.txt").constData(), 0444) == 0);
-
-        QProcess other;
-        QVERIFY(home.start(other, app, {mode, own}));
-        const QByteArray line = firstLineOf(other);
-        const QString folder = printedFolder(line, mode == "open" ? "OPENED" : "CHECKED");
-        QVERIFY2(!folder.isEmpty(), (line + other.readAllStandardError()).constData());
-        const QString privateFolder = QFileInfo(folder).path();
-        QCOMPARE(QFileInfo(privateFolder).path(), QDir::tempPath());
-        QVERIFY2(QRegularExpression("^" + app + "-[A-Za-z0-9]{6}$").match(QFileInfo(privateFolder).fileName()).hasMatch(),
-                 qPrintable(folder));
-        const QString readOnly = folder + "/read-only";
-        // What the program cannot remove is the test's to remove, as root or as the user.
-        const auto leftovers = qScopeGuard([&] {
-            ::chmod(QFile::encodeName(readOnly).constData(), 0755);
-            QDir(privateFolder).removeRecursively();
-        });
-        QVERIFY2(QRegularExpression(name).match(QFileInfo(folder).fileName()).hasMatch(), qPrintable(folder));
-        QCOMPARE(modeOf(privateFolder), QString("0700"));
-        QCOMPARE(filesIn(folder).keys(), (QStringList{"Own.cpf", "Own.vlp", "images/picture.png"}));
-
-        QVERIFY(QDir().mkdir(readOnly));
-        QVERIFY(QFile::link(outside + "/read-only.txt", readOnly + "/link"));
-        QVERIFY(giveAway(readOnly));
-        QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0555) == 0);
-        const bool ended = endInstance(other);
-        const QByteArray log = other.readAllStandardError();
-        QVERIFY2(ended, log.constData());
-        QCOMPARE(modeOf(outside + "/read-only.txt"), QString("0444"));
-        QCOMPARE(readAll(outside + "/read-only.txt"), QByteArray("KEEP"));
-        QVERIFY2(log.contains("Could not remove " + QFile::encodeName(readOnly + "/link")), log.constData());
-        // All else of it went.
-        QStringList left;
-        QDirIterator it(privateFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            left << QDir(privateFolder).relativeFilePath(it.next());
-        left.sort();
-        const QString inside = QFileInfo(folder).fileName();
-        QCOMPARE(left, (QStringList{inside, inside + "/read-only", inside + "/read-only/link"}));
-    }
-
-    // What an instance with a private folder left when it was killed goes at a later start: a real folder of this
-    // user's, named as the program names them, whose lock no running process holds. A running instance's private
-    // folder stays, and so do a link named like one (and what it points to) and another user's folder.
-    void privateFoldersLeftGoAtALaterStart()
-    {
-        // A name of this run's own: a later start of another run of this test would take what this one plants.
-        const QString app = "leftover" + QString::number(QCoreApplication::applicationPid());
-        QTemporaryDir dataHome;
-        QVERIFY(dataHome.isValid());
-        // A file where the data folder would be made: every instance takes a private folder.
-        QVERIFY(writeFile(dataHome.filePath(app), "a file where the data folder would be"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_DATA_HOME", dataHome.path());
-        const QString left = writeDesign("Left.cpz", design("Left"));
-        const auto openPrivately = [&](QProcess& other) {
-            startInstanceOf(other, app, {"open", left}, environment);
-            const QByteArray line = firstLineOf(other);
-            const QString folder = printedFolder(line, "OPENED");
-            if (folder.isEmpty())
-                qWarning() << line << other.readAllStandardError();
-            return folder.isEmpty() ? folder : QFileInfo(folder).path();
-        };
-        QProcess killed;
-        const QString ended = openPrivately(killed);
-        QVERIFY(!ended.isEmpty());
-        killed.kill();
-        QVERIFY(killed.waitForFinished(Patience));
-        QVERIFY(entryExists(ended + "/Archive.lock"));
-        const QByteArray endedLock = readAll(ended + "/Archive.lock");
-        QProcess running;
-        const QString held = openPrivately(running);
-        QVERIFY(!held.isEmpty());
-        // A run that fails on the way leaves what its instances left: no later start of this run's name comes.
-        const auto removeLeft = qScopeGuard([&] {
-            for (const QString& folder : {ended, held}) {
-                if (!folder.isEmpty())
-                    QDir(folder).removeRecursively();
-            }
-        });
-        const QMap<QString, QByteArray> heldFiles = filesIn(held);
-
-        // Both look like a private folder whose instance ended, lock and all.
-        const auto plantLeftover = [&endedLock](const QString& folder) {
-            return writeFile(folder + "/Archive.lock", endedLock) && writeFile(folder + "/Archive/keep.txt", "KEEP");
-        };
-        QTemporaryDir outside;
-        QVERIFY(outside.isValid());
-        QVERIFY(plantLeftover(outside.path()));
-        QTemporaryDir linkName(QDir::tempPath() + "/" + app + "-XXXXXX");
-        QVERIFY(linkName.isValid());
-        linkName.setAutoRemove(false);
-        const QString link = linkName.path();
-        QVERIFY(QDir().rmdir(link));
-        QVERIFY(QFile::link(outside.path(), link));
-        const auto removeLink = qScopeGuard([&link] { QFile::remove(link); });
-        QTemporaryDir theirs(QDir::tempPath() + "/" + app + "-XXXXXX");
-        QVERIFY(theirs.isValid());
-        QVERIFY(plantLeftover(theirs.path()));
-        // Another user's folder, though what lies in it looks like this user's leftover. Only root can make one; as
-        // an ordinary user, this one is the user's own.
-        const bool another = ::geteuid() == 0;
-        if (another)
-            QVERIFY(::lchown(QFile::encodeName(theirs.path()).constData(), kOrdinaryUser, kOrdinaryUser) == 0);
-
-        QProcess later;
-        startInstanceOf(later, app, {"start"}, environment);
-        QVERIFY(later.waitForFinished(60000));
-        QVERIFY2(later.readAllStandardOutput().contains("STARTED"), later.readAllStandardError().constData());
-        QVERIFY2(!entryExists(ended), qPrintable(ended));
-        QCOMPARE(filesIn(held), heldFiles);
-        QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(readAll(outside.filePath("Archive/keep.txt")), QByteArray("KEEP"));
-        QCOMPARE(readAll(outside.filePath("Archive.lock")), endedLock);
-        QCOMPARE(entryExists(theirs.path()), another);
-        if (another)
-            QCOMPARE(readAll(theirs.filePath("Archive/keep.txt")), QByteArray("KEEP"));
-        QVERIFY(endInstance(running));
-        QVERIFY(!entryExists(held));
-    }
-
-    // An instance's folder that holds what cannot be removed (for an ordinary user, a read-only folder with a file)
-    // would refuse every design of that instance's run: the instance takes the next free folder and opens designs
-    // there, and leaves what it could not remove as it was.
-    void aFolderThatCannotBeEmptiedIsLetGo()
-    {
-        OrdinaryHome home;
-        QVERIFY(home.isValid());
-        const QString app = "stuck";
-        const QString data = home.path() + "/.local/share/" + app;
-        QVERIFY(writeFile(data + "/Archive/read-only/kept.txt", "KEPT"));
-        const QString stuck = home.path() + "/Stuck.cpz";
-        QVERIFY(writeFile(stuck, design("Stuck")));
-        QVERIFY(::chmod(QFile::encodeName(data + "/Archive/read-only").constData(), 0555) == 0);
-
-        QProcess other;
-        QVERIFY(home.start(other, app, {"open", stuck}));
-        const QByteArray line = firstLineOf(other);
-        QVERIFY2(printedFolder(line, "OPENED") == data + "/Archive-2", (line + other.readAllStandardError()).constData());
-        QCOMPARE(filesIn(data + "/Archive-2").keys(), (QStringList{"Stuck.cpf", "Stuck.vlp"}));
-        QVERIFY(endInstance(other));
-        QCOMPARE(readAll(data + "/Archive/read-only/kept.txt"), QByteArray("KEPT"));
-    }
-
-    // A lock entry that is no regular file (a pipe, a link to one, a pipe beside a lock being removed) is taken as
-    // held and never read: reading a pipe blocks for ever. A lock the program cannot judge (another user's, one taken
-    // on another host, one that does not read as a lock) is never taken over. Either way the instance goes on with
-    // the next folder (or leaves that check's folder whole), and one line of its log names the lock.
-    void locksThatCannotBeJudged_data()
-    {
-        QTest::addColumn<QString>("plant");
-        QTest::addColumn<QString>("lock"); // in the data folder: the lock the log names
-        QTest::newRow("a pipe as the lock") << "pipe" << "/Archive.lock";
-        QTest::newRow("a link to a pipe as the lock") << "link to a pipe" << "/Archive.lock";
-        QTest::newRow("a pipe as a check's lock") << "pipe as a check's lock" << "/Archive-check-Piped1.lock";
-        QTest::newRow("a pipe beside an ended instance's lock") << "pipe beside" << "/Archive.lock";
-        QTest::newRow("another user's lock") << "another user's" << "/Archive.lock";
-        QTest::newRow("a lock taken on another host") << "another host's" << "/Archive.lock";
-        QTest::newRow("a lock that does not read as one") << "no lock" << "/Archive.lock";
-    }
-    void locksThatCannotBeJudged()
-    {
-        QFETCH(QString, plant);
-        QFETCH(QString, lock);
-        const QString app = "locks";
-        const QString data = dataFolderOf(app);
-        QDir(data).removeRecursively();
-        QVERIFY(QDir().mkpath(data));
-        const QString locked = writeDesign("Locked.cpz", design("Locked"));
-        const auto pipeAt = [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
-        // The lock of an instance that took "Archive" and was killed: it names a process that has ended.
-        const auto endedLock = [&] {
-            QProcess ended;
-            startInstanceOf(ended, app, {"open", locked});
-            const bool opened = printedFolder(firstLineOf(ended), "OPENED") == data + "/Archive";
-            ended.kill();
-            return ended.waitForFinished(Patience) && opened;
-        };
-        const bool check = plant == "pipe as a check's lock";
-        if (plant == "pipe") {
-            QVERIFY(pipeAt(data + lock));
-        } else if (plant == "link to a pipe") {
-            QVERIFY(pipeAt(data + "/pipe"));
-            QVERIFY(QFile::link(data + "/pipe", data + lock));
-        } else if (check) {
-            QVERIFY(writeFile(data + "/Archive-check-Piped1/keep.txt", "KEEP"));
-            QVERIFY(pipeAt(data + lock));
-        } else if (plant == "pipe beside") {
-            QVERIFY(endedLock());
-            QVERIFY(pipeAt(data + lock + ".rmlock"));
-        } else if (plant == "another user's") {
-            if (::geteuid() != 0)
-                QSKIP("only root can give a lock to another user");
-            QVERIFY(endedLock());
-            QVERIFY(::lchown(QFile::encodeName(data + lock).constData(), kOrdinaryUser, kOrdinaryUser) == 0);
-        } else if (plant == "another host's") {
-            QVERIFY(writeFile(data + lock, "4242\nsecond_instance\nanother-host.invalid\n"));
-        } else {
-            QVERIFY(writeFile(data + lock, "no lock\n"));
-        }
-
-        QProcess other;
-        startInstanceOf(other, app, check ? QStringList{"start"} : QStringList{"open", locked});
-        other.closeWriteChannel();
-        // Bounded: an instance blocked on a pipe would never end by itself.
-        QVERIFY2(other.waitForFinished(60000), "the instance did not end");
-        const QByteArray out = other.readAllStandardOutput().trimmed();
-        const QByteArray log = other.readAllStandardError();
-        if (check) {
-            QCOMPARE(out, QByteArray("STARTED"));
-            QCOMPARE(readAll(data + "/Archive-check-Piped1/keep.txt"), QByteArray("KEEP"));
-        } else {
-            QCOMPARE(printedFolder(out, "OPENED"), data + "/Archive-2");
-        }
-        QByteArrayList naming;
-        for (const QByteArray& logLine : log.split('\n')) {
-            if (logLine.contains(QFile::encodeName(data + lock)))
-                naming << logLine;
-        }
-        QVERIFY2(naming.size() == 1, log.constData());
     }
 
     // A data folder moved elsewhere and reached through a link (the folder below it is not): designs unpack there,
@@ -1890,11 +1411,11 @@ private slots:
         const auto restore = qScopeGuard([&] {
             qputenv("XDG_DATA_HOME", dataHome);
             // Lets go of the folder below the link.
-            UArchiveHeader::extractionFolder();
+            UInstanceFolder::extractionFolder();
             QFile::remove(data);
         });
         QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), data);
-        QCOMPARE(UArchiveHeader::extractionFolder(), data + "/Archive");
+        QCOMPARE(UInstanceFolder::extractionFolder(), data + "/Archive");
 
         MainWindow window;
         window.setApplication(qApp);
@@ -1921,7 +1442,7 @@ private slots:
 
         // What an ended check left there goes.
         QVERIFY(writeFile(data + "/Archive-check-Ended1/Ended.cpf", panelFile("Ended")));
-        UArchive::instance()->removeCheckLeftovers();
+        UInstanceFolder::removeLeftovers();
         QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
         QCOMPARE(filesIn(moved.filePath("Archive")).keys(),
                  (QStringList{"Arrived.cpf", "Arrived.vlp", "images/picture.png"}));
@@ -1969,7 +1490,7 @@ private slots:
         QCOMPARE(after, before);
         QCOMPARE(requestsOf(UDialogs::Kind::Warning).size(), 0);
         QCOMPARE(window.getModel()->getInterfaceProperty("sceneTitle").toString(), QString("Arrived"));
-        QCOMPARE(filesIn(UArchiveHeader::extractionFolder()), before);
+        QCOMPARE(filesIn(UInstanceFolder::extractionFolder()), before);
         QVERIFY2(checkFolders().isEmpty(), qPrintable(checkFolders().join(", ")));
     }
 

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "UArchive.h"
 #include "UArchiveHeader.h"
+#include "UInstanceFolder.h"
 #include "WDelegate.h"
 #include "WActiveCombo.h"
 #include "WComboSelection.h"
@@ -561,11 +562,11 @@ private slots:
 
         // What was written unpacks again.
         const QString unpack = m_dir.filePath("unpacked");
-        UArchiveHeader::setExtractionFolder(unpack);
+        UInstanceFolder::setExtractionFolder(unpack);
         archive->clear();
         QVERIFY(archive->extract(m_dir.filePath("out.d/Lobby.cpz")));
         QCOMPARE(readFile(unpack + "/images/logo.png"), QByteArray(300, 'x'));
-        UArchiveHeader::setExtractionFolder(QString());
+        UInstanceFolder::setExtractionFolder(QString());
     }
 
     void archiveWithAnUnreadableMemberIsNotWritten()

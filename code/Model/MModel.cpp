@@ -13,6 +13,7 @@
 #include "UDialogs.h"
 #include "UArchive.h"
 #include "UBusyCursor.h"
+#include "UInstanceFolder.h"
 #include "UTesselator.h"
 #include "USettings.h"
 #include "VModeManager.h"
@@ -135,8 +136,8 @@ void MModel::resetProject()
 
 void MModel::initModel()
 {
-    // What checks of an earlier run left behind (the process ended during one) goes at start.
-    UArchive::instance()->removeCheckLeftovers();
+    // What instances that ended without letting go left behind (a check's folder, a private folder) goes at start.
+    UInstanceFolder::removeLeftovers();
     createModel();
     createTimers();
     createSingletons();

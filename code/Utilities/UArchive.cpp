@@ -1,6 +1,8 @@
 #include "UArchive.h"
 
 #include "UDialogs.h"
+#include "UFolderRemoval.h"
+#include "UInstanceFolder.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSet>
 
 UArchive* UArchive::instance()
 {
@@ -92,7 +93,7 @@ UArchive::DesignFile UArchive::openDesign(QString& path)
         return DesignFile::Unpacked;
     }
     QString reason;
-    const DesignFile found = unpackDesign(path, m_header, UArchiveHeader::extractionFolder(), reason);
+    const DesignFile found = unpackDesign(path, m_header, UInstanceFolder::extractionFolder(), reason);
     if (found != DesignFile::Plain)
         m_path = chosen;
     if (found == DesignFile::Refused) {
@@ -145,14 +146,14 @@ UArchive::DesignFile UArchive::checkDesign(QString& path, QString& reason)
     const QString chosen = path;
     // One check at a time: a new one replaces the unpacking kept from the one before.
     dropChecked();
-    removeCheckLeftovers();
+    UInstanceFolder::removeLeftovers();
     auto checked = std::make_unique<Checked>();
     const QString folder = makeCheckFolder(checked->lock);
     const DesignFile found = unpackDesign(path, checked->members, folder, reason);
     if (found != DesignFile::Unpacked) {
         // The folder goes before its lock (with checked), so no other instance ever finds it unlocked.
         if (!folder.isEmpty())
-            UArchiveHeader::removeEntry(folder);
+            UFolderRemoval::removeEntry(folder);
         return found;
     }
     checked->digest = digestOf(chosen);
@@ -173,50 +174,12 @@ void UArchive::dropChecked()
     const std::unique_ptr<Checked> checked = std::move(m_checked);
     const QString folder = checked->members.getArchivePath();
     if (!folder.isEmpty())
-        UArchiveHeader::removeEntry(folder);
-}
-
-void UArchive::removeCheckLeftovers()
-{
-    UArchiveHeader::removePrivateLeftovers();
-    const QString prefix = checkFolderPrefix();
-    if (prefix.isEmpty())
-        return;
-    const QFileInfo prefixInfo(prefix);
-    const QString kept =
-        m_checked ? QDir::cleanPath(QFileInfo(m_checked->members.getArchivePath()).absoluteFilePath()) : QString();
-    const QFileInfoList entries =
-        prefixInfo.dir().entryInfoList({prefixInfo.fileName() + QLatin1Char('*')},
-                                       QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot
-                                           | QDir::CaseSensitive);
-    const QString lockSuffix = QStringLiteral(".lock");
-    QSet<QString> seen;
-    for (const QFileInfo& entry : entries) {
-        const QString name = QDir::cleanPath(entry.absoluteFilePath());
-        // Qt's own short-lived file beside a lock it is removing.
-        if (name.endsWith(QLatin1String(".rmlock")))
-            continue;
-        // A folder and its lock are one check.
-        const QString folder = name.endsWith(lockSuffix) ? name.chopped(lockSuffix.size()) : name;
-        if (folder == kept || seen.contains(folder))
-            continue;
-        seen.insert(folder);
-        // Another instance may be unpacking into it, or asking its user about it, right now: only a check
-        // whose process has ended is a leftover. The lock says why it is left otherwise.
-        const std::unique_ptr<QLockFile> lock = UArchiveHeader::lockFolder(folder);
-        if (!lock)
-            continue;
-        const QFileInfo leftover(folder);
-        if (leftover.exists() || leftover.isSymLink()) {
-            qDebug() << "Removing what an ended check left:" << folder;
-            UArchiveHeader::removeEntry(folder);
-        }
-    }
+        UFolderRemoval::removeEntry(folder);
 }
 
 QString UArchive::makeCheckFolder(std::unique_ptr<QLockFile>& lock)
 {
-    const QString prefix = checkFolderPrefix();
+    const QString prefix = UInstanceFolder::checkFolderPrefix();
     if (prefix.isEmpty() || !QDir().mkpath(QFileInfo(prefix).path()))
         return QString();
     static const char characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -225,7 +188,7 @@ QString UArchive::makeCheckFolder(std::unique_ptr<QLockFile>& lock)
         QString folder = prefix;
         for (int i = 0; i < 6; ++i)
             folder += QLatin1Char(characters[QRandomGenerator::global()->bounded(int(sizeof(characters) - 1))]);
-        std::unique_ptr<QLockFile> taken = UArchiveHeader::lockFolder(folder);
+        std::unique_ptr<QLockFile> taken = UInstanceFolder::lockFolder(folder);
         const QFileInfo existing(folder);
         if (!taken || existing.exists() || existing.isSymLink())
             continue;
@@ -249,12 +212,12 @@ bool UArchive::adoptChecked(QString& path)
     const std::unique_ptr<Checked> checked = std::move(m_checked);
     const QByteArray digest = digestOf(path);
     if (!digest.isEmpty() && digest == checked->digest
-        && checked->members.moveTo(UArchiveHeader::extractionFolder())) {
+        && checked->members.moveTo(UInstanceFolder::extractionFolder())) {
         m_header.takeOver(checked->members);
         path = m_header.findFile(QStringLiteral(".cpf"));
         return true;
     }
-    UArchiveHeader::removeEntry(checked->members.getArchivePath());
+    UFolderRemoval::removeEntry(checked->members.getArchivePath());
     return false;
 }
 
@@ -265,12 +228,6 @@ QByteArray UArchive::digestOf(const QString& path)
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
         return QByteArray();
     return hash.result();
-}
-
-QString UArchive::checkFolderPrefix()
-{
-    const QString extraction = UArchiveHeader::extractionFolder();
-    return extraction.isEmpty() ? QString() : extraction + QStringLiteral("-check-");
 }
 
 void UArchive::trace() const

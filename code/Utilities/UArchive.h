@@ -50,12 +50,6 @@ public:
     QString findCheckedFile(const QString& text) const;
     // Lets go of the checked design's unpacking, folder and all.
     void dropChecked();
-    // Removes the folders of checks whose process has ended (their lock is gone, or held by no running
-    // process), with their locks, and the private folders of ended instances (UArchiveHeader::
-    // removePrivateLeftovers). The folder of a check that a running instance holds, this one's included,
-    // stays whole, and so does one whose lock the program cannot judge. Runs at start and at every check.
-    void removeCheckLeftovers();
-
     // False for a file that cannot be read and for an XML file: one that begins with "<", with white space,
     // or with a byte-order mark. A file shorter than four bytes is not an archive either.
     bool isArchive(const QString& path) const;
@@ -104,9 +98,7 @@ private:
     };
 
     UArchive() = default;
-    // The extraction folder's name followed by "-check-": what every check folder's name begins with.
-    static QString checkFolderPrefix();
-    // Makes a new, private check folder under a lock taken first (UArchiveHeader::lockFolder), which lock then
+    // Makes a new, private check folder under a lock taken first (UInstanceFolder::lockFolder), which lock then
     // holds; "" when none can be made.
     static QString makeCheckFolder(std::unique_ptr<QLockFile>& lock);
     // Moves the checked design's unpacking into the extraction folder when path holds the bytes checked, and

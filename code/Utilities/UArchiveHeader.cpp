@@ -2,142 +2,16 @@
 
 #include "UArchiveHeaderRecord.h"
 #include "UFolderRemoval.h"
+#include "UInstanceFolder.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QSysInfo>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-namespace {
-
-// The extraction folder's name, below the data folder and inside a private folder.
-const QString kArchiveName = QStringLiteral("Archive");
-const QString kLockSuffix = QStringLiteral(".lock");
-
-QString& folderOverride()
-{
-    static QString folder;
-    return folder;
-}
-
-// This instance's extraction folder, chosen below the data folder it was chosen for, and its lock, which keeps it
-// this instance's own until the process ends. When no folder below the data folder could be taken, the extraction
-// folder lies in a private folder of this instance's in the temporary folder, which goes when the instance ends.
-struct InstanceFolder
-{
-    QString data;
-    QString folder;
-    QString privateFolder; // "" unless the extraction folder lies in one
-    std::unique_ptr<QLockFile> lock;
-};
-
-InstanceFolder& instanceFolder()
-{
-    static InstanceFolder chosen;
-    return chosen;
-}
-
-// A line for a lock that is left as held without being taken over: what the program could not judge.
-void reportHeld(const QString& lock, const QString& reason)
-{
-    qWarning().noquote() << QStringLiteral("The lock %1 is left as held: %2").arg(lock, reason);
-}
-
-// Why the entry at path may not be read or taken over as a lock of this user's, said of it ("is no regular file");
-// "" when nothing is there or it is this user's regular file.
-QString unfitForALock(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT ? QString() : QStringLiteral("cannot be looked at (%1)").arg(qt_error_string(errno));
-    if (!S_ISREG(info.st_mode))
-        return QStringLiteral("is no regular file");
-    if (info.st_uid != ::geteuid())
-        return QStringLiteral("belongs to another user");
-    return QString();
-#else
-    const QFileInfo info(path);
-    if (info.isSymLink() || (info.exists() && !info.isFile()))
-        return QStringLiteral("is no regular file");
-    return QString();
-#endif
-}
-
-// Removes a private folder whose lock (inside it) this process holds: all in it but the lock while the lock keeps
-// other instances away, then the lock, then the folder, by the program's own removal.
-void removePrivateFolder(const QString& folder, std::unique_ptr<QLockFile> lock)
-{
-    const QString lockName = kArchiveName + kLockSuffix;
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        if (entry != lockName)
-            UFolderRemoval::removeEntry(folder + QLatin1Char('/') + entry);
-    }
-    lock.reset();
-    // What could not be removed inside was named by the removal; the folder itself stays with it.
-    if (!QDir().rmdir(folder) && QFileInfo::exists(folder))
-        qWarning() << "The private folder" << folder << "stays: something in it could not be removed";
-}
-
-// Lets go of this instance's private folder, if it has one: it goes, with everything in it.
-void releasePrivateFolder()
-{
-    InstanceFolder& chosen = instanceFolder();
-    if (!chosen.privateFolder.isEmpty())
-        removePrivateFolder(std::exchange(chosen.privateFolder, QString()), std::move(chosen.lock));
-}
-
-// Takes folder as this instance's extraction folder when its lock is free and the folder can be emptied.
-bool takeFolder(InstanceFolder& chosen, const QString& folder)
-{
-    std::unique_ptr<QLockFile> lock = UArchiveHeader::lockFolder(folder);
-    if (!lock)
-        return false;
-    // Every open empties the folder first: one that cannot be emptied would refuse every design of this run.
-    if (!UFolderRemoval::emptyFolder(folder)) {
-        qWarning() << "The folder" << folder << "cannot be emptied; this instance unpacks elsewhere";
-        return false;
-    }
-    chosen.folder = folder;
-    chosen.lock = std::move(lock);
-    return true;
-}
-
-// What the names of private folders in the temporary folder begin with: the application's name and "-"; six
-// characters follow.
-QString privateFolderPrefix() { return QCoreApplication::applicationName() + QLatin1Char('-'); }
-
-// Makes a private folder in the temporary folder, which only this user may enter; "" when none can be made.
-QString makePrivateFolder()
-{
-    QTemporaryDir made(QDir::tempPath() + QLatin1Char('/') + privateFolderPrefix() + QStringLiteral("XXXXXX"));
-    // Removed by the program's own removal, never by Qt's (which makes entries writable and so follows links).
-    made.setAutoRemove(false);
-    if (!made.isValid()) {
-        qWarning() << "Could not make a private folder in" << QDir::tempPath() << made.errorString();
-        return QString();
-    }
-    return QDir::cleanPath(made.path());
-}
-
-} // namespace
 
 UArchiveHeader::~UArchiveHeader() { clear(); }
 
@@ -145,127 +19,6 @@ void UArchiveHeader::clear()
 {
     qDeleteAll(m_records);
     m_records.clear();
-}
-
-QString UArchiveHeader::extractionFolder()
-{
-    if (!folderOverride().isEmpty())
-        return folderOverride();
-    // The application's own data folder, never a folder of the user's documents: unpacking empties it.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (data.isEmpty())
-        return QString();
-    InstanceFolder& chosen = instanceFolder();
-    if (chosen.data == data && !chosen.folder.isEmpty())
-        return chosen.folder;
-    releasePrivateFolder();
-    chosen = InstanceFolder();
-    chosen.data = data;
-    // Every open empties the folder: one held by another running instance is that instance's open design.
-    // The first keeps the name files and users know; a dead instance's folder is taken over, so that their
-    // number stays bounded.
-    if (QDir().mkpath(data)) {
-        for (int number = 1; number <= kMaxInstanceFolders && chosen.folder.isEmpty(); ++number) {
-            const QString suffix = number > 1 ? QLatin1Char('-') + QString::number(number) : QString();
-            takeFolder(chosen, QDir::cleanPath(data + QLatin1Char('/') + kArchiveName + suffix));
-        }
-    }
-    if (chosen.folder.isEmpty()) {
-        // In the shared temporary folder, the extraction folder, its checks and every lock lie inside a folder
-        // only this user may enter. Its lock tells a later start whether it is a leftover.
-        const QString made = makePrivateFolder();
-        if (!made.isEmpty() && takeFolder(chosen, made + QLatin1Char('/') + kArchiveName)) {
-            chosen.privateFolder = made;
-            static const bool removedAtTheEnd = [] {
-                qAddPostRoutine(releasePrivateFolder);
-                return true;
-            }();
-            Q_UNUSED(removedAtTheEnd);
-        } else if (!made.isEmpty()) {
-            UFolderRemoval::removeEntry(made);
-        }
-        qWarning() << "No extraction folder below" << data << "could be taken; unpacking into" << chosen.folder;
-    }
-    return chosen.folder;
-}
-
-void UArchiveHeader::removePrivateLeftovers()
-{
-    const QDir temporary(QDir::tempPath());
-    const QString prefix = privateFolderPrefix();
-    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(prefix)
-                                     + QStringLiteral("[A-Za-z0-9]{6}$"));
-    const QString own = instanceFolder().privateFolder;
-    const QStringList entries =
-        temporary.entryList({prefix + QStringLiteral("??????")},
-                            QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot | QDir::CaseSensitive);
-    for (const QString& entry : entries) {
-        const QString folder = QDir::cleanPath(temporary.filePath(entry));
-        if (!pattern.match(entry).hasMatch() || folder == own)
-            continue;
-#ifdef Q_OS_UNIX
-        // A folder of this user's itself: a link is never followed, another user's folder never touched.
-        struct stat info {};
-        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
-            || info.st_uid != ::geteuid())
-            continue;
-#else
-        if (QFileInfo(folder).isSymLink() || !QFileInfo(folder).isDir())
-            continue;
-#endif
-        // An instance takes the lock right after it made its folder: one without its lock is not yet in use, or
-        // not the program's.
-        const QString extraction = folder + QLatin1Char('/') + kArchiveName;
-        const QFileInfo lockEntry(extraction + kLockSuffix);
-        if (!lockEntry.exists() && !lockEntry.isSymLink())
-            continue;
-        std::unique_ptr<QLockFile> lock = lockFolder(extraction);
-        if (!lock)
-            continue;
-        qDebug() << "Removing what an ended instance left:" << folder;
-        removePrivateFolder(folder, std::move(lock));
-    }
-}
-
-std::unique_ptr<QLockFile> UArchiveHeader::lockFolder(const QString& folder)
-{
-    const QString path = folder + kLockSuffix;
-    // QLockFile reads a lock it finds to judge whether its process has ended, and takes a second lock beside it
-    // (".rmlock") to remove one that has: either of them a pipe would block that read for ever, and another user's
-    // lock is not this program's to judge. So both entries are looked at first and read only as this user's files.
-    for (const QString& entry : {path, path + QStringLiteral(".rmlock")}) {
-        const QString unfit = unfitForALock(entry);
-        if (!unfit.isEmpty()) {
-            reportHeld(path, (entry == path ? QStringLiteral("it") : QStringLiteral("beside it, ") + entry)
-                                 + QLatin1Char(' ') + unfit);
-            return nullptr;
-        }
-    }
-    auto lock = std::make_unique<QLockFile>(path);
-    // A folder is held as long as its process runs (a check as long as the user takes to answer): its lock
-    // never goes stale with age, only when the process that holds it has ended.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    if (lock->error() != QLockFile::LockFailedError) {
-        qWarning() << "Could not take the lock" << path << "error" << int(lock->error());
-        return nullptr;
-    }
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock->getLockInfo(&pid, &host, &application))
-        reportHeld(path, QStringLiteral("what it holds does not read as a lock"));
-    else if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        reportHeld(path, QStringLiteral("it was taken on another host, %1").arg(host));
-    else
-        qDebug().noquote() << QStringLiteral("The lock %1 is held by process %2 (%3)").arg(path).arg(pid).arg(application);
-    return nullptr;
-}
-
-void UArchiveHeader::setExtractionFolder(const QString& folder)
-{
-    folderOverride() = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
 }
 
 bool UArchiveHeader::readUint(QFile* file, quint32& value)
@@ -279,7 +32,7 @@ bool UArchiveHeader::readUint(QFile* file, quint32& value)
     return true;
 }
 
-bool UArchiveHeader::extract(QFile* file) { return extract(file, extractionFolder()); }
+bool UArchiveHeader::extract(QFile* file) { return extract(file, UInstanceFolder::extractionFolder()); }
 
 bool UArchiveHeader::extract(QFile* file, const QString& folder)
 {
@@ -443,7 +196,7 @@ bool UArchiveHeader::moveTo(const QString& folder)
 {
     if (m_archivePath.isEmpty() || folder.isEmpty())
         return false;
-    if (!removeEntry(folder) || !QDir().rename(m_archivePath, folder)) {
+    if (!UFolderRemoval::removeEntry(folder) || !QDir().rename(m_archivePath, folder)) {
         qWarning() << "Could not move the unpacked design from" << m_archivePath << "to" << folder;
         return false;
     }
@@ -452,8 +205,6 @@ bool UArchiveHeader::moveTo(const QString& folder)
         record->makePath();
     return true;
 }
-
-bool UArchiveHeader::removeEntry(const QString& path) { return UFolderRemoval::removeEntry(path); }
 
 void UArchiveHeader::takeOver(UArchiveHeader& other)
 {

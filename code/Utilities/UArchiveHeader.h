@@ -4,10 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
-
 class QFile;
-class QLockFile;
 class UArchiveHeaderRecord;
 
 // The table of contents of a design archive and the folder it was unpacked into.
@@ -40,8 +37,9 @@ public:
     UArchiveHeader(const UArchiveHeader&) = delete;
     UArchiveHeader& operator=(const UArchiveHeader&) = delete;
 
-    // Reads and checks the whole table, empties the extraction folder and unpacks every member. On failure
-    // the records are gone, the folder holds none of this archive's members and getError() says why.
+    // Reads and checks the whole table, empties this instance's extraction folder (UInstanceFolder) and unpacks
+    // every member. On failure the records are gone, the folder holds none of this archive's members and
+    // getError() says why.
     bool extract(QFile* file);
     // The same into folder (made when missing, emptied when not), which then serves as the extraction folder
     // of these records; a design is checked there without touching the members of the open one.
@@ -71,34 +69,6 @@ public:
     bool moveTo(const QString& folder);
     // Takes over other's members and extraction folder, in place of its own records; other is left empty.
     void takeOver(UArchiveHeader& other);
-    // Removes an entry of the application's own folders: a folder with everything in it, a file, or a link
-    // itself, never what the link points to (UFolderRemoval: no link followed, no permission changed, what
-    // cannot be removed left with a line in the log). True when nothing is left at path.
-    static bool removeEntry(const QString& path);
-    // Folder archives are unpacked into, unless set: this instance's own below the application's data folder,
-    // held under its lock (lockFolder) from the first call until the process ends. The first instance of the
-    // user's takes "Archive"; one that finds it held by a running instance takes the first free of "Archive-2"
-    // to "Archive-16" (kMaxInstanceFolders), so that no instance empties the design another one has open; a
-    // folder that cannot be emptied is passed over too. With none of them to take, the instance makes a private
-    // folder in the temporary folder (the application's name, "-" and six characters; only its user may enter
-    // it) and unpacks into "Archive" inside it; the private folder goes, by the program's own removal, when the
-    // application object goes at the end.
-    static QString extractionFolder();
-    // Removes the private folders (extractionFolder) that ended instances of this user's left in the temporary
-    // folder: real folders of the user's, named as the program names them, whose lock inside is held by no
-    // running process. A link is never followed; another user's folder is never touched.
-    static void removePrivateLeftovers();
-    // Points extraction somewhere else, taken as it is, with no lock; "" restores this instance's own folder.
-    static void setExtractionFolder(const QString& folder);
-    static constexpr int kMaxInstanceFolders = 16;
-    // Takes the lock of one of the application's own folders (the folder's path followed by ".lock"); null
-    // while a running process holds it. A lock whose process has ended is taken over; one held by a running
-    // process never goes stale with age. A lock the program cannot judge is left as held, never read or taken
-    // over, with a line in the log: an entry that is no regular file (a pipe or a link, also at the ".rmlock"
-    // beside it that the taking over uses), another user's, one taken on another host, one that does not read
-    // as a lock.
-    static std::unique_ptr<QLockFile> lockFolder(const QString& folder);
-
     // The reason given for a file that is neither an archive nor a control-panel file.
     static QString notADesign();
     // Why the last extraction failed, as a sentence for the user.

@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QSet>
 
+#include <algorithm>
+
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -36,10 +38,18 @@ void beforeOpening(const QString& path)
         entryHook()(path);
 }
 
-void reportLeft(const QString& path, const QString& reason)
+// Where the lines about what stays go while a caller collects them; the log otherwise.
+thread_local QStringList* t_collected = nullptr;
+
+void say(const QString& line)
 {
-    qWarning().noquote() << QStringLiteral("Could not remove %1: %2").arg(path, reason);
+    if (t_collected)
+        t_collected->append(line);
+    else
+        qWarning().noquote() << line;
 }
+
+void reportLeft(const QString& path, const QString& reason) { say(QStringLiteral("Could not remove %1: %2").arg(path, reason)); }
 
 #ifdef Q_OS_UNIX
 
@@ -165,8 +175,8 @@ struct Level
         if (left == 1) {
             reportLeft(path + QLatin1Char('/') + firstLeft, firstReason);
         } else if (left > 1) {
-            qWarning().noquote() << QStringLiteral("Could not remove %1 entries in %2, the first %3: %4")
-                                        .arg(QString::number(left), path, firstLeft, firstReason);
+            say(QStringLiteral("Could not remove %1 entries in %2, the first %3: %4")
+                    .arg(QString::number(left), path, firstLeft, firstReason));
         }
     }
 };
@@ -185,9 +195,11 @@ int removeUnopened(int folder, const QByteArray& name, int error, bool keepFolde
     return error;
 }
 
-// Removes what is inside the folder called name in the open folder parent (path, as the log names it), and
-// the folder itself unless keep is set. Something other than a folder there is removed itself.
-bool removeBelow(int parent, const QByteArray& name, const QString& path, bool keep)
+// Removes what is inside the folder called name in the open folder parent (path, as the log names it), but the
+// entry called except, and the folder itself unless keep is set. Something other than a folder there is removed
+// itself; a folder mounted there is left alone.
+bool removeBelow(int parent, const Identity& parentIdentity, const QByteArray& name, const QString& path, bool keep,
+                 const QByteArray& except)
 {
     beforeOpening(path);
     Handle current(::openat(parent, name.constData(), kFolderFlags));
@@ -199,11 +211,15 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
         return true;
     }
 
-    // The entry itself is the application's choice, whatever is mounted on it; below it nothing mounted is
-    // entered.
+    // Nothing mounted is entered, the entry itself included: a folder found by its name (what an ended instance
+    // left) may be the root of a mount.
     Identity top;
     if (const int error = identify(current.get(), top)) {
         reportLeft(path, error);
+        return false;
+    }
+    if (parentIdentity.isMountedBelow(top)) {
+        reportLeft(path, QStringLiteral("something is mounted there"));
         return false;
     }
     std::vector<Level> levels;
@@ -216,6 +232,8 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
         reportLeft(path, error);
         return false;
     }
+    std::vector<QByteArray>& names = levels.back().pending;
+    names.erase(std::remove(names.begin(), names.end(), except), names.end());
 
     for (;;) {
         Level& level = levels.back();
@@ -293,7 +311,7 @@ bool removeBelow(int parent, const QByteArray& name, const QString& path, bool k
     }
 }
 
-bool removeAt(const QString& path, bool keep)
+bool removeAt(const QString& path, bool keep, const QString& except)
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QFileInfo info(clean);
@@ -310,12 +328,17 @@ bool removeAt(const QString& path, bool keep)
         reportLeft(clean, errno);
         return false;
     }
-    return removeBelow(parent.get(), name, clean, keep);
+    Identity parentIdentity;
+    if (const int error = identify(parent.get(), parentIdentity)) {
+        reportLeft(clean, error);
+        return false;
+    }
+    return removeBelow(parent.get(), parentIdentity, name, clean, keep, QFile::encodeName(except));
 }
 
 #else
 
-bool removeAt(const QString& path, bool keep)
+bool removeAt(const QString& path, bool keep, const QString& except)
 {
     const QFileInfo info(path);
     beforeOpening(path);
@@ -336,8 +359,10 @@ bool removeAt(const QString& path, bool keep)
     bool emptied = true;
     const QFileInfoList entries =
         QDir(path).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries)
-        emptied = removeAt(entry.filePath(), false) && emptied;
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() != except)
+            emptied = removeAt(entry.filePath(), false, QString()) && emptied;
+    }
     return emptied;
 }
 
@@ -345,8 +370,16 @@ bool removeAt(const QString& path, bool keep)
 
 } // namespace
 
-bool UFolderRemoval::removeEntry(const QString& path) { return !path.isEmpty() && removeAt(path, false); }
+bool UFolderRemoval::removeEntry(const QString& path) { return !path.isEmpty() && removeAt(path, false, QString()); }
 
-bool UFolderRemoval::emptyFolder(const QString& path) { return !path.isEmpty() && removeAt(path, true); }
+bool UFolderRemoval::emptyFolder(const QString& path, const QString& except, QStringList* left)
+{
+    if (path.isEmpty())
+        return false;
+    QStringList* const before = std::exchange(t_collected, left);
+    const bool emptied = removeAt(path, true, except);
+    t_collected = before;
+    return emptied;
+}
 
 void UFolderRemoval::setEntryHook(EntryHook hook) { entryHook() = std::move(hook); }

@@ -13,3 +13,8 @@ add_executable(second_instance second_instance.cpp)
 target_link_libraries(second_instance PRIVATE vlrtestsupport)
 add_dependencies(tst_transfer second_instance)
 target_compile_definitions(tst_transfer PRIVATE SECOND_INSTANCE="$<TARGET_FILE:second_instance>")
+
+# The folder each instance unpacks into, its locks, and what goes when an instance ends or at a later start.
+vlr_add_test(tst_instancefolder tst_instancefolder.cpp)
+add_dependencies(tst_instancefolder second_instance)
+target_compile_definitions(tst_instancefolder PRIVATE SECOND_INSTANCE="$<TARGET_FILE:second_instance>")

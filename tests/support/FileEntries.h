@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <sys/types.h>
@@ -11,6 +13,10 @@ namespace FileEntries {
 QString modeOf(const QString& path);
 // True when something, a dangling link too, is at path.
 bool entryExists(const QString& path);
+// The bytes of the file at path; "<missing>" when it cannot be read.
+QByteArray readAll(const QString& path);
+// Every file below folder, as its path relative to folder and the SHA-256 of its bytes (hex).
+QMap<QString, QByteArray> filesIn(const QString& folder);
 
 // The ordinary user a test run as root acts as (nobody): root removes and reads what an ordinary user cannot.
 constexpr uid_t kOrdinaryUser = 65534;

@@ -1684,14 +1684,8 @@ private slots:
         QCOMPARE(readAll(outside + "/read-only.txt"), QByteArray("KEEP"));
         QVERIFY2(log.contains("Could not remove " + QFile::encodeName(readOnly + "/link")), log.constData());
         // All else of it went.
-        QStringList left;
-        QDirIterator it(privateFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            left << QDir(privateFolder).relativeFilePath(it.next());
-        left.sort();
         const QString inside = QFileInfo(folder).fileName();
-        QCOMPARE(left, (QStringList{inside, inside + "/read-only", inside + "/read-only/link"}));
+        QCOMPARE(entriesBelow(privateFolder), (QStringList{inside, inside + "/read-only", inside + "/read-only/link"}));
     }
 
     // What an instance with a private folder left when it was killed goes at a later start: a real folder of this

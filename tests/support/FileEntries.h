@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -11,6 +12,8 @@ namespace FileEntries {
 QString modeOf(const QString& path);
 // True when something, a dangling link too, is at path.
 bool entryExists(const QString& path);
+// Every entry below folder (hidden ones and links too, none followed), as its path relative to folder, sorted.
+QStringList entriesBelow(const QString& folder);
 
 // The ordinary user a test run as root acts as (nobody): root removes and reads what an ordinary user cannot.
 constexpr uid_t kOrdinaryUser = 65534;

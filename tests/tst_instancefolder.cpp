@@ -16,7 +16,6 @@
 #include "UFolderRemoval.h"
 #include "UInstanceFolder.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -274,17 +273,11 @@ private slots:
         QCOMPARE(readAll(outside + "/read-only.txt"), QByteArray("KEEP"));
         QVERIFY2(log.contains("Could not remove " + QFile::encodeName(readOnly + "/link")), log.constData());
         // All else of it went.
-        QStringList left;
-        QDirIterator it(privateFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            left << QDir(privateFolder).relativeFilePath(it.next());
-        left.sort();
         const QString inside = QFileInfo(folder).fileName();
         QStringList kept{"Archive.lock", inside, inside + "/read-only", inside + "/read-only/link"};
         kept.sort();
         // The lock stays with what could not be removed, so that a later start tries again.
-        QCOMPARE(left, kept);
+        QCOMPARE(entriesBelow(privateFolder), kept);
         QVERIFY2(log.contains("The private folder " + QFile::encodeName(privateFolder) + " stays, with its lock"),
                  log.constData());
 

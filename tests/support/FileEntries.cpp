@@ -44,6 +44,17 @@ QMap<QString, QByteArray> filesIn(const QString& folder)
     return files;
 }
 
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(folder).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
 bool giveAway(const QString& path)
 {
     if (::geteuid() != 0)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -17,6 +18,8 @@ bool entryExists(const QString& path);
 QByteArray readAll(const QString& path);
 // Every file below folder, as its path relative to folder and the SHA-256 of its bytes (hex).
 QMap<QString, QByteArray> filesIn(const QString& folder);
+// Every entry below folder (hidden ones and links too, none followed), as its path relative to folder, sorted.
+QStringList entriesBelow(const QString& folder);
 
 // The ordinary user a test run as root acts as (nobody): root removes and reads what an ordinary user cannot.
 constexpr uid_t kOrdinaryUser = 65534;

@@ -1,0 +1,8 @@
+# Ending the program by a signal (Ctrl-C, SIGTERM, SIGHUP) as by File > Exit.
+vlr_add_test(tst_signals tst_signals.cpp)
+
+# The program itself (its own main), which also chooses File > Exit when its standard input ends.
+add_executable(program_exit_at_input_end ${PROJECT_SOURCE_DIR}/code/Desktop/Admin/main.cpp exit_at_input_end.cpp)
+target_link_libraries(program_exit_at_input_end PRIVATE vlrcore Qt6::Test)
+add_dependencies(tst_signals program_exit_at_input_end)
+target_compile_definitions(tst_signals PRIVATE PROGRAM="$<TARGET_FILE:program_exit_at_input_end>")

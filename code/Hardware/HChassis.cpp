@@ -367,7 +367,7 @@ void HChassis::onPcProxyIpMonitorTimeout()
     }
     const QString ip = USettings::fullScreenStore()->value(KeyKvexIp, m_lastProxyIp).toString();
     if (ip != m_lastProxyIp) {
-        qDebug() << "Proxy IP Changed from " + m_lastProxyIp + " to " + ip;
+        qDebug().noquote() << "Proxy IP Changed from " + m_lastProxyIp + " to " + ip;
         m_lastProxyIp = ip;
         if (m_transport)
             m_transport->setAddress(QHostAddress(ip));

@@ -276,6 +276,11 @@ QString HChassis::clearedProxyType()
     return NoKvexProxyType;
 }
 
+bool HChassis::proxySettingsCleared()
+{
+    return USettings::proxyStore()->value(KeyProxyInfo).toString() == ClearedProxyInfo;
+}
+
 void HChassis::configureInterface()
 {
     if (!m_protocol || m_transport)

@@ -494,7 +494,7 @@ private slots:
                                : main.contains(QLatin1String("(RTC)")) ? "Found main chassis IP for KVEX: " + main
                                                                      : QStringLiteral("This design does not have an RTC"),
                                QStringLiteral("Is this design configured to use a Proxy on PC: ") + (asks ? "true" : "false"),
-                               "Getting Pc Proxy value:  \"" + pcProxy + "\"",
+                               "Getting Pc Proxy value: " + pcProxy,
                                "The configured PC Proxy IP is: " + pcProxy};
         };
         QTest::newRow("no route")
@@ -602,13 +602,19 @@ private slots:
         amp->configureInterface();
         QVERIFY(amp->isProxyMonitorActive());
 
-        // Nothing stored: the address stays.
-        amp->onPcProxyIpMonitorTimeout();
-        QCOMPARE(amp->getInterface()->getAddressString(), QStringLiteral("10.0.0.7"));
+        {
+            LogCapture capture;
+            // Nothing stored: the address stays.
+            amp->onPcProxyIpMonitorTimeout();
+            QCOMPARE(amp->getInterface()->getAddressString(), QStringLiteral("10.0.0.7"));
 
-        USettings::fullScreenStore()->setValue("kvexIp", "10.0.0.8");
-        amp->onPcProxyIpMonitorTimeout();
-        QCOMPARE(amp->getInterface()->getAddressString(), QStringLiteral("10.0.0.8"));
+            USettings::fullScreenStore()->setValue("kvexIp", "10.0.0.8");
+            amp->onPcProxyIpMonitorTimeout();
+            QCOMPARE(amp->getInterface()->getAddressString(), QStringLiteral("10.0.0.8"));
+            // Only the change is logged, as the decision logs: the text, then the addresses.
+            QCOMPARE(capture.lines().join(QLatin1Char('\n')),
+                     QStringLiteral("Proxy IP Changed from 10.0.0.7 to 10.0.0.8"));
+        }
 
         // Taken out of the tree, the chassis stops its monitor and its link.
         QVERIFY(root.removeEmptyNodes());

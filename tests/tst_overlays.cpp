@@ -11,6 +11,8 @@
 #include "CComposite.h"
 #include "DesignWriter.h"
 #include "DialogRecorder.h"
+#include "IKvexEndpoint.h"
+#include "KvexAmpSimulator.h"
 #include "MModel.h"
 #include "MQmlInterface.h"
 #include "MainWindow.h"
@@ -28,6 +30,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
@@ -839,11 +842,17 @@ private slots:
     }
 
     // Holding the setup menu's title clears this computer's proxy settings, and the KVEX Proxy dialog then says
-    // so, with no address to type, also once the design has gone online, until a design is opened (which it
-    // describes again) or the program starts again (with nothing open, then with the design open).
+    // so, with no address to type, until the amplifier's proxy decision writes them again (the design goes
+    // online), a design is opened (which it describes again) or the program starts again (with nothing open,
+    // then with the design open). Held while online, the message stays: the decision has already run.
     void proxyDialogAfterTheHold()
     {
         USettings::proxyStore()->clear();
+        // The design's amplifier answers on the loopback, so that going online runs as against a real one.
+        KvexAmpSimulator amp;
+        QVERIFY(amp.listen());
+        IKvexEndpoint::setPortOverride(amp.port());
+        const auto defaultPort = qScopeGuard([] { IKvexEndpoint::setPortOverride(0); });
         const QString amplifier = amplifierPath();
         const QString cleared =
             QStringLiteral("Proxy Info has been cleared. Restart VLR to reload data from the VLD configuration.");
@@ -876,7 +885,9 @@ private slots:
         w->window.toggleConnection();
         Window::settle();
         QVERIFY(w->model()->getOnline());
-        shown << "AmpDemo, held, online: " + w->proxyDialogShows();
+        shown << "AmpDemo, held, went online after: " + w->proxyDialogShows();
+        QVERIFY(hold(*w));
+        shown << "AmpDemo online, held: " + w->proxyDialogShows();
         QVERIFY(w->window.openDesign(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
         Window::settle();
         shown << "Demo opened after: " + w->proxyDialogShows();
@@ -896,10 +907,15 @@ private slots:
         Window::settle();
         shown << "restarted, AmpDemo: " + w->proxyDialogShows();
 
-        const QStringList expected = {"AmpDemo: " + offersAddress,       "AmpDemo, held: " + cleared,
-                                      "AmpDemo, held, online: " + cleared, "Demo opened after: " + noKvex,
-                                      "Demo, held: " + cleared,            "AmpDemo opened after: " + offersAddress,
-                                      "restarted: " + noKvex,              "restarted, AmpDemo: " + offersAddress};
+        const QStringList expected = {"AmpDemo: " + offersAddress,
+                                      "AmpDemo, held: " + cleared,
+                                      "AmpDemo, held, went online after: " + offersAddress,
+                                      "AmpDemo online, held: " + cleared,
+                                      "Demo opened after: " + noKvex,
+                                      "Demo, held: " + cleared,
+                                      "AmpDemo opened after: " + offersAddress,
+                                      "restarted: " + noKvex,
+                                      "restarted, AmpDemo: " + offersAddress};
         QCOMPARE(shown, expected);
     }
 

@@ -276,6 +276,11 @@ QString HChassis::clearedProxyType()
     return NoKvexProxyType;
 }
 
+bool HChassis::proxySettingsCleared()
+{
+    return USettings::proxyStore()->value(KeyProxyInfo).toString() == ClearedProxyInfo;
+}
+
 void HChassis::configureInterface()
 {
     if (!m_protocol || m_transport)
@@ -367,7 +372,7 @@ void HChassis::onPcProxyIpMonitorTimeout()
     }
     const QString ip = USettings::fullScreenStore()->value(KeyKvexIp, m_lastProxyIp).toString();
     if (ip != m_lastProxyIp) {
-        qDebug() << "Proxy IP Changed from " + m_lastProxyIp + " to " + ip;
+        qDebug().noquote() << "Proxy IP Changed from " + m_lastProxyIp + " to " + ip;
         m_lastProxyIp = ip;
         if (m_transport)
             m_transport->setAddress(QHostAddress(ip));

@@ -83,6 +83,8 @@ public:
     /// address to type).
     static QString clearedProxyInfo();
     static QString clearedProxyType();
+    /// Whether the settings still hold what clearProxySettings left: no proxy decision has written them since.
+    static bool proxySettingsCleared();
     /// Wires the transport's state to the model (once), then the children.
     void connect(MModel* model) override;
 

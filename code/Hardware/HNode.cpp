@@ -58,7 +58,7 @@ void HNode::setMainChassis(HChassis* chassis)
 QString HNode::getPcProxyIp() const
 {
     const QString ip = USettings::fullScreenStore()->value(QStringLiteral("kvexIp"), m_pcProxyIp).toString();
-    qDebug() << "Getting Pc Proxy value: " << ip;
+    qDebug().nospace().noquote() << "Getting Pc Proxy value: " << ip;
     return ip;
 }
 

@@ -164,7 +164,7 @@ public:
     QString getNetworkStatusString() const;
     static QString getVersionString();
     /// Forgets this computer's amplifier-proxy settings (the setup menu's hidden hold); from then until a
-    /// design is opened, the KVEX Proxy dialog says that they were cleared.
+    /// design is opened or goes online, the KVEX Proxy dialog says that they were cleared.
     void clearProxySettings();
     /// What the KVEX Proxy dialog shows: the message and the kind of the open design's amplifier proxy.
     QString getProxyInfo() const;
@@ -263,7 +263,8 @@ private:
     QString m_fileVersion = "3.1";
     DQmlDeviceStatusDialog m_deviceStatusDialog;
     QList<DeviceStatusInterfaceObject*> m_deviceStatusList;
-    // The proxy settings were cleared and no design has been opened since.
+    // The proxy settings were cleared and no design has been opened since (whether one went online since,
+    // the settings tell).
     bool m_proxyCleared = false;
 
     static QString s_lastConnectionIndicatorPath;

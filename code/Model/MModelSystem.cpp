@@ -102,18 +102,21 @@ bool MModel::displayDeviceStatusDashboard(QString text)
 void MModel::clearProxySettings()
 {
     HChassis::clearProxySettings();
-    // The dialog otherwise works its text out from the open design, and the hold would leave no sign.
+    // The dialog otherwise works its text out from the open design, and the hold would leave no sign. The
+    // sign lasts until going online writes the settings again (the amplifier's proxy decision).
     m_proxyCleared = true;
 }
 
 QString MModel::getProxyInfo() const
 {
-    return m_proxyCleared ? HChassis::clearedProxyInfo() : HChassis::proxyInfo(m_root);
+    return m_proxyCleared && HChassis::proxySettingsCleared() ? HChassis::clearedProxyInfo()
+                                                             : HChassis::proxyInfo(m_root);
 }
 
 QString MModel::getProxyType() const
 {
-    return m_proxyCleared ? HChassis::clearedProxyType() : HChassis::proxyType(m_root);
+    return m_proxyCleared && HChassis::proxySettingsCleared() ? HChassis::clearedProxyType()
+                                                             : HChassis::proxyType(m_root);
 }
 
 QString MModel::getNetworkAddressString() const

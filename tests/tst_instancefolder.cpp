@@ -101,6 +101,15 @@ class TstInstanceFolder : public QObject
             qWarning() << line << other.readAllStandardError();
         return folder.isEmpty() ? folder : QFileInfo(folder).path();
     }
+    // The private folder of an instance of app that opened a design in it and was then killed, lock and all; "" when
+    // it did not open or did not end.
+    QString leftByAKilledInstance(const QString& app)
+    {
+        QProcess killed;
+        const QString ended = openPrivately(killed, app);
+        killed.kill();
+        return killed.waitForFinished(Patience) ? ended : QString();
+    }
     // Puts this program on the private folder's road; its extraction folder there.
     QString onThePrivateRoad()
     {
@@ -299,11 +308,8 @@ private slots:
         // A name of this run's own (runOwn): a later start of another run of this test would take what this one
         // plants.
         const QString app = runOwn("leftover");
-        QProcess killed;
-        const QString ended = openPrivately(killed, app);
+        const QString ended = leftByAKilledInstance(app);
         QVERIFY(!ended.isEmpty());
-        killed.kill();
-        QVERIFY(killed.waitForFinished(Patience));
         QVERIFY(entryExists(ended + "/Archive.lock"));
         const QByteArray endedLock = readAll(ended + "/Archive.lock");
         QProcess running;
@@ -524,11 +530,8 @@ private slots:
     void aPrivateFolderSwappedForALinkWhileItGoes()
     {
         const QString app = runOwn("swapped");
-        QProcess killed;
-        const QString ended = openPrivately(killed, app);
+        const QString ended = leftByAKilledInstance(app);
         QVERIFY(!ended.isEmpty());
-        killed.kill();
-        QVERIFY(killed.waitForFinished(Patience));
         const QString moved = ended + "-moved";
         const auto removeLeft = qScopeGuard([&] {
             QFile::remove(ended);
@@ -579,11 +582,8 @@ private slots:
     {
         QFETCH(QString, where);
         const QString app = runOwn("mounted");
-        QProcess killed;
-        const QString ended = openPrivately(killed, app);
+        const QString ended = leftByAKilledInstance(app);
         QVERIFY(!ended.isEmpty());
-        killed.kill();
-        QVERIFY(killed.waitForFinished(Patience));
         const QByteArray endedLock = readAll(ended + "/Archive.lock");
         const QString check = dataFolderOf(app) + "/Archive-check-Mount1";
         const auto removeLeft = qScopeGuard([&] {

@@ -293,7 +293,7 @@ class TestArchive : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_sandbox;
+    QTemporaryDir m_sandbox{VlrTest::testFolderTemplate()};
     DialogRecorder m_recorder;
     QList<UDialogs::Request>& m_dialogs = m_recorder.requests;
     UArchive* m_archive = UArchive::instance();
@@ -968,7 +968,7 @@ private slots:
         m_archive->dropChecked();
 
         // A base the ordinary user can reach, with the user's own things beside the application's data folder.
-        QTemporaryDir base(QDir::tempPath() + "/tst_archive-user-XXXXXX");
+        QTemporaryDir base(VlrTest::testFolderTemplate());
         QVERIFY(base.isValid());
         QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
         const QString user = base.path() + "/user";
@@ -1088,7 +1088,7 @@ private slots:
         QFETCH(QStringList, readOnly);
         QFETCH(QStringList, lines);
         QFETCH(int, left);
-        QTemporaryDir base(QDir::tempPath() + "/tst_archive-user-XXXXXX");
+        QTemporaryDir base(VlrTest::testFolderTemplate());
         QVERIFY(base.isValid());
         QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
         const QString removed = base.path() + "/data/Archive-check-left";
@@ -1152,7 +1152,7 @@ private slots:
         QFETCH(QString, road);
         QFETCH(QString, change);
         QFETCH(QString, folder);
-        QTemporaryDir base;
+        QTemporaryDir base(VlrTest::testFolderTemplate());
         QVERIFY(base.isValid());
         const QString outside = base.path() + "/outside";
         for (const QString name : {"/old.txt", "/sub/old.txt", "/other/old.txt", "/inner/keep.txt"})
@@ -1213,7 +1213,7 @@ private slots:
     void mountInsideIsLeftAlone()
     {
         QFETCH(QString, kind);
-        QTemporaryDir base(QDir::tempPath() + "/tst_archive-mount-XXXXXX");
+        QTemporaryDir base(VlrTest::testFolderTemplate());
         QVERIFY(base.isValid());
         const QString user = base.path() + "/user";
         const QString removed = base.path() + "/data/Archive-check-mounted";

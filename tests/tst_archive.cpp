@@ -1079,6 +1079,11 @@ private slots:
         QTest::newRow("one file in a read-only folder")
             << 1 << false << QStringList{"."} << QStringList{"^Could not remove %1/file-0.txt: Permission denied$"}
             << 1;
+        // The fewest entries for the line of many, and one more.
+        QTest::newRow("two files in a read-only folder")
+            << 2 << false << QStringList{"."} << QStringList{many.arg("%1", "2")} << 2;
+        QTest::newRow("three files in a read-only folder")
+            << 3 << false << QStringList{"."} << QStringList{many.arg("%1", "3")} << 3;
     }
 
     void oneLinePerFolderLeft()
@@ -1125,6 +1130,55 @@ private slots:
         QCOMPARE(filesBelow(removed).size(), left);
         for (const QString& folder : readOnly)
             QCOMPARE(modeOf(removed + "/" + folder), QString("0555"));
+    }
+
+    // An entry handed to the removal that can be neither opened nor removed stays as it was, and the log names
+    // it with the reason in one line: a folder the user may not read, with something in it, and a file in a
+    // folder the user may not write. Run as an ordinary user: root may remove anything.
+    void entryThatStaysIsNamed_data()
+    {
+        QTest::addColumn<QString>("entry");  // handed to the removal, below the data folder
+        QTest::addColumn<QString>("inside"); // the file in it, or beside it
+        QTest::addColumn<QString>("locked"); // the folder whose mode is taken away, and the mode
+        QTest::addColumn<int>("mode");
+        QTest::newRow("unreadable folder") << "Archive-check-unreadable" << "Archive-check-unreadable/old.txt"
+                                           << "Archive-check-unreadable" << 0000;
+        QTest::newRow("file in a read-only folder") << "Archive-check-read-only/old.txt"
+                                                    << "Archive-check-read-only/old.txt"
+                                                    << "Archive-check-read-only" << 0555;
+    }
+
+    void entryThatStaysIsNamed()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, inside);
+        QFETCH(QString, locked);
+        QFETCH(int, mode);
+        QTemporaryDir base(VlrTest::testFolderTemplate());
+        QVERIFY(base.isValid());
+        QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+        const QString data = base.path() + "/data/";
+        QVERIFY(writeFile(data + inside, "left from before"));
+        QVERIFY(FileEntries::giveAway(base.path()));
+        QVERIFY(::chmod(QFile::encodeName(data + locked).constData(), mode_t(mode)) == 0);
+        // A normal user could not empty the temporary folder later otherwise.
+        const auto writableAgain = qScopeGuard([&] { ::chmod(QFile::encodeName(data + locked).constData(), 0755); });
+
+        bool result = true;
+        QStringList logged;
+        {
+            OrdinaryUser ordinary;
+            QVERIFY(ordinary.active());
+            const LogCapture log;
+            result = UFolderRemoval::removeEntry(data + entry);
+            logged = log.lines();
+        }
+
+        QCOMPARE(logged, QStringList{"Could not remove " + data + entry + ": Permission denied"});
+        QVERIFY(!result);
+        QCOMPARE(modeOf(data + locked), QString::number(mode, 8).rightJustified(4, '0'));
+        ::chmod(QFile::encodeName(data + locked).constData(), 0755);
+        QCOMPARE(readAll(data + inside), QByteArray("left from before"));
     }
 
     // A folder swapped for a link to another folder while it is being removed is not followed: the link goes,

@@ -662,28 +662,32 @@ private slots:
     // most 255 bytes), each made by a member of its own one level deeper. The same for the sizes unpacked: a
     // member of 64 MiB and members of 256 MiB in all open, one byte more of either is refused. Every refusal
     // comes from the table, before the extraction folder is touched: the design open before keeps its files.
+    // The unpacking at the member's limit is real; the total's is judged by its table alone, as every size
+    // is, so that hundreds of MiB are not unpacked again to prove what the member's row already does.
     void limitsAtTheirValues_data()
     {
         QTest::addColumn<int>("members");
         QTest::addColumn<int>("nameLength");
         QTest::addColumn<QList<qint64>>("sizes"); // members of these sizes unpacked, beside /first.cpf
+        QTest::addColumn<bool>("unpacked");       // opened for real, not only its table read
         QTest::addColumn<QString>("refusal");     // empty: it opens
         const QList<qint64> none;
-        QTest::newRow("4096 members") << 4096 << 0 << none << "";
-        QTest::newRow("4097 members") << 4097 << 0 << none << "It lists more members (4097) than a design can hold.";
-        QTest::newRow("name of 1024 characters") << 0 << 1024 << none << "";
-        QTest::newRow("name of 1025 characters") << 0 << 1025 << none
+        QTest::newRow("4096 members") << 4096 << 0 << none << true << "";
+        QTest::newRow("4097 members") << 4097 << 0 << none << true
+                                      << "It lists more members (4097) than a design can hold.";
+        QTest::newRow("name of 1024 characters") << 0 << 1024 << none << true << "";
+        QTest::newRow("name of 1025 characters") << 0 << 1025 << none << true
                                                  << "The table of contents gives a member name of 1025 characters.";
 
         const qint64 MiB = 1024 * 1024;
         const qint64 first = qstrlen("<ControlPanel/>"); // /first.cpf counts towards the total
-        QTest::newRow("member of 64 MiB") << 0 << 0 << QList<qint64>{64 * MiB} << "";
-        QTest::newRow("member of 64 MiB and one byte")
-            << 0 << 0 << QList<qint64>{64 * MiB + 1} << "The member /big1.png is larger than a design can be.";
+        QTest::newRow("member of 64 MiB") << 0 << 0 << QList<qint64>{64 * MiB} << true << "";
+        QTest::newRow("member of 64 MiB and one byte") << 0 << 0 << QList<qint64>{64 * MiB + 1} << true
+                                                       << "The member /big1.png is larger than a design can be.";
         QTest::newRow("256 MiB in all") << 0 << 0 << QList<qint64>{64 * MiB, 64 * MiB, 64 * MiB, 64 * MiB - first}
-                                        << "";
+                                        << false << "";
         QTest::newRow("256 MiB and one byte in all")
-            << 0 << 0 << QList<qint64>{64 * MiB, 64 * MiB, 64 * MiB, 64 * MiB - first + 1}
+            << 0 << 0 << QList<qint64>{64 * MiB, 64 * MiB, 64 * MiB, 64 * MiB - first + 1} << false
             << "The member /big4.png is larger than a design can be.";
     }
 
@@ -692,6 +696,7 @@ private slots:
         QFETCH(int, members);
         QFETCH(int, nameLength);
         QFETCH(QList<qint64>, sizes);
+        QFETCH(bool, unpacked);
         QFETCH(QString, refusal);
         QVERIFY(m_archive->extract(writeArchive("before.cpz", archive({member("/before.cpf", "c")}))));
         m_dialogs.clear();
@@ -721,7 +726,16 @@ private slots:
         }
         QString path = writeArchive("limits.cpz", archive(list));
         const QString original = path;
-        if (refusal.isEmpty()) {
+        if (!unpacked) {
+            UArchiveHeader table;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(table.readHeader(&file), refusal.isEmpty());
+            QCOMPARE(table.getError(), refusal);
+            if (refusal.isEmpty())
+                QCOMPARE(table.getCount(), list.size());
+            QCOMPARE(readAll(extractionFolder() + "/before.cpf"), QByteArray("c"));
+        } else if (refusal.isEmpty()) {
             QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Unpacked);
             QVERIFY2(m_dialogs.isEmpty(), qPrintable(m_dialogs.isEmpty() ? QString() : m_dialogs.first().text));
             QCOMPARE(m_archive->getCount(), list.size());

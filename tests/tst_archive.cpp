@@ -1152,7 +1152,7 @@ private slots:
     void entryThatStaysIsNamed_data()
     {
         QTest::addColumn<QString>("entry");  // handed to the removal, below the data folder
-        QTest::addColumn<QString>("inside"); // the file in it, or beside it
+        QTest::addColumn<QString>("inside"); // a file that stays: in the folder handed, or the file handed
         QTest::addColumn<QString>("locked"); // the folder whose mode is taken away, and the mode
         QTest::addColumn<int>("mode");
         QTest::newRow("unreadable folder") << "Archive-check-unreadable" << "Archive-check-unreadable/old.txt"

@@ -178,7 +178,7 @@ class TestArchive : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_sandbox;
+    QTemporaryDir m_sandbox{VlrTest::testFolderTemplate()};
     DialogRecorder m_recorder;
     QList<UDialogs::Request>& m_dialogs = m_recorder.requests;
     UArchive* m_archive = UArchive::instance();
@@ -547,28 +547,32 @@ private slots:
     // most 255 bytes), each made by a member of its own one level deeper. The same for the sizes unpacked: a
     // member of 64 MiB and members of 256 MiB in all open, one byte more of either is refused. Every refusal
     // comes from the table, before the extraction folder is touched: the design open before keeps its files.
+    // The unpacking at the member's limit is real; the total's is judged by its table alone, as every size
+    // is, so that hundreds of MiB are not unpacked again to prove what the member's row already does.
     void limitsAtTheirValues_data()
     {
         QTest::addColumn<int>("members");
         QTest::addColumn<int>("nameLength");
         QTest::addColumn<QList<qint64>>("sizes"); // members of these sizes unpacked, beside /first.cpf
+        QTest::addColumn<bool>("unpacked");       // opened for real, not only its table read
         QTest::addColumn<QString>("refusal");     // empty: it opens
         const QList<qint64> none;
-        QTest::newRow("4096 members") << 4096 << 0 << none << "";
-        QTest::newRow("4097 members") << 4097 << 0 << none << "It lists more members (4097) than a design can hold.";
-        QTest::newRow("name of 1024 characters") << 0 << 1024 << none << "";
-        QTest::newRow("name of 1025 characters") << 0 << 1025 << none
+        QTest::newRow("4096 members") << 4096 << 0 << none << true << "";
+        QTest::newRow("4097 members") << 4097 << 0 << none << true
+                                      << "It lists more members (4097) than a design can hold.";
+        QTest::newRow("name of 1024 characters") << 0 << 1024 << none << true << "";
+        QTest::newRow("name of 1025 characters") << 0 << 1025 << none << true
                                                  << "The table of contents gives a member name of 1025 characters.";
 
         const qint64 MiB = 1024 * 1024;
         const qint64 first = qstrlen("<ControlPanel/>"); // /first.cpf counts towards the total
-        QTest::newRow("member of 64 MiB") << 0 << 0 << QList<qint64>{64 * MiB} << "";
-        QTest::newRow("member of 64 MiB and one byte")
-            << 0 << 0 << QList<qint64>{64 * MiB + 1} << "The member /big1.png is larger than a design can be.";
+        QTest::newRow("member of 64 MiB") << 0 << 0 << QList<qint64>{64 * MiB} << true << "";
+        QTest::newRow("member of 64 MiB and one byte") << 0 << 0 << QList<qint64>{64 * MiB + 1} << true
+                                                       << "The member /big1.png is larger than a design can be.";
         QTest::newRow("256 MiB in all") << 0 << 0 << QList<qint64>{64 * MiB, 64 * MiB, 64 * MiB, 64 * MiB - first}
-                                        << "";
+                                        << false << "";
         QTest::newRow("256 MiB and one byte in all")
-            << 0 << 0 << QList<qint64>{64 * MiB, 64 * MiB, 64 * MiB, 64 * MiB - first + 1}
+            << 0 << 0 << QList<qint64>{64 * MiB, 64 * MiB, 64 * MiB, 64 * MiB - first + 1} << false
             << "The member /big4.png is larger than a design can be.";
     }
 
@@ -577,6 +581,7 @@ private slots:
         QFETCH(int, members);
         QFETCH(int, nameLength);
         QFETCH(QList<qint64>, sizes);
+        QFETCH(bool, unpacked);
         QFETCH(QString, refusal);
         QVERIFY(m_archive->extract(writeArchive("before.cpz", archive({member("/before.cpf", "c")}))));
         m_dialogs.clear();
@@ -606,7 +611,16 @@ private slots:
         }
         QString path = writeArchive("limits.cpz", archive(list));
         const QString original = path;
-        if (refusal.isEmpty()) {
+        if (!unpacked) {
+            UArchiveHeader table;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(table.readHeader(&file), refusal.isEmpty());
+            QCOMPARE(table.getError(), refusal);
+            if (refusal.isEmpty())
+                QCOMPARE(table.getCount(), list.size());
+            QCOMPARE(readAll(extractionFolder() + "/before.cpf"), QByteArray("c"));
+        } else if (refusal.isEmpty()) {
             QCOMPARE(m_archive->openDesign(path), UArchive::DesignFile::Unpacked);
             QVERIFY2(m_dialogs.isEmpty(), qPrintable(m_dialogs.isEmpty() ? QString() : m_dialogs.first().text));
             QCOMPARE(m_archive->getCount(), list.size());
@@ -853,7 +867,7 @@ private slots:
         m_archive->dropChecked();
 
         // A base the ordinary user can reach, with the user's own things beside the application's data folder.
-        QTemporaryDir base(QDir::tempPath() + "/tst_archive-user-XXXXXX");
+        QTemporaryDir base(VlrTest::testFolderTemplate());
         QVERIFY(base.isValid());
         QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
         const QString user = base.path() + "/user";
@@ -964,6 +978,11 @@ private slots:
         QTest::newRow("one file in a read-only folder")
             << 1 << false << QStringList{"."} << QStringList{"^Could not remove %1/file-0.txt: Permission denied$"}
             << 1;
+        // The fewest entries for the line of many, and one more.
+        QTest::newRow("two files in a read-only folder")
+            << 2 << false << QStringList{"."} << QStringList{many.arg("%1", "2")} << 2;
+        QTest::newRow("three files in a read-only folder")
+            << 3 << false << QStringList{"."} << QStringList{many.arg("%1", "3")} << 3;
     }
 
     void oneLinePerFolderLeft()
@@ -973,7 +992,7 @@ private slots:
         QFETCH(QStringList, readOnly);
         QFETCH(QStringList, lines);
         QFETCH(int, left);
-        QTemporaryDir base(QDir::tempPath() + "/tst_archive-user-XXXXXX");
+        QTemporaryDir base(VlrTest::testFolderTemplate());
         QVERIFY(base.isValid());
         QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
         const QString removed = base.path() + "/data/Archive-check-left";
@@ -1012,6 +1031,55 @@ private slots:
             QCOMPARE(modeOf(removed + "/" + folder), QString("0555"));
     }
 
+    // An entry handed to the removal that can be neither opened nor removed stays as it was, and the log names
+    // it with the reason in one line: a folder the user may not read, with something in it, and a file in a
+    // folder the user may not write. Run as an ordinary user: root may remove anything.
+    void entryThatStaysIsNamed_data()
+    {
+        QTest::addColumn<QString>("entry");  // handed to the removal, below the data folder
+        QTest::addColumn<QString>("inside"); // a file that stays: in the folder handed, or the file handed
+        QTest::addColumn<QString>("locked"); // the folder whose mode is taken away, and the mode
+        QTest::addColumn<int>("mode");
+        QTest::newRow("unreadable folder") << "Archive-check-unreadable" << "Archive-check-unreadable/old.txt"
+                                           << "Archive-check-unreadable" << 0000;
+        QTest::newRow("file in a read-only folder") << "Archive-check-read-only/old.txt"
+                                                    << "Archive-check-read-only/old.txt"
+                                                    << "Archive-check-read-only" << 0555;
+    }
+
+    void entryThatStaysIsNamed()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, inside);
+        QFETCH(QString, locked);
+        QFETCH(int, mode);
+        QTemporaryDir base(VlrTest::testFolderTemplate());
+        QVERIFY(base.isValid());
+        QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+        const QString data = base.path() + "/data/";
+        QVERIFY(writeFile(data + inside, "left from before"));
+        QVERIFY(FileEntries::giveAway(base.path()));
+        QVERIFY(::chmod(QFile::encodeName(data + locked).constData(), mode_t(mode)) == 0);
+        // A normal user could not empty the temporary folder later otherwise.
+        const auto writableAgain = qScopeGuard([&] { ::chmod(QFile::encodeName(data + locked).constData(), 0755); });
+
+        bool result = true;
+        QStringList logged;
+        {
+            OrdinaryUser ordinary;
+            QVERIFY(ordinary.active());
+            const LogCapture log;
+            result = UFolderRemoval::removeEntry(data + entry);
+            logged = log.lines();
+        }
+
+        QCOMPARE(logged, QStringList{"Could not remove " + data + entry + ": Permission denied"});
+        QVERIFY(!result);
+        QCOMPARE(modeOf(data + locked), QString::number(mode, 8).rightJustified(4, '0'));
+        ::chmod(QFile::encodeName(data + locked).constData(), 0755);
+        QCOMPARE(readAll(data + inside), QByteArray("left from before"));
+    }
+
     // A folder swapped for a link to another folder while it is being removed is not followed: the link goes,
     // the folder it points to keeps everything in it. Nor does the way back up lead out of a folder moved
     // elsewhere meanwhile: the removal stops there, with a line in the log, and the rest goes at the next
@@ -1037,7 +1105,7 @@ private slots:
         QFETCH(QString, road);
         QFETCH(QString, change);
         QFETCH(QString, folder);
-        QTemporaryDir base;
+        QTemporaryDir base(VlrTest::testFolderTemplate());
         QVERIFY(base.isValid());
         const QString outside = base.path() + "/outside";
         for (const QString name : {"/old.txt", "/sub/old.txt", "/other/old.txt", "/inner/keep.txt"})
@@ -1098,7 +1166,7 @@ private slots:
     void mountInsideIsLeftAlone()
     {
         QFETCH(QString, kind);
-        QTemporaryDir base(QDir::tempPath() + "/tst_archive-mount-XXXXXX");
+        QTemporaryDir base(VlrTest::testFolderTemplate());
         QVERIFY(base.isValid());
         const QString user = base.path() + "/user";
         const QString removed = base.path() + "/data/Archive-check-mounted";

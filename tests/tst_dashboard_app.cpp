@@ -101,7 +101,7 @@ struct OnlineHall
 {
     Vra60Simulator left;
     Vra60Simulator right;
-    QTemporaryDir dir;
+    QTemporaryDir dir{VlrTest::testFolderTemplate()};
     MainWindow window;
     QQuickWindow* scene = nullptr;
 

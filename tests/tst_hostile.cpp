@@ -100,7 +100,7 @@ class TstHostile : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
     std::unique_ptr<DialogRecorder> m_dialogs;
 
     QString write(const QString& name, const QByteArray& bytes)

@@ -532,7 +532,7 @@ private slots:
         KvexAmpSimulator amp;
         QVERIFY(amp.listen());
         IKvexEndpoint::setPortOverride(amp.port());
-        QTemporaryDir dir;
+        QTemporaryDir dir(VlrTest::testFolderTemplate());
         const QString path = dir.path() + "/design.vlp";
         QVERIFY(DesignWriter::writeFile(path, R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <Project version="4.2"><Nodes>

@@ -104,7 +104,7 @@ class TstModel : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
     QString m_answer;
     QList<UDialogs::Request> m_requests;
 
@@ -829,7 +829,7 @@ private slots:
         QCOMPARE(factory->getParent(), model->getUserInterface()->getQMLView());
 
         // A QML item made on request; anything else is refused.
-        QTemporaryDir qml;
+        QTemporaryDir qml(VlrTest::testFolderTemplate());
         writeFile(qml.filePath("Made.qml"), "import QtQuick\nItem { objectName: \"made\" }\n");
         writeFile(qml.filePath("Plain.qml"), "import QtQml\nQtObject { objectName: \"plain\" }\n");
         QObject owner;

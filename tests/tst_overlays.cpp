@@ -440,7 +440,7 @@ class TstOverlays : public QObject
     Q_OBJECT
 
     std::unique_ptr<DialogRecorder> m_dialogs;
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
 
     QString controlsPath() const { return m_dir.filePath(QStringLiteral("Controls.cpf")); }
     // The example with an amplifier of the JSON line, whose proxy dialog offers an address to store.

@@ -92,7 +92,7 @@ class TestPanelDesign : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
 
     // What opening a design needs, torn down in the order the application does: panels, devices, model.
     struct Session

@@ -104,7 +104,7 @@ private slots:
         QVERIFY(sim.listen());
         sim.setValue(LevelKey, QStringLiteral("-20.0"));
         sim.setValue(MuteKey, QStringLiteral("F"));
-        QTemporaryDir dir;
+        QTemporaryDir dir(VlrTest::testFolderTemplate());
         const QString path = dir.filePath(QStringLiteral("Lobby.cpz"));
         QVERIFY(writeFile(path, archive({member("/Lobby.vlp", projectFile(Project)),
                                          member("/Lobby.cpf", panels(sim.port()))})));

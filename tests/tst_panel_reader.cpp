@@ -48,7 +48,7 @@ class TestPanelReader : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
     QQuickItem* m_scene = nullptr;
     MModel* m_model = nullptr;
     HRoot* m_root = nullptr;

@@ -77,7 +77,7 @@ class TestProjectFile : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
     DialogRecorder m_recorder;
     QList<UDialogs::Request>& m_dialogs = m_recorder.requests;
     std::unique_ptr<HRoot> m_root;

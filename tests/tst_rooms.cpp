@@ -206,7 +206,7 @@ private slots:
         state.setCombosFromGRCResponse(reply);
         place(state, 1, {{}, {}}); // changed here since
         if (checkADesign) {
-            QTemporaryDir dir;
+            QTemporaryDir dir(VlrTest::testFolderTemplate());
             const QString path = dir.filePath(QStringLiteral("Hall.vlp"));
             QVERIFY(DesignWriter::writeFile(path, DesignWriter::projectFile(roomDesign())));
             QString reason;

@@ -136,7 +136,7 @@ private slots:
         ProcessorSimulator sim;
         QVERIFY(sim.listen());
         sim.setValue(QStringLiteral("GRC 1"), QStringLiteral("[1,2]"));
-        QTemporaryDir dir;
+        QTemporaryDir dir(VlrTest::testFolderTemplate());
         const QString path = dir.filePath(QStringLiteral("Hall.cpz"));
         QVERIFY(writeFile(path, archive({member("/Hall.vlp", projectFile(project())),
                                          member("/Hall.cpf", panels(sim.port()))})));

@@ -317,7 +317,7 @@ private slots:
     {
         QCOMPARE(MainWindow::helpFilePath(),
                  QCoreApplication::applicationDirPath() + "/../Resources/Help/VLRAdmin_Help.pdf");
-        QTemporaryDir dir;
+        QTemporaryDir dir(VlrTest::testFolderTemplate());
         const QString help = dir.filePath("VLRAdmin_Help.pdf");
         QVERIFY(writeHelp(help));
         MainWindow::setHelpFilePath(help);
@@ -346,7 +346,7 @@ private slots:
         QFETCH(bool, fileExists);
         QFETCH(bool, desktopOpens);
         QFETCH(QString, boxSays);
-        QTemporaryDir dir;
+        QTemporaryDir dir(VlrTest::testFolderTemplate());
         // Given as the program gives it, with a step back up: the box names the file plainly.
         const QString help = dir.filePath("Help/VLRAdmin_Help.pdf");
         if (fileExists)
@@ -461,7 +461,7 @@ private:
 
     QList<UDialogs::Request> m_requests;
     QString m_openAnswer;
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
 };
 
 VLR_TEST_MAIN(TstShell)

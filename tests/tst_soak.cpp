@@ -500,7 +500,7 @@ private slots:
         array.setLifetime(simulatorLifetimeMs);
         QVERIFY(array.listen());
 
-        QTemporaryDir dir;
+        QTemporaryDir dir(VlrTest::testFolderTemplate());
         const QString path = dir.filePath(QStringLiteral("Soak.cpz"));
         QVERIFY(writeFile(path, archive({member("/Soak.vlp", projectFile(projectNodes(array.port()))),
                                          member("/Soak.cpf", panels(ports))})));

@@ -3,6 +3,7 @@
 // that goes away while a user tries the demo never does so without a word. The picture tool draws the window
 // at the size a desktop screen shows it.
 #include "SimulatorProgram.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -180,7 +181,7 @@ void TstTools::screenshotIsTheWindow()
     QFETCH(QString, design);
     QFETCH(QStringList, options);
     QFETCH(QSize, window);
-    QTemporaryDir home;
+    QTemporaryDir home(VlrTest::testFolderTemplate());
     QVERIFY(home.isValid());
     // Without a display, and unpacking into a home of its own.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

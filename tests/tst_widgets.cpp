@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, qml);
         QFETCH(QString, message);
         WidgetScene scene;
-        QTemporaryDir dir;
+        QTemporaryDir dir(VlrTest::testFolderTemplate());
         QFile file(dir.filePath("Broken.qml"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(qml.toUtf8());

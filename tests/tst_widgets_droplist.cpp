@@ -347,7 +347,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QStringList, items);
-        QTemporaryDir root;
+        QTemporaryDir root(VlrTest::testFolderTemplate());
         const QString design = root.filePath(QStringLiteral("design"));
         QVERIFY(QDir().mkpath(design + QStringLiteral("/lists")));
         QVERIFY(writeText(design + QStringLiteral("/lists/names.txt"), "One\n\n<b>Three</b>\n"));

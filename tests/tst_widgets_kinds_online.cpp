@@ -143,7 +143,7 @@ private:
     {
         ProcessorSimulator sim;
         QTcpServer web; // an address a design's image may name; nothing may connect to it
-        QTemporaryDir dir;
+        QTemporaryDir dir{VlrTest::testFolderTemplate()};
         MainWindow window;
         QQuickWindow* scene = nullptr;
 

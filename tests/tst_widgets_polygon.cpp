@@ -321,7 +321,7 @@ private slots:
     // The region takes presses where its shape is drawn, and jumps to its panel a moment later.
     void regionJumpsWhenPressedOnItsShape()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(VlrTest::testFolderTemplate());
         const QString path = dir.filePath(QStringLiteral("Floor.cpz"));
         QVERIFY(writeFile(path, archive({member("/Floor.vlp", projectFile(Project)),
                                          member("/Floor.cpf", regionPanels())})));

@@ -174,7 +174,7 @@ class TestWriters : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
 
 private slots:
     void cleanup() { UArchive::instance()->clear(); }

@@ -69,7 +69,7 @@ private slots:
 
         QByteArray written;
         if (toFile) {
-            QTemporaryDir dir;
+            QTemporaryDir dir(VlrTest::testFolderTemplate());
             QFile file(dir.filePath("out.xml"));
             QVERIFY(file.open(QIODevice::WriteOnly));
             {

@@ -33,7 +33,7 @@ void prepareEnvironment()
 {
     if (g_home)
         return;
-    g_home = new QTemporaryDir(QDir::tempPath() + "/vlrtest-XXXXXX");
+    g_home = new QTemporaryDir(testFolderTemplate());
     const QByteArray home = g_home->path().toUtf8();
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", home + "/.config");
@@ -55,6 +55,8 @@ void prepareEnvironment()
 }
 
 QString homeFolder() { return g_home ? g_home->path() : QDir::homePath(); }
+
+QString testFolderTemplate() { return QDir::tempPath() + "/vlr-test-XXXXXX"; }
 
 void installMessageHandler() { g_previous = qInstallMessageHandler(handler); }
 

@@ -13,6 +13,9 @@ namespace VlrTest {
 void prepareEnvironment();
 // The temporary home folder of this test program.
 QString homeFolder();
+// Template for every QTemporaryDir a test makes: the default one ("<program>-XXXXXX") is named as the program
+// names its own private folders in the temporary folder, which another run's sweep may remove.
+QString testFolderTemplate();
 // Installs the message handler that turns connection warnings into test failures.
 void installMessageHandler();
 // Number of connection warnings seen outside a running test function (reported by the program's exit code).

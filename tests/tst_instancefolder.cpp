@@ -42,10 +42,6 @@ namespace {
 
 constexpr int Patience = 15000;
 
-// A folder of the test's in the shared temporary folder, named so that no run of the program or of this suite takes
-// it for one of its own private folders.
-QString testFolder() { return QDir::tempPath() + "/vlr-instancefolder-XXXXXX"; }
-
 // An application name of this run's own: another run of this suite at the same time, which makes and removes
 // private folders of the same names in the same temporary folder, never takes what this one plants.
 QString runOwn(const QString& name) { return name + QString::number(QCoreApplication::applicationPid()); }
@@ -71,7 +67,7 @@ class TstInstanceFolder : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir{testFolder()};
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
     DialogRecorder m_recorder;
     QByteArray m_dataHome;
 
@@ -328,7 +324,7 @@ private slots:
         const auto plantLeftover = [&endedLock](const QString& folder) {
             return writeFile(folder + "/Archive.lock", endedLock) && writeFile(folder + "/Archive/keep.txt", "KEEP");
         };
-        QTemporaryDir outside(testFolder());
+        QTemporaryDir outside(VlrTest::testFolderTemplate());
         QVERIFY(outside.isValid());
         QVERIFY(plantLeftover(outside.path()));
         QTemporaryDir linkName(QDir::tempPath() + "/" + app + "-XXXXXX");
@@ -538,7 +534,7 @@ private slots:
             QDir(ended).removeRecursively();
             QDir(moved).removeRecursively();
         });
-        QTemporaryDir outside(testFolder());
+        QTemporaryDir outside(VlrTest::testFolderTemplate());
         QVERIFY(outside.isValid());
         QStringList names{"Archive/keep.txt"};
         for (int i = 0; i < 5; ++i)

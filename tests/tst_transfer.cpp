@@ -320,7 +320,7 @@ class TstTransfer : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
     QList<UDialogs::Request> m_requests;
     QString m_openAnswer;
     bool m_questionAnswer = true;
@@ -1308,7 +1308,7 @@ private slots:
         const QString stale = extraction + "-check-Ab12Cd";
         const QString link = extraction + "-check-Link99";
         const QString other = extraction + "-other";
-        QTemporaryDir outside;
+        QTemporaryDir outside(VlrTest::testFolderTemplate());
         QVERIFY(outside.isValid());
         const auto plant = [&] {
             QFile::remove(link);
@@ -1400,7 +1400,7 @@ private slots:
     // open, are opened over and received, and the program's own folders are removed there.
     void aDataFolderReachedThroughALink()
     {
-        QTemporaryDir moved;
+        QTemporaryDir moved(VlrTest::testFolderTemplate());
         QVERIFY(moved.isValid());
         const QString share = VlrTest::homeFolder() + "/linked-share";
         QVERIFY(QDir().mkpath(share));
@@ -2182,7 +2182,7 @@ private slots:
     // One installation (a program of its own, in receive mode) gets the design this one sends from its window.
     void oneInstallationToAnother()
     {
-        QTemporaryDir peerHome;
+        QTemporaryDir peerHome(VlrTest::testFolderTemplate());
         QVERIFY(peerHome.isValid());
         const QByteArray bytes = design("Arrived", 30000);
         const QString path = writeDesign("Arrived.cpz", bytes);

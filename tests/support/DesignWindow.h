@@ -58,9 +58,10 @@ inline QString useWindowControl(MainWindow& window, const QString& control)
     // A menu is open once it has the keyboard, as the user sees it open before pressing a key or clicking again.
     const auto opened = [](QAction* action) {
         QMenu* menu = action ? action->menu() : nullptr;
-        return menu && QTest::qWaitFor([menu] {
-                   return QApplication::activePopupWidget() == menu && QGuiApplication::focusWindow() == menu->windowHandle();
-               }, 20000);
+        const auto shown = [menu] {
+            return QApplication::activePopupWidget() == menu && QGuiApplication::focusWindow() == menu->windowHandle();
+        };
+        return menu && QTest::qWaitFor(shown, 20000);
     };
     if (control.startsWith(QLatin1String("the File menu"))) {
         QAction* file = title(QStringLiteral("File"));
@@ -79,9 +80,11 @@ inline QString useWindowControl(MainWindow& window, const QString& control)
         if (!opened(tools))
             return QStringLiteral("the Tools menu did not open");
         QMenu* menu = tools->menu();
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(window.getGoOnlineAction()).center());
+        const QPoint entry = menu->actionGeometry(window.getGoOnlineAction()).center();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, entry);
     } else if (control == QLatin1String("the tool bar's plug button")) {
-        QWidget* button = window.findChild<QToolBar*>()->widgetForAction(window.getGoOnlineAction());
+        auto* toolBar = window.findChild<QToolBar*>();
+        QWidget* button = toolBar ? toolBar->widgetForAction(window.getGoOnlineAction()) : nullptr;
         if (!button)
             return QStringLiteral("no plug button");
         // On X11 the press on the tool bar gives the window the keyboard; the offscreen platform does not, so the

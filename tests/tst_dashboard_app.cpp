@@ -309,17 +309,24 @@ private slots:
 
     // Escape does what the user's click does at each level of the dashboard: beside the reboot question it
     // closes the question and leaves the details page shown, on a details page Back shows the first page, on
-    // the first page Close closes the dashboard. The key is pressed on the window, as the user presses it,
-    // whatever the panel showed (and closed) before the dashboard opened, and after a click inside it.
+    // the first page Close closes the dashboard. The key is pressed on the window that has the keyboard, as the
+    // user presses it, whatever the panel showed (and closed) before the dashboard opened, after a click inside
+    // it, and after the window's own menus or tool bar took the keyboard while it showed.
     void escapeLeavesAsTheButtonDoes_data()
     {
         QTest::addColumn<QString>("level");
         QTest::addColumn<bool>("escape");
         QTest::addColumn<QString>("before");     // what the panel showed and closed before the dashboard
         QTest::addColumn<bool>("clickInside");   // a click on the dashboard's page before the key
+        QTest::addColumn<QString>("control");    // what of the window's own was used while the dashboard showed
         for (const char* level : {"first page", "details page", "reboot question"}) {
-            QTest::addRow("%s, its button", level) << level << false << "nothing" << false;
-            QTest::addRow("%s, Escape", level) << level << true << "nothing" << false;
+            QTest::addRow("%s, its button", level) << level << false << "nothing" << false << "nothing";
+            QTest::addRow("%s, Escape", level) << level << true << "nothing" << false << "nothing";
+        }
+        for (const char* control : {"the File menu, closed with Escape", "the File menu, closed with a second click",
+                                    "Tools > Go Online...", "the tool bar's plug button"}) {
+            for (const char* level : {"first page", "details page"})
+                QTest::addRow("%s, Escape after %s", level, control) << level << true << "nothing" << false << control;
         }
         for (const char* before : {"nothing", "About", "KVEX Proxy", "a message dialog", "the scene list",
                                    "a drop list's pop-up", "a button's menu"}) {
@@ -328,7 +335,7 @@ private slots:
                     if (!clickInside && QByteArray(before) == "nothing")
                         continue; // a row above
                     QTest::addRow("%s, Escape after %s%s", level, before, clickInside ? ", a click inside" : "")
-                        << level << true << before << clickInside;
+                        << level << true << before << clickInside << "nothing";
                 }
             }
         }
@@ -339,6 +346,7 @@ private slots:
         QFETCH(bool, escape);
         QFETCH(QString, before);
         QFETCH(bool, clickInside);
+        QFETCH(QString, control);
         OnlineHall hall;
         QVERIFY(hall.open());
         hall.scene->requestActivate();
@@ -369,8 +377,13 @@ private slots:
                               root->mapToScene(QPointF(root->width() / 2, root->height() - 24)).toPoint());
         }
 
+        const QString used = DesignWindow::useWindowControl(hall.window, control);
+        QVERIFY2(used.isEmpty(), qPrintable(used));
+        // The window's menus and tool bar give the keyboard back to the panel.
+        QTRY_COMPARE_WITH_TIMEOUT(DesignWindow::keyboard(hall.window), QStringLiteral("the panel"), Patience);
+
         if (escape) {
-            QTest::keyClick(hall.scene, Qt::Key_Escape);
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
         } else if (level == QLatin1String("reboot question")) {
             // A click beside the question's panel, as the user closes it.
             QTest::mouseClick(hall.scene, Qt::LeftButton, Qt::NoModifier, button->mapToScene(QPointF(4, 4)).toPoint());

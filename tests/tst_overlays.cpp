@@ -9,6 +9,7 @@
 #include "WidgetHarness.h"
 
 #include "CComposite.h"
+#include "DesignWindow.h"
 #include "DesignWriter.h"
 #include "DialogRecorder.h"
 #include "IKvexEndpoint.h"
@@ -222,6 +223,8 @@ public:
     }
 
     VQmlFrame* frame() { return window.getFrame(); }
+    // Where the user's keys go: "the panel", or the class of what else of the window takes them.
+    QString keyboard() { return DesignWindow::keyboard(window); }
     QQuickItem* root() { return frame()->contentItem(); }
     QQuickItem* named(const QString& name) { return findItem(root(), name); }
     MModel* model() { return window.getModel(); }
@@ -1043,13 +1046,17 @@ private slots:
     void setupMenuCloses_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("Escape") << "escape";
-        QTest::newRow("a click outside it") << "outside";
-        QTest::newRow("a second click on its button") << "button";
+        QTest::addColumn<QString>("control"); // what of the window's own was used while the menu showed
+        QTest::newRow("Escape") << "escape" << "nothing";
+        QTest::newRow("a click outside it") << "outside" << "nothing";
+        QTest::newRow("a second click on its button") << "button" << "nothing";
+        for (const char* control : {"the File menu, closed with Escape", "the File menu, closed with a second click"})
+            QTest::addRow("Escape after %s", control) << "escape" << control;
     }
     void setupMenuCloses()
     {
         QFETCH(QString, how);
+        QFETCH(QString, control);
         Window w(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
         QVERIFY(w.ready);
         QQuickItem* title = w.named(QStringLiteral("sceneTitle"));
@@ -1066,9 +1073,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
         QQuickItem* menu = w.openSetupMenu();
         QVERIFY(menu);
+        const QString used = DesignWindow::useWindowControl(w.window, control);
+        QVERIFY2(used.isEmpty(), qPrintable(used));
+        QTRY_COMPARE_WITH_TIMEOUT(w.keyboard(), QStringLiteral("the panel"), Patience);
 
         if (how == QLatin1String("escape"))
-            QTest::keyClick(w.frame(), Qt::Key_Escape);
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
         else if (how == QLatin1String("outside"))
             w.click(right); // the next page's arrow, beside the menu
         else
@@ -1095,20 +1105,26 @@ private slots:
     {
         QTest::addColumn<QString>("overlay");
         QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("control"); // what of the window's own was used while the overlay showed
         for (const char* overlay : {"the scene menu", "a setup button's menu", "a drop list's pop-up", "the About box",
                                     "the KVEX Proxy dialog"})
-            QTest::addRow("%s, Escape", overlay) << overlay << "escape";
+            QTest::addRow("%s, Escape", overlay) << overlay << "escape" << "nothing";
         QTest::newRow("the KVEX Proxy dialog, Escape in the address field")
-            << "the KVEX Proxy dialog" << "escapeInField";
+            << "the KVEX Proxy dialog" << "escapeInField" << "nothing";
+        for (const char* control : {"the File menu, closed with Escape", "the File menu, closed with a second click"}) {
+            QTest::addRow("the KVEX Proxy dialog, Escape after %s", control)
+                << "the KVEX Proxy dialog" << "escape" << control;
+        }
         for (const char* overlay : {"a setup button's menu", "a drop list's pop-up"}) {
-            QTest::addRow("%s, a click on the setup button", overlay) << overlay << "setupButton";
-            QTest::addRow("%s, a click on the tool bar", overlay) << overlay << "toolBar";
+            QTest::addRow("%s, a click on the setup button", overlay) << overlay << "setupButton" << "nothing";
+            QTest::addRow("%s, a click on the tool bar", overlay) << overlay << "toolBar" << "nothing";
         }
     }
     void overlayCloses()
     {
         QFETCH(QString, overlay);
         QFETCH(QString, how);
+        QFETCH(QString, control);
         // The proxy dialog offers its address field only for a design with an amplifier.
         const bool proxyDialog = overlay == QLatin1String("the KVEX Proxy dialog");
         Window w(proxyDialog ? amplifierPath() : controlsPath());
@@ -1179,6 +1195,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), Patience);
         QPointer<QQuickItem> overlayItem = shown;
         const auto closed = [&] { return !overlayItem || (isMenu && !overlayItem->isVisible()); };
+        const QString used = DesignWindow::useWindowControl(w.window, control);
+        QVERIFY2(used.isEmpty(), qPrintable(used));
+        QTRY_COMPARE_WITH_TIMEOUT(w.keyboard(), QStringLiteral("the panel"), Patience);
 
         if (how.startsWith(QLatin1String("escape"))) {
             if (how == QLatin1String("escapeInField")) {
@@ -1187,7 +1206,7 @@ private slots:
                 w.click(address);
                 QTRY_VERIFY_WITH_TIMEOUT(address->hasActiveFocus(), Patience);
             }
-            QTest::keyClick(w.frame(), Qt::Key_Escape);
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
         } else {
             QQuickItem* target = w.named(how);
             QVERIFY(target);

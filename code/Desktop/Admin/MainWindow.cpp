@@ -113,7 +113,15 @@ void MainWindow::updateViews()
     m_frame->updateView();
 }
 
-void MainWindow::resetQMLFocus() { m_canvas.forceUpdate(); }
+void MainWindow::resetQMLFocus()
+{
+    // The panel is the only part of the window that takes keys. What took the keyboard from it (a menu of the
+    // window, the menu bar, a dialog, a press on the tool bar) leaves it with the window itself, where Escape
+    // reaches nothing: it goes back to the scene, whose focused item still has the focus inside it. A dialog
+    // still open (a menu's command runs it before the menu's call comes) keeps it until it closes.
+    if (m_frame && !QGuiApplication::modalWindow())
+        m_frame->requestActivate();
+}
 
 void MainWindow::cancelModalObjects() { VModeManager::instance()->cancelObject(); }
 
@@ -188,6 +196,11 @@ void MainWindow::createMenus()
     m_helpMenu->addAction(m_helpAction);
     m_helpMenu->addSeparator();
     m_helpMenu->addAction(m_aboutAction);
+
+    // Closed with Escape, a second click or a choice, a menu gives the keyboard back to the menu bar or the
+    // window; the panel takes it once the menu has gone, not while it is going, or the menu bar takes it back.
+    for (QMenu* menu : {m_fileMenu, m_toolsMenu, m_helpMenu})
+        connect(menu, &QMenu::aboutToHide, this, &MainWindow::resetQMLFocus, Qt::QueuedConnection);
 }
 
 void MainWindow::createToolbars()
@@ -288,6 +301,7 @@ void MainWindow::toggleConnection()
             m_model->loadControlState();
     }
     m_goOnlineAction->setChecked(online);
+    resetQMLFocus();
 }
 
 void MainWindow::connectionToggled(bool checked)

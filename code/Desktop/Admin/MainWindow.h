@@ -52,6 +52,7 @@ public:
     static void setHelpFilePath(const QString& path);
 
 public slots:
+    // Gives the keyboard back to the panel's scene, where the item that had it keeps it.
     void resetQMLFocus();
     void openVC();
     void sendVC();

@@ -61,6 +61,18 @@ QStringList sweepAs(const QString& app)
     return logged;
 }
 
+// The lines of log that name path itself or something in it ("Archive", not "Archive-2").
+QByteArrayList linesNaming(const QByteArray& log, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QByteArrayList naming;
+    for (const QByteArray& line : log.split('\n')) {
+        if (line.contains(name + ' ') || line.contains(name + '/') || line.contains(name + ':'))
+            naming << line;
+    }
+    return naming;
+}
+
 } // namespace
 
 class TstInstanceFolder : public QObject
@@ -409,12 +421,7 @@ private slots:
         const QByteArray log = other.readAllStandardError();
         if (inside)
             QCOMPARE(readAll(data + "/Archive/read-only/kept.txt"), QByteArray("KEPT"));
-        QByteArrayList naming;
-        for (const QByteArray& logLine : log.split('\n')) {
-            const QByteArray path = QFile::encodeName(data + named);
-            if (logLine.contains(path + ' ') || logLine.contains(path + '/') || logLine.contains(path + ':'))
-                naming << logLine;
-        }
+        const QByteArrayList naming = linesNaming(log, data + named);
         QVERIFY2(naming.size() == 1, log.constData());
         QVERIFY2(naming.first().contains(reason.toUtf8()), naming.first().constData());
     }
@@ -511,11 +518,7 @@ private slots:
         } else {
             QCOMPARE(printedFolder(out, "OPENED"), data + "/Archive-2");
         }
-        QByteArrayList naming;
-        for (const QByteArray& logLine : log.split('\n')) {
-            if (logLine.contains(QFile::encodeName(data + lock)))
-                naming << logLine;
-        }
+        const QByteArrayList naming = linesNaming(log, data + lock);
         QVERIFY2(naming.size() == 1, log.constData());
         QVERIFY2(naming.first().contains(reason.toUtf8()), naming.first().constData());
     }

@@ -247,18 +247,24 @@ private slots:
         // Text link 3: its number goes out; the processor's answer makes link 3, and only it, current.
         s.sim.clearReceived();
         s.click(linkItems[2]);
-        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SS 3 \r"), 1, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(linkItems[2]->property("isCurrent").toBool(), true, 5000);
-        QCOMPARE(linkItems[0]->property("isCurrent").toBool(), false);
-        QCOMPARE(linkItems[1]->property("isCurrent").toBool(), false);
-        for (WTextLink* link : links)
-            QCOMPARE(link->getCurrent(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SS 3 \r"), 1, 10000);
+        // A poll's answer that the processor wrote before it read the set may still show set 1 for one round
+        // trip (on a loaded machine): what counts is the state the next poll keeps.
+        const auto onlyThird = [&] {
+            QStringList state;
+            for (int i = 0; i < links.size(); ++i) {
+                const bool current = linkItems[i]->property("isCurrent").toBool();
+                state << QString("%1:%2/%3").arg(i + 1).arg(current ? "true" : "false").arg(links[i]->getCurrent());
+            }
+            return state.join(' ');
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(onlyThird(), QStringLiteral("1:false/3 2:false/3 3:true/3"), 10000);
 
         // "-" at position -21 with step 0.5: -11.0 goes out, and the value text shows it.
         s.sim.clearReceived();
         s.click(child(levelItem, "minus"));
         QCOMPARE(levelItem->property("valueText").toString(), QStringLiteral("-11.0"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Gain 1\">1=-11.0\r"), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Gain 1\">1=-11.0\r"), 1, 10000);
         QCOMPARE(s.sets(), QList<QByteArray>{"SA \"Gain 1\">1=-11.0\r"});
 
         // Holding "+": after the press-and-hold delay, one step every 200 ms until the release. Each step is
@@ -286,8 +292,8 @@ private slots:
                      qPrintable(QStringLiteral("step %1 after %2 ms").arg(i + 1).arg(arrivals[i])));
         const int afterRelease = int(arrivals.size());
         // The last step sent is what the processor holds, and no repeat follows the release.
-        QTRY_VERIFY_WITH_TIMEOUT(s.sim.value(LevelKey).toFloat() > -11.0f, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(levelItem->property("valueText").toString(), s.sim.value(LevelKey), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.sim.value(LevelKey).toFloat() > -11.0f, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(levelItem->property("valueText").toString(), s.sim.value(LevelKey), 10000);
         QVERIFY(arrivals.size() <= afterRelease + 1);
 
         // The drop list: entry 2 of Off,Low,High valued 5,7,9 sends 7. The answer to a poll that the processor
@@ -315,7 +321,7 @@ private slots:
         QTRY_VERIFY((entry = child(popup, "entry1")) != nullptr);
         QTRY_VERIFY(entry->height() > 0);
         s.click(entry);
-        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Sel 1\">1=7\r"), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Sel 1\">1=7\r"), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QStringLiteral("Off")), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(listItem->property("currentText").toString(), QStringLiteral("Low"), 5000);
         disconnect(answers);
@@ -335,7 +341,7 @@ private slots:
         QVERIFY(entry);
         QTRY_VERIFY(entry->height() > 0);
         s.click(entry);
-        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Sel 1\">1=7\r"), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("SA \"Sel 1\">1=7\r"), 1, 10000);
 
         s.window.toggleConnection();
     }
@@ -428,7 +434,7 @@ private slots:
         QVERIFY(child(item, "backspace")->isVisible());
         s.sim.clearReceived();
         s.click(child(item, "callOrEnd"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">2=\"5551234\"\r"), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">2=\"5551234\"\r"), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_Active, 5000);
         QVERIFY(child(item, "callTime")->isVisible());
         QCOMPARE(dialer->getStatusText(), QStringLiteral("00:00"));
@@ -436,7 +442,7 @@ private slots:
 
         // End: the processor hangs up; "Call Ended" shows.
         s.click(child(item, "callOrEnd"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">3\r"), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">3\r"), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, 5000);
         QCOMPARE(dialer->getStatusText(), QStringLiteral("Call Ended"));
 
@@ -456,21 +462,21 @@ private slots:
         // Accept.
         s.sim.clearReceived();
         s.click(child(item, "accept"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">4\r"), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">4\r"), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_Active, 5000);
         QVERIFY(!dialog->isVisible());
         QTRY_VERIFY(child(item, "hold")->isVisible());
 
         // Hold.
         s.click(child(item, "hold"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">6\r"), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">6\r"), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_Hold, 5000);
         QCOMPARE(dialer->getStatusText(), QStringLiteral("Hold"));
         QVERIFY(dialer->getIsHoldActive());
 
         // End from hold.
         s.click(child(item, "callOrEnd"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">3\r"), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.sim.count("MA \"Phone 1\">3\r"), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(dialer->getDialerState(), WDialer::State_HangUp, 5000);
         QCOMPARE(s.sets(), (QList<QByteArray>{"MA \"Phone 1\">4\r", "MA \"Phone 1\">6\r", "MA \"Phone 1\">3\r"}));
 

@@ -381,7 +381,8 @@ private slots:
         QTest::addColumn<QString>("named"); // below the data folder: what the one line names
         QTest::addColumn<QString>("reason");
         QTest::newRow("a folder that cannot be emptied")
-            << "read-only inside" << "/Archive" << "cannot be emptied, so this instance unpacks elsewhere: Could not remove";
+            << "read-only inside" << "/Archive"
+            << "cannot be emptied, so this instance unpacks elsewhere: Could not remove";
         QTest::newRow("a data folder that cannot be written")
             << "read-only data folder" << "" << "could be taken (the folder cannot be written); unpacking into";
     }
@@ -562,8 +563,8 @@ private slots:
         // What the walk held went, all but the lock.
         QCOMPARE(QDir(moved).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"Archive.lock"});
-        QVERIFY2(logged.contains("The private folder " + ended
-                                 + " stays, with its lock, for a later start to remove: not all of it could be removed"),
+        QVERIFY2(logged.contains("The private folder " + ended + " stays, with its lock, for a later start to "
+                                 "remove: not all of it could be removed"),
                  qPrintable(logged.join('\n')));
     }
 

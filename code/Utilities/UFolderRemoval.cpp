@@ -8,7 +8,6 @@
 #include <QSet>
 
 #include <algorithm>
-
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -49,7 +48,10 @@ void say(const QString& line)
         qWarning().noquote() << line;
 }
 
-void reportLeft(const QString& path, const QString& reason) { say(QStringLiteral("Could not remove %1: %2").arg(path, reason)); }
+void reportLeft(const QString& path, const QString& reason)
+{
+    say(QStringLiteral("Could not remove %1: %2").arg(path, reason));
+}
 
 #ifdef Q_OS_UNIX
 

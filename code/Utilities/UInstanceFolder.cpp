@@ -162,8 +162,9 @@ bool takeFolder(InstanceFolder& chosen, const QString& folder, QString* why = nu
     QStringList left;
     if (!UFolderRemoval::emptyFolder(folder, QString(), &left)) {
         const QString more = left.size() > 1 ? QStringLiteral(" (and %1 more)").arg(left.size() - 1) : QString();
-        qWarning().noquote() << QStringLiteral("The folder %1 cannot be emptied, so this instance unpacks elsewhere: %2%3")
-                                    .arg(folder, left.value(0), more);
+        qWarning().noquote()
+            << QStringLiteral("The folder %1 cannot be emptied, so this instance unpacks elsewhere: %2%3")
+                   .arg(folder, left.value(0), more);
         return false;
     }
     chosen.folder = folder;

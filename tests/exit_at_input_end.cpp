@@ -2,6 +2,10 @@
 // as its user does: when its standard input ends, File > Exit is chosen on its main window with the keyboard
 // (Alt+F, then X), and the program ends from there as it does after that choice. Its input is left open by a
 // test that ends it otherwise.
+// What it reads before the end comes back on its output once the event loop has read it, so that a test knows the
+// program has taken what it was sent before (a signal). With VLR_TEST_HOLD_ENDING set, the program, once its event
+// loop has ended, writes "ending" on its output and waits there until its input ends: a test sends it a signal
+// while it is ending.
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -10,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QTest>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -35,16 +40,32 @@ void chooseExit()
     qWarning() << "No main window to choose Exit in";
 }
 
+// After the event loop, before the program lets go of its folders: a signal sent now finds the program ending.
+void holdEnding()
+{
+    static const char ending[] = "ending\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, ending, sizeof ending - 1);
+    char bytes[256];
+    ssize_t count = 0;
+    do
+        count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    while (count > 0 || (count < 0 && errno == EINTR));
+}
+
 void exitAtInputEnd()
 {
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(input, &QSocketNotifier::activated, input, [input] {
         char bytes[256];
-        if (::read(STDIN_FILENO, bytes, sizeof bytes) > 0)
+        if (const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes); count > 0) {
+            [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, bytes, size_t(count));
             return;
+        }
         input->setEnabled(false);
         chooseExit();
     });
+    if (qEnvironmentVariableIsSet("VLR_TEST_HOLD_ENDING"))
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &holdEnding);
 }
 
 } // namespace

@@ -1,39 +1,60 @@
 // Ctrl-C in the terminal (SIGINT), SIGTERM and SIGHUP end the program as File > Exit does: the program, started as
 // a process of its own, lets go of this instance's folder and lock, and of its private folder in the temporary
-// folder when it took one, and ends with the code Exit ends it with.
-#include "TestSupport.h"
+// folder when it took one, and ends with the code Exit ends it with. Another of them while it ends stops it at
+// once; one that was ignored when it started (SIGHUP under nohup) stays ignored.
+#include "tst_signals_rig.h"
 
 #include "DesignWriter.h"
-#include "FileEntries.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <csignal>
-#include <sys/stat.h>
+#include <unistd.h>
 
-using namespace FileEntries;
+using SignalsRig::PrivateHome;
 
 namespace {
 
-// The program's application name: its file's name.
-QString applicationName() { return QFileInfo(PROGRAM).fileName(); }
-
-// The lock of the instance's extraction folder, once it has taken one: "Archive.lock" in the data folder, or in a
-// private folder (the application's name, "-" and six characters) in the temporary folder; "" before.
-QString takenLock(const QString& data, const QString& temporary)
+// Starts the program in home (with its environment) and waits until it has taken its folder; false (with a
+// message) when it did not.
+bool startTaking(QProcess& program, const PrivateHome& home, const QProcessEnvironment& environment)
 {
-    if (entryExists(data + "/Archive.lock"))
-        return data + "/Archive.lock";
-    const QRegularExpression privateName("^" + QRegularExpression::escape(applicationName()) + "-[A-Za-z0-9]{6}$");
-    for (const QString& entry : QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (privateName.match(entry).hasMatch() && entryExists(temporary + "/" + entry + "/Archive.lock"))
-            return temporary + "/" + entry + "/Archive.lock";
+    program.setProcessEnvironment(environment);
+    program.start(PROGRAM);
+    if (!program.waitForStarted(60000)) {
+        qWarning() << "The program did not start:" << program.errorString();
+        return false;
     }
-    return QString();
+    QDeadlineTimer deadline(60000);
+    while (home.takenLock().isEmpty() && program.state() == QProcess::Running && !deadline.hasExpired())
+        QTest::qWait(20);
+    if (program.state() != QProcess::Running || home.takenLock().isEmpty()) {
+        qWarning() << "The program did not take its folder";
+        return false;
+    }
+    return true;
+}
+
+// Waits until the program has written text on its output, or has ended, or a minute has gone; what it wrote.
+QByteArray waitForOutput(QProcess& program, const QByteArray& text)
+{
+    QByteArray output;
+    QDeadlineTimer deadline(60000);
+    while (!output.contains(text) && program.state() == QProcess::Running && !deadline.hasExpired()) {
+        program.waitForReadyRead(100);
+        output += program.readAllStandardOutput();
+    }
+    return output;
+}
+
+// Ends a program that a failed check left running.
+bool ended(QProcess& program)
+{
+    if (program.waitForFinished(60000))
+        return true;
+    program.kill();
+    program.waitForFinished(60000);
+    return false;
 }
 
 } // namespace
@@ -61,50 +82,83 @@ private slots:
     {
         QFETCH(int, signal);
         QFETCH(bool, privately);
-        QTemporaryDir root(VlrTest::homeFolder() + "/vlr-test-XXXXXX");
-        QVERIFY(root.isValid());
-        const QString home = root.filePath("home");
-        const QString dataHome = home + "/.local/share";
-        const QString data = dataHome + "/" + applicationName();
-        const QString temporary = root.filePath("tmp");
-        for (const QString& folder : {dataHome, home + "/.config", home + "/.cache", home + "/runtime", temporary})
-            QVERIFY(QDir().mkpath(folder));
-        QVERIFY(::chmod(QFile::encodeName(home + "/runtime").constData(), 0700) == 0);
+        PrivateHome home;
+        QVERIFY(home.make());
         if (privately)
-            QVERIFY(DesignWriter::writeFile(data, "a file where the data folder would be"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home);
-        environment.insert("XDG_DATA_HOME", dataHome);
-        environment.insert("XDG_CONFIG_HOME", home + "/.config");
-        environment.insert("XDG_CACHE_HOME", home + "/.cache");
-        environment.insert("XDG_RUNTIME_DIR", home + "/runtime");
-        environment.insert("TMPDIR", temporary);
+            QVERIFY(DesignWriter::writeFile(home.data, "a file where the data folder would be"));
 
         QProcess program;
-        program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(PROGRAM);
-        QVERIFY2(program.waitForStarted(60000), qPrintable(program.errorString()));
-        QString lock;
-        QTRY_VERIFY_WITH_TIMEOUT(!(lock = takenLock(data, temporary)).isEmpty()
-                                     || program.state() == QProcess::NotRunning,
-                                 60000);
-        QVERIFY2(program.state() == QProcess::Running, "the program ended before it took its folder");
-        QCOMPARE(lock.startsWith(temporary + "/"), privately);
+        QVERIFY(startTaking(program, home, home.environment()));
+        QCOMPARE(home.takenLock().startsWith(home.temporary + "/"), privately);
 
         if (signal != 0)
             QVERIFY(::kill(pid_t(program.processId()), signal) == 0);
         else
             program.closeWriteChannel();
-        if (!program.waitForFinished(60000)) {
-            program.kill();
-            program.waitForFinished(60000);
-            QFAIL("the program did not end");
-        }
+        QVERIFY2(ended(program), "the program did not end");
 
-        // What File > Exit leaves, as one line each: a failure shows all that differs.
-        QCOMPARE(entriesBelow(dataHome).join(", "), applicationName());
-        QCOMPARE(entriesBelow(temporary).join(", "), QString());
+        QCOMPARE(home.leftOver(), PrivateHome::exitLeaves());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A second signal, of any of the three, while the program ends (held there after its event loop) stops it at
+    // once: a user whose Ctrl-C seems to do nothing presses it again.
+    void secondSignalStopsAtOnce_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("Ctrl-C twice") << int(SIGINT) << int(SIGINT);
+        QTest::newRow("SIGTERM twice") << int(SIGTERM) << int(SIGTERM);
+        QTest::newRow("SIGHUP twice") << int(SIGHUP) << int(SIGHUP);
+        QTest::newRow("SIGINT, then SIGHUP") << int(SIGINT) << int(SIGHUP);
+        QTest::newRow("SIGHUP, then SIGTERM") << int(SIGHUP) << int(SIGTERM);
+    }
+    void secondSignalStopsAtOnce()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        PrivateHome home;
+        QVERIFY(home.make());
+        QProcessEnvironment environment = home.environment();
+        environment.insert("VLR_TEST_HOLD_ENDING", "1");
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QVERIFY(startTaking(program, home, environment));
+        QVERIFY(::kill(pid_t(program.processId()), first) == 0);
+        QCOMPARE(waitForOutput(program, "ending\n"), QByteArray("ending\n"));
+
+        // Sent before the input ends: a signal that ends the process does so before the process runs on.
+        QVERIFY(::kill(pid_t(program.processId()), second) == 0);
+        program.closeWriteChannel();
+        QVERIFY2(ended(program), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(program.exitCode(), second);
+    }
+
+    // Started with SIGHUP ignored (under nohup), the program keeps running after a SIGHUP; a later SIGTERM still
+    // ends it as Exit does.
+    void ignoredAtStartStaysIgnored()
+    {
+        PrivateHome home;
+        QVERIFY(home.make());
+        QProcess program;
+        program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+        QVERIFY(startTaking(program, home, home.environment()));
+
+        QVERIFY(::kill(pid_t(program.processId()), SIGHUP) == 0);
+        // Its echo comes back once the event loop has read it, after any handler has run for the SIGHUP.
+        QCOMPARE(program.write("after SIGHUP\n"), qint64(13));
+        QCOMPARE(waitForOutput(program, "after SIGHUP\n"), QByteArray("after SIGHUP\n"));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);
+        QVERIFY2(ended(program), "the program did not end");
+        QCOMPARE(SignalsRig::endingLines(QString::fromLocal8Bit(program.readAllStandardError())),
+                 QString("Signal 15 received: the program ends as by Exit"));
+        QCOMPARE(home.leftOver(), PrivateHome::exitLeaves());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }

@@ -1,5 +1,5 @@
 # Ending the program by a signal (Ctrl-C, SIGTERM, SIGHUP) as by File > Exit.
-vlr_add_test(tst_signals tst_signals.cpp)
+vlr_add_test(tst_signals tst_signals.cpp tst_signals_rig.h)
 
 # The program itself (its own main), which also chooses File > Exit when its standard input ends.
 add_executable(program_exit_at_input_end ${PROJECT_SOURCE_DIR}/code/Desktop/Admin/main.cpp exit_at_input_end.cpp)

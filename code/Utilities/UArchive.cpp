@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 UArchive* UArchive::instance()
 {
@@ -148,7 +147,7 @@ UArchive::DesignFile UArchive::checkDesign(QString& path, QString& reason)
     dropChecked();
     UInstanceFolder::removeLeftovers();
     auto checked = std::make_unique<Checked>();
-    const QString folder = makeCheckFolder(checked->lock);
+    const QString folder = UInstanceFolder::makeCheckFolder(checked->lock);
     const DesignFile found = unpackDesign(path, checked->members, folder, reason);
     if (found != DesignFile::Unpacked) {
         // The folder goes before its lock (with checked), so no other instance ever finds it unlocked.
@@ -175,32 +174,6 @@ void UArchive::dropChecked()
     const QString folder = checked->members.getArchivePath();
     if (!folder.isEmpty())
         UFolderRemoval::removeEntry(folder);
-}
-
-QString UArchive::makeCheckFolder(std::unique_ptr<QLockFile>& lock)
-{
-    const QString prefix = UInstanceFolder::checkFolderPrefix();
-    if (prefix.isEmpty() || !QDir().mkpath(QFileInfo(prefix).path()))
-        return QString();
-    static const char characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    // The lock comes first: from before the folder exists, no other instance takes it for a leftover.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString folder = prefix;
-        for (int i = 0; i < 6; ++i)
-            folder += QLatin1Char(characters[QRandomGenerator::global()->bounded(int(sizeof(characters) - 1))]);
-        std::unique_ptr<QLockFile> taken = UInstanceFolder::lockFolder(folder);
-        const QFileInfo existing(folder);
-        if (!taken || existing.exists() || existing.isSymLink())
-            continue;
-        if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-            qWarning() << "Could not make the check folder" << folder;
-            return QString();
-        }
-        lock = std::move(taken);
-        return folder;
-    }
-    qWarning() << "Found no free name for a check folder beside" << prefix;
-    return QString();
 }
 
 bool UArchive::adoptChecked(QString& path)

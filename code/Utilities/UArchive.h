@@ -98,9 +98,6 @@ private:
     };
 
     UArchive() = default;
-    // Makes a new, private check folder under a lock taken first (UInstanceFolder::lockFolder), which lock then
-    // holds; "" when none can be made.
-    static QString makeCheckFolder(std::unique_ptr<QLockFile>& lock);
     // Moves the checked design's unpacking into the extraction folder when path holds the bytes checked, and
     // points path at its control-panel file. Lets go of the unpacking either way.
     bool adoptChecked(QString& path);

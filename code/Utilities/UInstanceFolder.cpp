@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -342,6 +343,32 @@ QString UInstanceFolder::checkFolderPrefix()
 {
     const QString extraction = extractionFolder();
     return extraction.isEmpty() ? QString() : extraction + QStringLiteral("-check-");
+}
+
+QString UInstanceFolder::makeCheckFolder(std::unique_ptr<QLockFile>& lock)
+{
+    const QString prefix = checkFolderPrefix();
+    if (prefix.isEmpty() || !QDir().mkpath(QFileInfo(prefix).path()))
+        return QString();
+    static const char characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // The lock comes first: from before the folder exists, no other instance takes it for a leftover.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString folder = prefix;
+        for (int i = 0; i < 6; ++i)
+            folder += QLatin1Char(characters[QRandomGenerator::global()->bounded(int(sizeof(characters) - 1))]);
+        std::unique_ptr<QLockFile> taken = lockFolder(folder);
+        const QFileInfo existing(folder);
+        if (!taken || existing.exists() || existing.isSymLink())
+            continue;
+        if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+            qWarning() << "Could not make the check folder" << folder;
+            return QString();
+        }
+        lock = std::move(taken);
+        return folder;
+    }
+    qWarning() << "Found no free name for a check folder beside" << prefix;
+    return QString();
 }
 
 void UInstanceFolder::removeLeftovers()

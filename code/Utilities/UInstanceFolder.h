@@ -35,6 +35,9 @@ public:
     // The extraction folder's name followed by "-check-": what every check folder's name begins with; "" when
     // there is no extraction folder.
     static QString checkFolderPrefix();
+    // Makes a new check folder, only its user may enter, beside the extraction folder under a lock taken first
+    // (lockFolder), which lock then holds; "" when none can be made.
+    static QString makeCheckFolder(std::unique_ptr<QLockFile>& lock);
 
     // Removes what ended instances of this user's left: the check folders beside the extraction folder whose lock
     // is held by no running process (with their locks), and the private folders in the temporary folder whose lock

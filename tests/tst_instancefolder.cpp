@@ -251,6 +251,8 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, name);
         OrdinaryHome home;
+        if (!home.unusable().isEmpty())
+            QSKIP(qPrintable(home.unusable()));
         QVERIFY(home.isValid());
         const QString app = runOwn("ownremoval");
         QVERIFY(writeFile(home.path() + "/.local/share/" + app, "a file where the data folder would be"));
@@ -266,7 +268,7 @@ private slots:
         const QString folder = printedFolder(line, mode == "open" ? "OPENED" : "CHECKED");
         QVERIFY2(!folder.isEmpty(), (line + other.readAllStandardError()).constData());
         const QString privateFolder = QFileInfo(folder).path();
-        QCOMPARE(QFileInfo(privateFolder).path(), QDir::tempPath());
+        QCOMPARE(QFileInfo(privateFolder).path(), home.temporaryFolder());
         QVERIFY2(QRegularExpression("^" + app + "-[A-Za-z0-9]{6}$").match(QFileInfo(privateFolder).fileName()).hasMatch(),
                  qPrintable(folder));
         const QString readOnly = folder + "/read-only";
@@ -392,6 +394,8 @@ private slots:
         QFETCH(QString, named);
         QFETCH(QString, reason);
         OrdinaryHome home;
+        if (!home.unusable().isEmpty())
+            QSKIP(qPrintable(home.unusable()));
         QVERIFY(home.isValid());
         const QString app = runOwn("stuck");
         const QString data = home.path() + "/.local/share/" + app;
@@ -416,7 +420,7 @@ private slots:
         if (inside)
             QVERIFY2(folder == data + "/Archive-2", line.constData());
         else
-            QVERIFY2(QFileInfo(folder).path().startsWith(QDir::tempPath() + "/" + app + "-"), line.constData());
+            QVERIFY2(QFileInfo(folder).path().startsWith(home.temporaryFolder() + "/" + app + "-"), line.constData());
         QCOMPARE(filesIn(folder).keys(), (QStringList{"Stuck.cpf", "Stuck.vlp"}));
         QVERIFY(endInstance(other));
         const QByteArray log = other.readAllStandardError();

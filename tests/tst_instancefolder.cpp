@@ -626,28 +626,43 @@ private slots:
 
     // A private folder that went while its instance runs (a cleaner of the temporary folder, the user) is not made
     // again by its name, where another user may have made a folder meanwhile: the next open makes a new private
-    // folder, as at start, and one line says so.
+    // folder, as at start, and one line says so. A folder made again at its name is not the one the instance made,
+    // also when it is the same user's: nothing is unpacked into it, and the lock in it (another instance's) stays
+    // whole, for the lock of the folder that went is never let go of by its path.
     void aPrivateFolderThatWentIsNotMadeAgain_data()
     {
-        QTest::addColumn<bool>("another"); // another user made a folder of its name
-        QTest::newRow("removed") << false;
-        QTest::newRow("made again by another user") << true;
+        QTest::addColumn<QString>("madeAgain"); // by whom a folder of its name was made: "" by nobody
+        QTest::newRow("removed") << "";
+        QTest::newRow("made again by the same user") << "the same user";
+        QTest::newRow("made again by another user") << "another user";
     }
     void aPrivateFolderThatWentIsNotMadeAgain()
     {
-        QFETCH(bool, another);
+        QFETCH(QString, madeAgain);
+        const bool another = madeAgain == "another user";
         if (another && ::geteuid() != 0)
             QSKIP("only root can make a folder of another user's");
         const QString first = onThePrivateRoad();
         const auto back = qScopeGuard([this] { leaveThePrivateRoad(); });
         const QString went = QFileInfo(first).path();
         QVERIFY2(QFileInfo(went).fileName().startsWith(QCoreApplication::applicationName() + "-"), qPrintable(first));
-        QVERIFY(QDir(went).removeRecursively());
-        const auto removeTheirs = qScopeGuard([&] { QDir(went).removeRecursively(); });
-        if (another) {
-            QVERIFY(QDir().mkdir(went));
-            QVERIFY(::chown(QFile::encodeName(went).constData(), kOrdinaryUser, kOrdinaryUser) == 0);
+        const QByteArray theirLock = "a lock of another instance's\n";
+        const QString again = went + "-again";
+        const auto removeTheirs = qScopeGuard([&] {
+            QDir(went).removeRecursively();
+            QDir(again).removeRecursively();
+        });
+        if (!madeAgain.isEmpty()) {
+            // Made before the first goes, then moved to its name: a folder made after it went could get its number
+            // on the disk again, and with it the first's identity.
+            QVERIFY(QDir().mkdir(again));
+            QVERIFY(writeFile(again + "/Archive.lock", theirLock));
+            if (another)
+                QVERIFY(giveAway(again));
         }
+        QVERIFY(QDir(went).removeRecursively());
+        if (!madeAgain.isEmpty())
+            QVERIFY(QDir().rename(again, went));
 
         QString path = writeDesign("Again.cpz", design("Again"));
         QStringList logged;
@@ -663,11 +678,12 @@ private slots:
         QCOMPARE(QFileInfo(made).path(), QDir::tempPath());
         QCOMPARE(modeOf(made), QString("0700"));
         QCOMPARE(filesIn(now).keys(), (QStringList{"Again.cpf", "Again.vlp"}));
-        // Nothing was made where the folder went, nor in the other user's folder of its name.
-        QCOMPARE(entryExists(went), another);
-        if (another)
-            QCOMPARE(QDir(went).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                     QStringList());
+        // Nothing was made where the folder went, nor in the folder made again at its name, and its lock stays.
+        QCOMPARE(entryExists(went), !madeAgain.isEmpty());
+        if (!madeAgain.isEmpty()) {
+            QCOMPARE(readAll(went + "/Archive.lock"), theirLock);
+            QCOMPARE(entriesBelow(went), QStringList{"Archive.lock"});
+        }
         QCOMPARE(logged.filter("The private folder " + went + " went while this instance ran").size(), 1);
     }
 

@@ -7,6 +7,9 @@
 //                    unpacking is kept in) and holds it, as a run does that asks its user about a design.
 //   open <design>    opens the design as a design file is opened, prints "OPENED <folder>" (the folder it was
 //                    unpacked into) and holds it open.
+//   open-exit <design>  opens it the same way, prints the same line and runs the event loop; when its standard input
+//                    ends, it ends through exit() from inside the loop, as Qt ends the program when the display
+//                    goes away ("The X11 connection broke"): no routine of the application object's end runs.
 // What is held stays until the instance is killed (as a run ends that is killed or crashes), or until its standard
 // input ends: then it ends as the program ends, and lets go of what it holds as the program does.
 #include "MModel.h"
@@ -19,7 +22,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
+
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +36,20 @@ void holdUntilInputEnds()
     std::fflush(stdout);
     while (std::fgetc(stdin) != EOF) {
     }
+}
+
+// Runs the event loop until the test closes this instance's standard input, then ends the process there and then.
+[[noreturn]] void exitFromTheLoopWhenInputEnds(QApplication& app)
+{
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [] {
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0)
+            std::exit(1);
+    });
+    app.exec();
+    std::exit(1);
 }
 
 } // namespace
@@ -73,10 +94,12 @@ int main(int argc, char** argv)
             std::printf("REFUSED %s\n", qPrintable(refusal));
             rc = 1;
         }
-    } else if (mode == QLatin1String("open") && argc > 3) {
+    } else if ((mode == QLatin1String("open") || mode == QLatin1String("open-exit")) && argc > 3) {
         QString path = QString::fromLocal8Bit(argv[3]);
         if (UArchive::instance()->openDesign(path) == UArchive::DesignFile::Unpacked) {
             std::printf("OPENED %s\n", qPrintable(UArchive::instance()->getArchivePath()));
+            if (mode == QLatin1String("open-exit"))
+                exitFromTheLoopWhenInputEnds(app);
             holdUntilInputEnds();
             rc = 0;
         } else {

@@ -98,11 +98,11 @@ class TstInstanceFolder : public QObject
         environment.insert("XDG_DATA_HOME", blockedDataHome());
         return environment;
     }
-    // Starts an instance of app that opens a design in a private folder; that private folder, "" when it did not
-    // open.
-    QString openPrivately(QProcess& other, const QString& app)
+    // Starts an instance of app that opens a design in a private folder (mode "open", or another way of opening in
+    // second_instance.cpp); that private folder, "" when it did not open.
+    QString openPrivately(QProcess& other, const QString& app, const QString& mode = "open")
     {
-        startInstanceOf(other, app, {"open", writeDesign("Private.cpz", design("Private"))}, privateRoad());
+        startInstanceOf(other, app, {mode, writeDesign("Private.cpz", design("Private"))}, privateRoad());
         const QByteArray line = firstLineOf(other);
         const QString folder = printedFolder(line, "OPENED");
         if (folder.isEmpty())
@@ -110,12 +110,16 @@ class TstInstanceFolder : public QObject
         return folder.isEmpty() ? folder : QFileInfo(folder).path();
     }
     // The private folder of an instance of app that opened a design in it and was then killed, lock and all; "" when
-    // it did not open or did not end.
-    QString leftByAKilledInstance(const QString& app)
+    // it did not open or did not end. With exited, the instance is not killed but ends through exit() from inside
+    // its event loop, as Qt ends the program when the display goes away.
+    QString leftByAKilledInstance(const QString& app, bool exited = false)
     {
         QProcess killed;
-        const QString ended = openPrivately(killed, app);
-        killed.kill();
+        const QString ended = openPrivately(killed, app, exited ? "open-exit" : "open");
+        if (exited)
+            killed.closeWriteChannel();
+        else
+            killed.kill();
         return killed.waitForFinished(Patience) ? ended : QString();
     }
     // Puts this program on the private folder's road; its extraction folder there.
@@ -310,28 +314,34 @@ private slots:
         QCOMPARE(readAll(outside + "/read-only.txt"), QByteArray("KEEP"));
     }
 
-    // What an instance with a private folder left when it was killed goes at a later start: a real folder of this
-    // user's, named as the program names them, whose lock no running process holds. A running instance's private
-    // folder stays, and so do a link named like one (and what it points to) and another user's folder.
+    // What an instance with a private folder left when it was killed, or when it ended through exit() (which Qt
+    // calls when the display goes away, and which skips what the application object's end runs), goes at a later
+    // start: a real folder of this user's, named as the program names them, whose lock no running process holds.
+    // Either ending leaves the folder its lock, for the later start to judge. A running instance's private folder
+    // stays, and so do a link named like one (and what it points to), another user's folder, and one with no lock
+    // in it yet (an instance that is just starting).
+    void privateFoldersLeftGoAtALaterStart_data()
+    {
+        QTest::addColumn<bool>("exited"); // the instance ended through exit(), not killed
+        QTest::newRow("killed") << false;
+        QTest::newRow("ended through exit() in its event loop") << true;
+    }
     void privateFoldersLeftGoAtALaterStart()
     {
+        QFETCH(bool, exited);
         // A name of this run's own (runOwn): a later start of another run of this test would take what this one
         // plants.
         const QString app = runOwn("leftover");
-        const QString ended = leftByAKilledInstance(app);
+        const QString ended = leftByAKilledInstance(app, exited);
         QVERIFY(!ended.isEmpty());
-        QVERIFY(entryExists(ended + "/Archive.lock"));
+        // A run that fails on the way leaves what its instances left: no later start of this run's name comes.
+        const auto removeEnded = qScopeGuard([&ended] { QDir(ended).removeRecursively(); });
+        QVERIFY2(entryExists(ended + "/Archive.lock"), qPrintable(entriesBelow(ended).join(' ')));
         const QByteArray endedLock = readAll(ended + "/Archive.lock");
         QProcess running;
         const QString held = openPrivately(running, app);
         QVERIFY(!held.isEmpty());
-        // A run that fails on the way leaves what its instances left: no later start of this run's name comes.
-        const auto removeLeft = qScopeGuard([&] {
-            for (const QString& folder : {ended, held}) {
-                if (!folder.isEmpty())
-                    QDir(folder).removeRecursively();
-            }
-        });
+        const auto removeHeld = qScopeGuard([&held] { QDir(held).removeRecursively(); });
         const QMap<QString, QByteArray> heldFiles = filesIn(held);
 
         // Both look like a private folder whose instance ended, lock and all.
@@ -356,6 +366,10 @@ private slots:
         const bool another = ::geteuid() == 0;
         if (another)
             QVERIFY(::lchown(QFile::encodeName(theirs.path()).constData(), kOrdinaryUser, kOrdinaryUser) == 0);
+        // An instance that has made its folder and not yet taken its lock there.
+        QTemporaryDir starting(QDir::tempPath() + "/" + app + "-XXXXXX");
+        QVERIFY(starting.isValid());
+        QVERIFY(writeFile(starting.filePath("Archive/keep.txt"), "KEEP"));
 
         QProcess later;
         startInstanceOf(later, app, {"start"}, privateRoad());
@@ -369,6 +383,7 @@ private slots:
         QCOMPARE(entryExists(theirs.path()), another);
         if (another)
             QCOMPARE(readAll(theirs.filePath("Archive/keep.txt")), QByteArray("KEEP"));
+        QCOMPARE(entriesBelow(starting.path()), (QStringList{"Archive", "Archive/keep.txt"}));
         QVERIFY(endInstance(running));
         QVERIFY(!entryExists(held));
     }

@@ -74,12 +74,6 @@ struct InstanceFolder
     std::unique_ptr<QLockFile> lock;
 };
 
-InstanceFolder& instanceFolder()
-{
-    static InstanceFolder chosen;
-    return chosen;
-}
-
 // Keeps a lock until the process ends, never letting go of it by its path: the lock of a folder that stays for a
 // later start to remove, or of a folder that is no longer where it was (a file at its path now is not this
 // instance's to remove). The process's end lets go of it, and a later start takes it over.
@@ -88,6 +82,25 @@ void keepUntilTheEnd(std::unique_ptr<QLockFile> lock)
     static auto* kept = new std::vector<std::unique_ptr<QLockFile>>();
     if (lock)
         kept->push_back(std::move(lock));
+}
+
+InstanceFolder& instanceFolder()
+{
+    // A private folder goes when the application object goes. An ending that skips that (exit(), which Qt calls
+    // when the display goes away) still destroys this object with the other static ones: a private folder still
+    // held then keeps its lock, so that a later start takes it over and removes the folder, which no later start
+    // would take for a leftover without it.
+    struct Owner
+    {
+        InstanceFolder chosen;
+        ~Owner()
+        {
+            if (!chosen.privateFolder.isEmpty())
+                keepUntilTheEnd(std::move(chosen.lock));
+        }
+    };
+    static Owner owner;
+    return owner.chosen;
 }
 
 // A line for a lock that is left as held without being taken over: what the program could not judge.

@@ -294,15 +294,33 @@ private slots:
         QVERIFY2(ended, log.constData());
         QCOMPARE(modeOf(outside + "/read-only.txt"), QString("0444"));
         QCOMPARE(readAll(outside + "/read-only.txt"), QByteArray("KEEP"));
-        QVERIFY2(log.contains("Could not remove " + QFile::encodeName(readOnly + "/link")), log.constData());
+        // One line, at the end and at every later start, names the folder and the entry that stays, with why.
+        const QByteArray stays = "The private folder " + QFile::encodeName(privateFolder)
+                                 + " stays, with its lock, for a later start to remove: Could not remove "
+                                 + QFile::encodeName(readOnly + "/link") + ": ";
+        const auto saysOnceWhyItStays = [&](const QByteArray& said) {
+            const QByteArrayList naming = linesNaming(said, privateFolder);
+            QVERIFY2(naming.size() == 1, said.constData());
+            QVERIFY2(naming.first().contains(stays), said.constData());
+        };
+        saysOnceWhyItStays(log);
+        if (QTest::currentTestFailed())
+            return;
         // All else of it went.
         const QString inside = QFileInfo(folder).fileName();
         QStringList kept{"Archive.lock", inside, inside + "/read-only", inside + "/read-only/link"};
         kept.sort();
         // The lock stays with what could not be removed, so that a later start tries again.
         QCOMPARE(entriesBelow(privateFolder), kept);
-        QVERIFY2(log.contains("The private folder " + QFile::encodeName(privateFolder) + " stays, with its lock"),
-                 log.constData());
+        QProcess tooEarly;
+        QVERIFY(home.start(tooEarly, app, {"start"}));
+        QVERIFY(tooEarly.waitForFinished(60000));
+        const QByteArray tooEarlyLog = tooEarly.readAllStandardError();
+        QVERIFY2(tooEarly.readAllStandardOutput().contains("STARTED"), tooEarlyLog.constData());
+        saysOnceWhyItStays(tooEarlyLog);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(entriesBelow(privateFolder), kept);
 
         // Once all of it can be removed, the next start of the user's removes it.
         QVERIFY(::chmod(QFile::encodeName(readOnly).constData(), 0755) == 0);
@@ -543,22 +561,32 @@ private slots:
         QVERIFY2(naming.first().contains(reason.toUtf8()), naming.first().constData());
     }
 
-    // The removal of an ended instance's private folder holds the folder open from its start: a folder swapped for a
-    // link while it goes (by the user, or by anything the user runs) leads to nothing outside it, and the lock stays
-    // with what is then at its name, for a later start.
-    void aPrivateFolderSwappedForALinkWhileItGoes()
+    // The removal of an ended instance's private folder holds the folder open from its start: a folder swapped while
+    // it goes (by the user, or by anything the user runs) for a link, or for another folder of the user's, is not
+    // taken for the one emptied. Nothing outside it is removed, what is at its name stays whole with the lock in
+    // it, the lock of the folder emptied is kept for a later start, and one line says what happened.
+    void aPrivateFolderSwappedWhileItGoes_data()
     {
+        QTest::addColumn<bool>("link"); // swapped for a link to the other folder, else for that folder itself
+        QTest::newRow("for a link") << true;
+        QTest::newRow("for another folder of the user's") << false;
+    }
+    void aPrivateFolderSwappedWhileItGoes()
+    {
+        QFETCH(bool, link);
         const QString app = runOwn("swapped");
         const QString ended = leftByAKilledInstance(app);
         QVERIFY(!ended.isEmpty());
         const QString moved = ended + "-moved";
+        QTemporaryDir outside(VlrTest::testFolderTemplate());
+        QVERIFY(outside.isValid());
+        // Where the other folder is once swapped in: behind the link, or at the private folder's name.
+        const QString other = link ? outside.path() : ended;
         const auto removeLeft = qScopeGuard([&] {
             QFile::remove(ended);
             QDir(ended).removeRecursively();
             QDir(moved).removeRecursively();
         });
-        QTemporaryDir outside(VlrTest::testFolderTemplate());
-        QVERIFY(outside.isValid());
         QStringList names{"Archive/keep.txt"};
         for (int i = 0; i < 5; ++i)
             names << QString("note%1.txt").arg(i);
@@ -566,30 +594,37 @@ private slots:
             QVERIFY(writeFile(ended + "/" + name, "LEFT"));
             QVERIFY(writeFile(outside.filePath(name), "KEEP"));
         }
+        const QByteArray otherLock = "the lock of the other folder's instance\n";
+        QVERIFY(writeFile(outside.filePath("Archive.lock"), otherLock));
         bool swapped = false;
         UFolderRemoval::setEntryHook([&](const QString& path) {
             if (!swapped && path.startsWith(ended + "/")) {
                 swapped = ::rename(QFile::encodeName(ended).constData(), QFile::encodeName(moved).constData()) == 0
-                          && QFile::link(outside.path(), ended);
+                          && (link ? QFile::link(outside.path(), ended)
+                                   : ::rename(QFile::encodeName(outside.path()).constData(),
+                                              QFile::encodeName(ended).constData())
+                                         == 0);
             }
         });
         const auto unhook = qScopeGuard([] { UFolderRemoval::setEntryHook(nullptr); });
         const QStringList logged = sweepAs(app);
         QVERIFY(swapped);
+        QCOMPARE(QFileInfo(ended).isSymLink(), link);
         for (const QString& name : names)
-            QCOMPARE(readAll(outside.filePath(name)), QByteArray("KEEP"));
-        QVERIFY(QFileInfo(ended).isSymLink());
+            QCOMPARE(readAll(other + "/" + name), QByteArray("KEEP"));
+        QCOMPARE(readAll(other + "/Archive.lock"), otherLock);
         // What the walk held went, all but the lock.
-        QCOMPARE(QDir(moved).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList{"Archive.lock"});
-        QVERIFY2(logged.contains("The private folder " + ended + " stays, with its lock, for a later start to "
-                                 "remove: not all of it could be removed"),
-                 qPrintable(logged.join('\n')));
+        QCOMPARE(entriesBelow(moved), QStringList{"Archive.lock"});
+        const QByteArrayList naming = linesNaming(logged.join('\n').toUtf8(), ended);
+        QVERIFY2(naming.size() == 1, qPrintable(logged.join('\n')));
+        QCOMPARE(naming.first(), "The private folder " + QFile::encodeName(ended) + " was moved away or replaced while "
+                                 "it was being emptied; what is at its name now is left as it is");
     }
 
     // Nothing mounted at what an ended instance left is entered, the leftover itself included (a folder found by
-    // its name may be the root of a mount): what is behind the mount stays, and one line names it. The mount is
-    // made in a child process with a mount namespace of its own, which ends with it.
+    // its name may be the root of a mount): what is behind the mount stays, and one line names the leftover and the
+    // mount. A private folder with a mount in it, or that is one, is not taken for emptied: it keeps its lock, for a
+    // later start. The mount is made in a child process with a mount namespace of its own, which ends with it.
     void mountsAtALeftover_data()
     {
         QTest::addColumn<QString>("where");
@@ -610,7 +645,8 @@ private slots:
             QDir(check).removeRecursively();
             QFile::remove(check + ".lock");
         });
-        const QString mountPoint = where == "inside" ? ended + "/mounted" : where == "private" ? ended : check;
+        const QString leftover = where == "check" ? check : ended;
+        const QString mountPoint = where == "inside" ? ended + "/mounted" : leftover;
         QVERIFY(QDir().mkpath(mountPoint));
         if (where == "check")
             QVERIFY(writeFile(check + ".lock", endedLock));
@@ -625,9 +661,14 @@ private slots:
                 return {QString("skip: writing into the tmpfs failed: ") + std::strerror(errno)};
             }
             QStringList lines;
-            for (const QString& line : sweepAs(app))
-                lines << "log: " + line;
+            const QStringList logged = sweepAs(app);
+            for (const QByteArray& line : linesNaming(logged.join('\n').toUtf8(), leftover))
+                lines << "naming it: " + QString::fromUtf8(line);
+            lines << "log: " + logged.join("\nlog: ");
             lines << "behind the mount: " + readAll(mountPoint + "/keep.txt");
+            // Looked at here: a private folder mounted whole has its lock in the mount, which goes with this child.
+            if (where != "check")
+                lines << QString("its lock: ") + (entryExists(ended + "/Archive.lock") ? "stays" : "gone");
             return lines;
         });
 
@@ -635,8 +676,13 @@ private slots:
         if (!report.valuesOf("skip: ").isEmpty())
             QSKIP(qPrintable(report.valuesOf("skip: ").first()));
         QCOMPARE(report.valuesOf("behind the mount: "), QStringList{"the user's notes"});
-        QVERIFY2(report.valuesOf("log: ").contains("Could not remove " + mountPoint + ": something is mounted there"),
-                 qPrintable(report.lines.join('\n')));
+        const QString mountLine = "Could not remove " + mountPoint + ": something is mounted there";
+        const QString stays = where == "check" ? mountLine
+                                               : "The private folder " + ended
+                                                     + " stays, with its lock, for a later start to remove: " + mountLine;
+        QVERIFY2(report.valuesOf("naming it: ") == QStringList{stays}, qPrintable(report.lines.join('\n')));
+        if (where != "check")
+            QCOMPARE(report.valuesOf("its lock: "), QStringList{"stays"});
     }
 
     // A private folder that went while its instance runs (a cleaner of the temporary folder, the user) is not made

@@ -134,18 +134,39 @@ QString unfitForALock(const QString& path)
     return QString();
 }
 
+// The first of the lines emptyFolder gave about what stays, and how many more there are: the reason in the one line
+// a folder that cannot be emptied gets.
+QString firstOfWhatStays(const QStringList& left)
+{
+    const QString more = left.size() > 1 ? QStringLiteral(" (and %1 more)").arg(left.size() - 1) : QString();
+    return left.value(0, QStringLiteral("not all of it could be removed")) + more;
+}
+
 // Removes a private folder whose lock (inside it) this process holds, through one handle of the folder, as every
 // folder of the program is emptied: all in it but the lock while the lock keeps other instances away, then the lock
 // and the folder. A folder that keeps anything, or that is no longer the folder that was emptied, keeps its lock
-// until the process ends, so that a later start tries again.
+// until the process ends, so that a later start tries again. Either says one line, with why: this runs at the end
+// and again at every later start and check.
 void removePrivateFolder(const QString& folder, const Identity& identity, std::unique_ptr<QLockFile> lock)
 {
-    const bool emptied = UFolderRemoval::emptyFolder(folder, kArchiveName + kLockSuffix);
+    QStringList left;
+    const bool emptied = UFolderRemoval::emptyFolder(folder, kArchiveName + kLockSuffix, &left);
     Identity now;
-    if (!emptied || !ownFolderAt(folder, now) || !(now == identity)) {
+    if (!ownFolderAt(folder, now) || !(now == identity)) {
+        // The walk held the folder open from its start: what it emptied is wherever the folder went. What is at its
+        // name now is not this instance's, nor is a lock in it.
+        qWarning().noquote() << QStringLiteral("The private folder %1 was moved away or replaced while it was being "
+                                               "emptied; what is at its name now is left as it is%2")
+                                    .arg(folder, emptied ? QString()
+                                                         : QStringLiteral(" (in what was emptied: %1)")
+                                                               .arg(firstOfWhatStays(left)));
+        keepUntilTheEnd(std::move(lock));
+        return;
+    }
+    if (!emptied) {
         qWarning().noquote() << QStringLiteral("The private folder %1 stays, with its lock, for a later start to "
-                                               "remove: not all of it could be removed")
-                                    .arg(folder);
+                                               "remove: %2")
+                                    .arg(folder, firstOfWhatStays(left));
         keepUntilTheEnd(std::move(lock));
         return;
     }
@@ -175,10 +196,9 @@ bool takeFolder(InstanceFolder& chosen, const QString& folder, QString* why = nu
     // Every open empties the folder first: one that cannot be emptied would refuse every design of this run.
     QStringList left;
     if (!UFolderRemoval::emptyFolder(folder, QString(), &left)) {
-        const QString more = left.size() > 1 ? QStringLiteral(" (and %1 more)").arg(left.size() - 1) : QString();
         qWarning().noquote()
-            << QStringLiteral("The folder %1 cannot be emptied, so this instance unpacks elsewhere: %2%3")
-                   .arg(folder, left.value(0), more);
+            << QStringLiteral("The folder %1 cannot be emptied, so this instance unpacks elsewhere: %2")
+                   .arg(folder, firstOfWhatStays(left));
         return false;
     }
     chosen.folder = folder;

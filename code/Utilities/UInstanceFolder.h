@@ -16,9 +16,8 @@ class QLockFile;
 // its checks and every lock lie there too. A received design's check folder lies beside the extraction folder
 // ("Archive-check-" and six characters), with its lock beside it.
 //
-// What an instance leaves when it is killed, crashes or ends through exit() (as Qt ends it when the display goes
-// away) (a check folder, a private folder) goes at a later start or check, once its lock shows its process has
-// ended. Every removal is UFolderRemoval's: no link followed, no
+// What an instance leaves (a check folder, a private folder) when it is killed, crashes or ends through exit(), as
+// Qt ends it when the display goes away, goes at a later start or check, once its lock shows its process has ended. Every removal is UFolderRemoval's: no link followed, no
 // permission changed, nothing mounted entered.
 class UInstanceFolder
 {

@@ -239,6 +239,55 @@ private slots:
         QVERIFY(endInstance(sixteenth));
     }
 
+    // With none of the sixteen folders below the data folder to take, the instance unpacks into a private folder, and
+    // one line says why none was taken: all of them held by running instances, or none of them free when one was
+    // passed over for another reason (its own line says which).
+    void whyNoFolderBelowTheDataFolderWasTaken_data()
+    {
+        QTest::addColumn<bool>("pipe"); // the sixteenth's lock is a pipe, not held by an instance
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("all sixteen held by running instances") << false << "all 16 are held by running instances";
+        QTest::newRow("fifteen held and a lock that cannot be judged") << true << "none of the 16 was free";
+    }
+    void whyNoFolderBelowTheDataFolderWasTaken()
+    {
+        QFETCH(bool, pipe);
+        QFETCH(QString, reason);
+        const QString app = runOwn("nonefree");
+        const QString data = dataFolderOf(app);
+        QDir(data).removeRecursively();
+        QVERIFY(QDir().mkpath(data));
+        const auto removeData = qScopeGuard([&data] { QDir(data).removeRecursively(); });
+        std::vector<std::unique_ptr<QLockFile>> held;
+        for (int number = 1; number <= UInstanceFolder::kMaxInstanceFolders; ++number) {
+            const QString lock = data + "/Archive" + (number > 1 ? "-" + QString::number(number) : QString()) + ".lock";
+            if (pipe && number == UInstanceFolder::kMaxInstanceFolders) {
+                QVERIFY(::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0);
+                continue;
+            }
+            held.push_back(std::make_unique<QLockFile>(lock));
+            QVERIFY(held.back()->tryLock(0));
+        }
+
+        QProcess other;
+        startInstanceOf(other, app, {"open", writeDesign("NoneFree.cpz", design("NoneFree"))});
+        const QByteArray line = firstLineOf(other);
+        const QString folder = printedFolder(line, "OPENED");
+        const bool ended = endInstance(other);
+        const QByteArray log = other.readAllStandardError();
+        QVERIFY2(!folder.isEmpty() && ended, (line + log).constData());
+        QCOMPARE(QFileInfo(QFileInfo(folder).path()).path(), QDir::tempPath());
+        QByteArrayList said;
+        for (const QByteArray& logged : log.split('\n')) {
+            if (logged.contains("No extraction folder below"))
+                said << logged;
+        }
+        QVERIFY2(said.size() == 1, log.constData());
+        const QByteArray why = "No extraction folder below " + QFile::encodeName(data) + " could be taken ("
+                               + reason.toUtf8() + "); unpacking into " + QFile::encodeName(folder);
+        QVERIFY2(said.first().contains(why), said.first().constData());
+    }
+
     // A private folder (taken here because the data folder cannot be made) is its user's alone, and a check of its
     // instance lies inside it. At the end it goes by the program's own removal, which follows no link and changes
     // no permission: a link to the user's read-only file, left in a read-only folder in it, stays with a line in

@@ -134,6 +134,54 @@ QString unfitForALock(const QString& path)
     return QString();
 }
 
+// What UInstanceFolder::lockFolder does; held, when given, is set when a running process holds the lock, and only
+// then.
+std::unique_ptr<QLockFile> takeLock(const QString& folder, QString* why, bool* held)
+{
+    const QString path = folder + kLockSuffix;
+    // QLockFile reads a lock it finds to judge whether its process has ended, and takes a second lock beside it
+    // (".rmlock") to remove one that has: either of them a pipe would block that read for ever, and another user's
+    // lock is not this program's to judge. So both entries are looked at first and read only as this user's files.
+    for (const QString& entry : {path, path + QStringLiteral(".rmlock")}) {
+        const QString unfit = unfitForALock(entry);
+        if (!unfit.isEmpty()) {
+            reportHeld(path, (entry == path ? QStringLiteral("it") : QStringLiteral("beside it, ") + entry)
+                                 + QLatin1Char(' ') + unfit);
+            return nullptr;
+        }
+    }
+    auto lock = std::make_unique<QLockFile>(path);
+    // A folder is held as long as its process runs (a check as long as the user takes to answer): its lock
+    // never goes stale with age, only when the process that holds it has ended.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() != QLockFile::LockFailedError) {
+        const QString reason = lock->error() == QLockFile::PermissionError
+                                   ? QStringLiteral("the folder cannot be written")
+                                   : QStringLiteral("the lock cannot be made there");
+        if (why)
+            *why = reason;
+        else
+            qWarning().noquote() << QStringLiteral("Could not take the lock %1: %2").arg(path, reason);
+        return nullptr;
+    }
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock->getLockInfo(&pid, &host, &application)) {
+        reportHeld(path, QStringLiteral("what it holds does not read as a lock"));
+    } else if (!host.isEmpty() && host != QSysInfo::machineHostName()) {
+        reportHeld(path, QStringLiteral("it was taken on another host, %1").arg(host));
+    } else {
+        qDebug().noquote()
+            << QStringLiteral("The lock %1 is held by process %2 (%3)").arg(path).arg(pid).arg(application);
+        if (held)
+            *held = true;
+    }
+    return nullptr;
+}
+
 // The first of the lines emptyFolder gave about what stays, and how many more there are: the reason in the one line
 // a folder that cannot be emptied gets.
 QString firstOfWhatStays(const QStringList& left)
@@ -187,10 +235,11 @@ void releasePrivateFolder()
 }
 
 // Takes folder as this instance's extraction folder when its lock is free and the folder can be emptied. why gets
-// the reason when the lock cannot be made at all (the folder above cannot be written).
-bool takeFolder(InstanceFolder& chosen, const QString& folder, QString* why = nullptr)
+// the reason when the lock cannot be made at all (the folder above cannot be written); held is set when a running
+// process holds the lock.
+bool takeFolder(InstanceFolder& chosen, const QString& folder, QString* why = nullptr, bool* held = nullptr)
 {
-    std::unique_ptr<QLockFile> lock = UInstanceFolder::lockFolder(folder, why);
+    std::unique_ptr<QLockFile> lock = takeLock(folder, why, held);
     if (!lock)
         return false;
     // Every open empties the folder first: one that cannot be emptied would refuse every design of this run.
@@ -331,12 +380,22 @@ QString UInstanceFolder::extractionFolder()
     QString why;
     if (!QDir().mkpath(data))
         why = QStringLiteral("it cannot be made");
+    int held = 0;
     for (int number = 1; number <= kMaxInstanceFolders && chosen.folder.isEmpty() && why.isEmpty(); ++number) {
         const QString suffix = number > 1 ? QLatin1Char('-') + QString::number(number) : QString();
-        takeFolder(chosen, QDir::cleanPath(data + QLatin1Char('/') + kArchiveName + suffix), &why);
+        bool running = false;
+        takeFolder(chosen, QDir::cleanPath(data + QLatin1Char('/') + kArchiveName + suffix), &why, &running);
+        held += running ? 1 : 0;
     }
     if (!chosen.folder.isEmpty())
         return chosen.folder;
+    // Every folder was tried. One passed over for a lock that cannot be judged, or because it cannot be emptied, is
+    // not held by an instance: its own line said why.
+    if (why.isEmpty()) {
+        why = held == kMaxInstanceFolders
+                  ? QStringLiteral("all %1 are held by running instances").arg(kMaxInstanceFolders)
+                  : QStringLiteral("none of the %1 was free").arg(kMaxInstanceFolders);
+    }
 
     // In the shared temporary folder, the extraction folder, its checks and every lock lie inside a folder only this
     // user may enter. Its lock tells a later start whether it is a leftover.
@@ -412,42 +471,5 @@ void UInstanceFolder::removeLeftovers()
 
 std::unique_ptr<QLockFile> UInstanceFolder::lockFolder(const QString& folder, QString* why)
 {
-    const QString path = folder + kLockSuffix;
-    // QLockFile reads a lock it finds to judge whether its process has ended, and takes a second lock beside it
-    // (".rmlock") to remove one that has: either of them a pipe would block that read for ever, and another user's
-    // lock is not this program's to judge. So both entries are looked at first and read only as this user's files.
-    for (const QString& entry : {path, path + QStringLiteral(".rmlock")}) {
-        const QString unfit = unfitForALock(entry);
-        if (!unfit.isEmpty()) {
-            reportHeld(path, (entry == path ? QStringLiteral("it") : QStringLiteral("beside it, ") + entry)
-                                 + QLatin1Char(' ') + unfit);
-            return nullptr;
-        }
-    }
-    auto lock = std::make_unique<QLockFile>(path);
-    // A folder is held as long as its process runs (a check as long as the user takes to answer): its lock
-    // never goes stale with age, only when the process that holds it has ended.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    if (lock->error() != QLockFile::LockFailedError) {
-        const QString reason = lock->error() == QLockFile::PermissionError
-                                   ? QStringLiteral("the folder cannot be written")
-                                   : QStringLiteral("the lock cannot be made there");
-        if (why)
-            *why = reason;
-        else
-            qWarning().noquote() << QStringLiteral("Could not take the lock %1: %2").arg(path, reason);
-        return nullptr;
-    }
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock->getLockInfo(&pid, &host, &application))
-        reportHeld(path, QStringLiteral("what it holds does not read as a lock"));
-    else if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        reportHeld(path, QStringLiteral("it was taken on another host, %1").arg(host));
-    else
-        qDebug().noquote() << QStringLiteral("The lock %1 is held by process %2 (%3)").arg(path).arg(pid).arg(application);
-    return nullptr;
+    return takeLock(folder, why, nullptr);
 }

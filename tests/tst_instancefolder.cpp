@@ -726,9 +726,10 @@ private slots:
             QSKIP(qPrintable(report.valuesOf("skip: ").first()));
         QCOMPARE(report.valuesOf("behind the mount: "), QStringList{"the user's notes"});
         const QString mountLine = "Could not remove " + mountPoint + ": something is mounted there";
-        const QString stays = where == "check" ? mountLine
-                                               : "The private folder " + ended
-                                                     + " stays, with its lock, for a later start to remove: " + mountLine;
+        const QString stays =
+            where == "check"
+                ? mountLine
+                : "The private folder " + ended + " stays, with its lock, for a later start to remove: " + mountLine;
         QVERIFY2(report.valuesOf("naming it: ") == QStringList{stays}, qPrintable(report.lines.join('\n')));
         if (where != "check")
             QCOMPARE(report.valuesOf("its lock: "), QStringList{"stays"});

@@ -17,8 +17,8 @@ class QLockFile;
 // ("Archive-check-" and six characters), with its lock beside it.
 //
 // What an instance leaves (a check folder, a private folder) when it is killed, crashes or ends through exit(), as
-// Qt ends it when the display goes away, goes at a later start or check, once its lock shows its process has ended. Every removal is UFolderRemoval's: no link followed, no
-// permission changed, nothing mounted entered.
+// Qt ends it when the display goes away, goes at a later start or check, once its lock shows its process has ended.
+// Every removal is UFolderRemoval's: no link followed, no permission changed, nothing mounted entered.
 class UInstanceFolder
 {
 public:

@@ -9,7 +9,6 @@
 #include <QProcess>
 
 #include <csignal>
-#include <unistd.h>
 
 using SignalsRig::PrivateHome;
 
@@ -35,19 +34,7 @@ bool startTaking(QProcess& program, const PrivateHome& home, const QProcessEnvir
     return true;
 }
 
-// Waits until the program has written text on its output, or has ended, or a minute has gone; what it wrote.
-QByteArray waitForOutput(QProcess& program, const QByteArray& text)
-{
-    QByteArray output;
-    QDeadlineTimer deadline(60000);
-    while (!output.contains(text) && program.state() == QProcess::Running && !deadline.hasExpired()) {
-        program.waitForReadyRead(100);
-        output += program.readAllStandardOutput();
-    }
-    return output;
-}
-
-// Ends a program that a failed check left running.
+// Waits up to a minute for the program to end; kills it, and is false, when it does not.
 bool ended(QProcess& program)
 {
     if (program.waitForFinished(60000))
@@ -128,7 +115,9 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QVERIFY(startTaking(program, home, environment));
         QVERIFY(::kill(pid_t(program.processId()), first) == 0);
-        QCOMPARE(waitForOutput(program, "ending\n"), QByteArray("ending\n"));
+        QString output;
+        SignalsRig::readUntil(program, output, QRegularExpression("ending\n"));
+        QCOMPARE(output, QString("ending\n"));
 
         // Sent before the input ends: a signal that ends the process does so before the process runs on.
         QVERIFY(::kill(pid_t(program.processId()), second) == 0);
@@ -151,7 +140,9 @@ private slots:
         QVERIFY(::kill(pid_t(program.processId()), SIGHUP) == 0);
         // Its echo comes back once the event loop has read it, after any handler has run for the SIGHUP.
         QCOMPARE(program.write("after SIGHUP\n"), qint64(13));
-        QCOMPARE(waitForOutput(program, "after SIGHUP\n"), QByteArray("after SIGHUP\n"));
+        QString output;
+        SignalsRig::readUntil(program, output, QRegularExpression("after SIGHUP\n"));
+        QCOMPARE(output, QString("after SIGHUP\n"));
         QCOMPARE(program.state(), QProcess::Running);
 
         QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);

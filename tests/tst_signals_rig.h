@@ -7,8 +7,9 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QProcessEnvironment>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -28,6 +29,19 @@ inline QString endingLines(const QString& log)
     for (auto match = ending.globalMatch(log); match.hasNext();)
         lines << match.next().captured();
     return lines.join(" / ");
+}
+
+// Reads what process writes (on its current read channel) into output until output holds pattern, the process
+// ends or a minute has gone; the match.
+inline QRegularExpressionMatch readUntil(QProcess& process, QString& output, const QRegularExpression& pattern)
+{
+    QDeadlineTimer deadline(60000);
+    output += QString::fromLocal8Bit(process.readAll());
+    while (!pattern.match(output).hasMatch() && process.state() == QProcess::Running && !deadline.hasExpired()) {
+        process.waitForReadyRead(100);
+        output += QString::fromLocal8Bit(process.readAll());
+    }
+    return pattern.match(output);
 }
 
 class PrivateHome

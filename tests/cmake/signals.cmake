@@ -6,3 +6,10 @@ add_executable(program_exit_at_input_end ${PROJECT_SOURCE_DIR}/code/Desktop/Admi
 target_link_libraries(program_exit_at_input_end PRIVATE vlrcore Qt6::Test)
 add_dependencies(tst_signals program_exit_at_input_end)
 target_compile_definitions(tst_signals PRIVATE PROGRAM="$<TARGET_FILE:program_exit_at_input_end>")
+
+# The scripts around the program: the virtual screen it runs on without a display (with the program above), and
+# the set-up's wait for the package manager.
+vlr_add_test(tst_scripts tst_scripts.cpp tst_signals_rig.h)
+add_dependencies(tst_scripts program_exit_at_input_end)
+target_compile_definitions(tst_scripts PRIVATE PROGRAM="$<TARGET_FILE:program_exit_at_input_end>"
+                                               SCRIPTS="${PROJECT_SOURCE_DIR}/scripts")

@@ -28,5 +28,24 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another installation (a second set-up, or on a fresh machine the system's own update job in its first minutes)
+# may hold the package manager's locks: they are waited for, up to ten minutes each. apt-get waits for dpkg's lock
+# itself and says so ("Waiting for cache lock: ..."), but not for the package lists' lock that its update takes
+# (apt 2.6): the update is tried again while its error names that lock.
+WAIT=600
+eval "$(apt-config shell LISTS Dir::State::Lists/d)"
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+for ((waited = 0; ; waited += 2)); do
+    if $SUDO apt-get update -q 2>"$errors"; then break; fi
+    if [ "$waited" -ge "$WAIT" ] || ! grep -qF "${LISTS}lock" "$errors"; then
+        cat "$errors" >&2
+        exit 1
+    fi
+    if [ "$waited" -eq 0 ]; then
+        echo "install-deps.sh: waiting for the package lists' lock ${LISTS}lock, which another installation holds"
+    fi
+    sleep 2
+done
+cat "$errors" >&2
+$SUDO apt-get -o DPkg::Lock::Timeout="$WAIT" install -y -q --no-install-recommends "${missing[@]}"

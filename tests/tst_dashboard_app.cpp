@@ -323,10 +323,11 @@ private slots:
             QTest::addRow("%s, its button", level) << level << false << "nothing" << false << "nothing";
             QTest::addRow("%s, Escape", level) << level << true << "nothing" << false << "nothing";
         }
-        for (const char* control : {"the File menu, closed with Escape", "the File menu, closed with a second click",
-                                    "Tools > Go Online...", "the tool bar's plug button"}) {
-            for (const char* level : {"first page", "details page"})
-                QTest::addRow("%s, Escape after %s", level, control) << level << true << "nothing" << false << control;
+        for (const QString& control : DesignWindow::useWindowControlRows()) {
+            for (const char* level : {"first page", "details page"}) {
+                QTest::addRow("%s, Escape after %s", level, qPrintable(control))
+                    << level << true << "nothing" << false << control;
+            }
         }
         for (const char* before : {"nothing", "About", "KVEX Proxy", "a message dialog", "the scene list",
                                    "a drop list's pop-up", "a button's menu"}) {

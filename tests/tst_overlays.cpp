@@ -1050,8 +1050,8 @@ private slots:
         QTest::newRow("Escape") << "escape" << "nothing";
         QTest::newRow("a click outside it") << "outside" << "nothing";
         QTest::newRow("a second click on its button") << "button" << "nothing";
-        for (const char* control : {"the File menu, closed with Escape", "the File menu, closed with a second click"})
-            QTest::addRow("Escape after %s", control) << "escape" << control;
+        for (const QString& control : DesignWindow::useWindowControlRows())
+            QTest::addRow("Escape after %s", qPrintable(control)) << "escape" << control;
     }
     void setupMenuCloses()
     {
@@ -1096,6 +1096,43 @@ private slots:
         QCOMPARE(w.model()->getInterfaceProperty("pageIndex").toInt(), page);
     }
 
+    // While another program has the keyboard, nothing of this program's takes it back: not a menu of the window
+    // that closes (the user went to the other program while it was open), not a scene the panel changes to.
+    void keyboardStaysWithAnotherProgram_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a menu of the window closes") << "menu";
+        QTest::newRow("the panel shows another scene") << "scene";
+    }
+    void keyboardStaysWithAnotherProgram()
+    {
+        QFETCH(QString, change);
+        Window w(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
+        QVERIFY(w.ready);
+        w.frame()->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
+        QMenu* file = w.window.menuBar()->actions().value(0)->menu();
+        QVERIFY(file);
+        if (change == QLatin1String("menu")) {
+            QMenuBar* bar = w.window.menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file->menuAction()).center());
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), file, Patience);
+        }
+        // Another program takes the keyboard; on this platform a window of the test's own stands in for it.
+        QWindow other;
+        other.resize(120, 80);
+        other.show();
+        other.requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &other, Patience);
+
+        if (change == QLatin1String("menu"))
+            file->hide();
+        else
+            w.model()->selectScene(1);
+        QTest::qWait(200);
+        QCOMPARE(QGuiApplication::focusWindow(), &other);
+    }
+
     // Every overlay closes as its Close or a click beside it does when the user presses Escape: the menus
     // hide, a drop list's pop-up reports a cancel (-1), the About box and the proxy dialog go (the latter over
     // the design with an amplifier, where it offers an address that must not be stored). A control's
@@ -1111,8 +1148,8 @@ private slots:
             QTest::addRow("%s, Escape", overlay) << overlay << "escape" << "nothing";
         QTest::newRow("the KVEX Proxy dialog, Escape in the address field")
             << "the KVEX Proxy dialog" << "escapeInField" << "nothing";
-        for (const char* control : {"the File menu, closed with Escape", "the File menu, closed with a second click"}) {
-            QTest::addRow("the KVEX Proxy dialog, Escape after %s", control)
+        for (const QString& control : DesignWindow::useWindowControlRows()) {
+            QTest::addRow("the KVEX Proxy dialog, Escape after %s", qPrintable(control))
                 << "the KVEX Proxy dialog" << "escape" << control;
         }
         for (const char* overlay : {"a setup button's menu", "a drop list's pop-up"}) {

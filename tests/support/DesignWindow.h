@@ -37,14 +37,32 @@ inline QString keyboard(MainWindow& window)
     return QString::fromLatin1(taker ? taker->metaObject()->className() : "nothing");
 }
 
-/// Uses the window's own menus or tool bar as the user does, with clicks and keys: "the File menu, closed with
-/// Escape", "the File menu, closed with a second click", "Tools > Go Online..." or "the tool bar's plug
-/// button"; "nothing" uses none. What went wrong, or nothing, once no menu is open.
+/// The window's own menus, tool bar and menu bar, used as the user uses them: every key goes to the window that has
+/// the keyboard, as the platform sends it, and the pointer slides from one menu to the next through the open menu,
+/// which holds the pointer. control is one of useWindowControlRows(); "nothing" uses none. What went wrong, or
+/// nothing once no menu is open and the menu bar is left.
+inline QStringList useWindowControlRows()
+{
+    return {QStringLiteral("the File menu, left with Escape twice"),
+            QStringLiteral("the File menu, closed with a second click"),
+            QStringLiteral("the Help menu, closed with a second click"),
+            QStringLiteral("Tools > Go Online..."),
+            QStringLiteral("the File menu, slid to the Tools menu with the pointer"),
+            QStringLiteral("the File menu, Alt+F, then Right to the Tools menu"),
+            QStringLiteral("the tool bar's plug button"),
+            QStringLiteral("a click on the bare tool bar"),
+            QStringLiteral("a click on the tool bar's handle"),
+            QStringLiteral("a click on the bare menu bar")};
+}
+
 inline QString useWindowControl(MainWindow& window, const QString& control)
 {
     if (control == QLatin1String("nothing"))
         return QString();
     QMenuBar* bar = window.menuBar();
+    auto* toolBar = window.findChild<QToolBar*>();
+    if (!toolBar)
+        return QStringLiteral("no tool bar");
     const auto title = [bar](const QString& text) -> QAction* {
         for (QAction* action : bar->actions()) {
             if (QString(action->text()).remove(QLatin1Char('&')) == text)
@@ -52,51 +70,129 @@ inline QString useWindowControl(MainWindow& window, const QString& control)
         }
         return nullptr;
     };
-    const auto clickTitle = [bar](QAction* action) {
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(action).center());
+    // On X11 a press on the window gives it the keyboard; the offscreen platform does not, so the window takes it
+    // here as it would there.
+    const auto pressOnWindow = [&window] {
+        window.activateWindow();
+        return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 20000);
     };
-    // A menu is open once it has the keyboard, as the user sees it open before pressing a key or clicking again.
+    const auto click = [](QWidget* widget, QPoint at) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    // A key comes once the program has done what it had queued, as a user's key comes.
+    const auto key = [](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (QWindow* target = QGuiApplication::focusWindow())
+            QTest::keyClick(target, Qt::Key(code), modifiers);
+    };
     const auto opened = [](QAction* action) {
         QMenu* menu = action ? action->menu() : nullptr;
-        const auto shown = [menu] {
-            return QApplication::activePopupWidget() == menu && QGuiApplication::focusWindow() == menu->windowHandle();
-        };
-        return menu && QTest::qWaitFor(shown, 20000);
+        return menu && QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 20000);
     };
-    if (control.startsWith(QLatin1String("the File menu"))) {
-        QAction* file = title(QStringLiteral("File"));
-        if (file)
-            clickTitle(file);
+    // When a menu's hold on the keyboard ends, X11 gives the keyboard back to the window below it; the offscreen
+    // platform leaves it with the hidden menu or with nothing, so the window takes it here as it would there.
+    const auto closed = [&window] {
+        if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 20000))
+            return false;
+        QWindow* focus = QGuiApplication::focusWindow();
+        if (!focus || !focus->isVisible())
+            window.activateWindow();
+        return QTest::qWaitFor([] { QWindow* focus = QGuiApplication::focusWindow(); return focus && focus->isVisible(); },
+                               20000);
+    };
+    // A menu closed with Escape leaves its title highlighted in the menu bar, which keeps the keyboard; Escape there
+    // leaves the menu bar.
+    const auto leaveWithEscapes = [&](QAction* menuTitle) -> QString {
+        key(Qt::Key_Escape);
+        if (!closed())
+            return QStringLiteral("Escape did not close the menu");
+        if (!QTest::qWaitFor([&] { return bar->activeAction() == menuTitle && bar->hasFocus(); }, 20000))
+            return QStringLiteral("the menu bar did not keep the menu's title with the keyboard");
+        key(Qt::Key_Escape);
+        if (!QTest::qWaitFor([&] { return !bar->activeAction(); }, 20000))
+            return QStringLiteral("the second Escape did not leave the menu bar");
+        return QString();
+    };
+
+    QAction* file = title(QStringLiteral("File"));
+    QAction* tools = title(QStringLiteral("Tools"));
+    QAction* help = title(QStringLiteral("Help"));
+    if (!file || !tools || !help)
+        return QStringLiteral("the menu bar lacks File, Tools or Help");
+    const auto clickTitle = [&](QAction* action) { click(bar, bar->actionGeometry(action).center()); };
+    if (control == QLatin1String("the File menu, left with Escape twice")) {
+        clickTitle(file);
         if (!opened(file))
             return QStringLiteral("the File menu did not open");
-        if (control.endsWith(QLatin1String("Escape")))
-            QTest::keyClick(file->menu(), Qt::Key_Escape);
-        else
-            clickTitle(file);
+        const QString left = leaveWithEscapes(file);
+        if (!left.isEmpty())
+            return left;
+    } else if (control.endsWith(QLatin1String("closed with a second click"))) {
+        QAction* menuTitle = control.startsWith(QLatin1String("the Help")) ? help : file;
+        clickTitle(menuTitle);
+        if (!opened(menuTitle))
+            return QStringLiteral("the menu did not open");
+        clickTitle(menuTitle);
     } else if (control == QLatin1String("Tools > Go Online...")) {
-        QAction* tools = title(QStringLiteral("Tools"));
-        if (tools)
-            clickTitle(tools);
+        clickTitle(tools);
         if (!opened(tools))
             return QStringLiteral("the Tools menu did not open");
         QMenu* menu = tools->menu();
-        const QPoint entry = menu->actionGeometry(window.getGoOnlineAction()).center();
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, entry);
+        click(menu, menu->actionGeometry(window.getGoOnlineAction()).center());
+    } else if (control.contains(QLatin1String("to the Tools menu"))) {
+        if (control.contains(QLatin1String("Alt+F"))) {
+            key(Qt::Key_F, Qt::AltModifier);
+            if (!opened(file))
+                return QStringLiteral("Alt+F did not open the File menu");
+            key(Qt::Key_Right);
+        } else {
+            clickTitle(file);
+            if (!opened(file))
+                return QStringLiteral("the File menu did not open");
+            // The open menu holds the pointer: the slide over the menu bar reaches the bar through it.
+            QWindow* menuWindow = file->menu()->windowHandle();
+            const QPoint over = bar->mapToGlobal(bar->actionGeometry(tools).center());
+            QTest::mouseMove(menuWindow, menuWindow->mapFromGlobal(over));
+        }
+        if (!opened(tools))
+            return QStringLiteral("the Tools menu did not open");
+        // The menu that opened takes the keys: Down moves its highlight (to its first entry, or from the first entry
+        // that opening it with the keys highlights).
+        QAction* highlighted = tools->menu()->activeAction();
+        key(Qt::Key_Down);
+        const auto moved = [&] { QAction* now = tools->menu()->activeAction(); return now && now != highlighted; };
+        if (!QTest::qWaitFor(moved, 2000))
+            return QStringLiteral("the Tools menu took no key");
+        const QString left = leaveWithEscapes(tools);
+        if (!left.isEmpty())
+            return left;
     } else if (control == QLatin1String("the tool bar's plug button")) {
-        auto* toolBar = window.findChild<QToolBar*>();
-        QWidget* button = toolBar ? toolBar->widgetForAction(window.getGoOnlineAction()) : nullptr;
+        QWidget* button = toolBar->widgetForAction(window.getGoOnlineAction());
         if (!button)
             return QStringLiteral("no plug button");
-        // On X11 the press on the tool bar gives the window the keyboard; the offscreen platform does not, so the
-        // window takes it here as it would there.
-        window.activateWindow();
-        if (!QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 20000))
+        if (!pressOnWindow())
             return QStringLiteral("the window did not take the keyboard");
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        click(button, button->rect().center());
+    } else if (control == QLatin1String("a click on the bare tool bar")) {
+        // Right of the last button, where nothing takes the click.
+        const QRect last = toolBar->actionGeometry(toolBar->actions().constLast());
+        if (!pressOnWindow())
+            return QStringLiteral("the window did not take the keyboard");
+        click(toolBar, QPoint((last.right() + toolBar->width()) / 2, toolBar->height() / 2));
+    } else if (control == QLatin1String("a click on the tool bar's handle")) {
+        if (!pressOnWindow())
+            return QStringLiteral("the window did not take the keyboard");
+        click(toolBar, QPoint(3, toolBar->height() / 2));
+    } else if (control == QLatin1String("a click on the bare menu bar")) {
+        const QRect last = bar->actionGeometry(help);
+        if (!pressOnWindow())
+            return QStringLiteral("the window did not take the keyboard");
+        click(bar, QPoint((last.right() + bar->width()) / 2, bar->height() / 2));
     } else {
         return QStringLiteral("unknown control ") + control;
     }
-    if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 20000))
+    if (!closed())
         return control + QStringLiteral(" left a menu open");
     return QString();
 }

@@ -48,6 +48,8 @@ MainWindow::MainWindow(QWidget* parent)
     createAppearance();
     createModel();
     shrinkWrapWindow();
+    // The keyboard's rule is looked at whenever what holds the keyboard changes, once that change is done.
+    connect(qGuiApp, &QGuiApplication::focusObjectChanged, this, &MainWindow::resetQMLFocus, Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow()
@@ -115,11 +117,18 @@ void MainWindow::updateViews()
 
 void MainWindow::resetQMLFocus()
 {
-    // The panel is the only part of the window that takes keys. What took the keyboard from it (a menu of the
-    // window, the menu bar, a dialog, a press on the tool bar) leaves it with the window itself, where Escape
-    // reaches nothing: it goes back to the scene, whose focused item still has the focus inside it. A dialog
-    // still open (a menu's command runs it before the menu's call comes) keeps it until it closes.
-    if (m_frame && !QGuiApplication::modalWindow())
+    // The panel is the only part of the window that takes keys: whatever leaves the keyboard with the window itself
+    // (a menu that closed, a dialog that went, a press on the bare tool bar or menu bar) hands it back to the
+    // panel's scene, whose focused item still has the focus inside it. A menu, a pop-up or a dialog that is open
+    // keeps it, and so does the menu bar while the user moves along its titles with the keys. Another program's
+    // window never loses the keyboard to this: the rule acts only while this window holds it.
+    if (!m_frame || QGuiApplication::focusWindow() != windowHandle() || QApplication::activePopupWidget()
+        || QGuiApplication::modalWindow())
+        return;
+    // The window itself holds it: no widget of it has the focus, or the menu bar still has it after the user left
+    // its titles.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == this || (focus == menuBar() && !menuBar()->activeAction()))
         m_frame->requestActivate();
 }
 
@@ -196,11 +205,6 @@ void MainWindow::createMenus()
     m_helpMenu->addAction(m_helpAction);
     m_helpMenu->addSeparator();
     m_helpMenu->addAction(m_aboutAction);
-
-    // Closed with Escape, a second click or a choice, a menu gives the keyboard back to the menu bar or the
-    // window; the panel takes it once the menu has gone, not while it is going, or the menu bar takes it back.
-    for (QMenu* menu : {m_fileMenu, m_toolsMenu, m_helpMenu})
-        connect(menu, &QMenu::aboutToHide, this, &MainWindow::resetQMLFocus, Qt::QueuedConnection);
 }
 
 void MainWindow::createToolbars()
@@ -279,13 +283,11 @@ void MainWindow::openVC()
             m_settings->setValue("Path/Panels", path.left(path.lastIndexOf('/') + 1));
         }
     }
-    resetQMLFocus();
 }
 
 void MainWindow::exit()
 {
     cancelModalObjects();
-    resetQMLFocus();
     resetConnection();
     QCoreApplication::exit(0);
 }
@@ -301,7 +303,6 @@ void MainWindow::toggleConnection()
             m_model->loadControlState();
     }
     m_goOnlineAction->setChecked(online);
-    resetQMLFocus();
 }
 
 void MainWindow::connectionToggled(bool checked)
@@ -318,7 +319,6 @@ void MainWindow::sendVC()
     cancelModalObjects();
     resetConnection();
     m_model->downLoadPanel();
-    resetQMLFocus();
 }
 
 void MainWindow::aboutVC()
@@ -327,7 +327,6 @@ void MainWindow::aboutVC()
         return;
     cancelModalObjects();
     UDialogs::about(this, tr("About"), MModel::getVersionString());
-    resetQMLFocus();
 }
 
 QString MainWindow::helpFilePath()
@@ -355,7 +354,6 @@ void MainWindow::helpTopics()
                                  "Open this file with a PDF viewer:\n%1")
                                   .arg(file));
     }
-    resetQMLFocus();
 }
 
 // --- events ---------------------------------------------------------------------------------------------------
@@ -364,6 +362,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     resetConnection();
     event->accept();
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    // A key that nothing of the window took: the menu bar left with Escape keeps the keyboard without a change of
+    // focus, and the window holds it now.
+    QMainWindow::keyReleaseEvent(event);
+    resetQMLFocus();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

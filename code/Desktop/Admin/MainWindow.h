@@ -52,7 +52,8 @@ public:
     static void setHelpFilePath(const QString& path);
 
 public slots:
-    // Gives the keyboard back to the panel's scene, where the item that had it keeps it.
+    // Gives the keyboard to the panel's scene, where the item that had it keeps it, when the window itself holds it
+    // and nothing of the program's (a menu, a pop-up, a dialog, the menu bar's keyboard navigation) is open.
     void resetQMLFocus();
     void openVC();
     void sendVC();
@@ -63,6 +64,7 @@ public slots:
     void helpTopics();
 
 protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -43,7 +43,8 @@ for ((waited = 0; ; waited += 2)); do
         exit 1
     fi
     if [ "$waited" -eq 0 ]; then
-        echo "install-deps.sh: waiting for the package lists' lock ${LISTS}lock, which another installation holds"
+        echo "install-deps.sh: waiting for the package lists' lock ${LISTS}lock, which another installation" \
+             "holds (up to 10 minutes)"
     fi
     sleep 2
 done

@@ -9,21 +9,21 @@ trap '[ -z "$screen" ] || { kill "$screen" 2>/dev/null; wait "$screen" || :; }; 
 
 # One cookie for any display number (family "wild", no number), so that Xvfb may take the first free number
 # itself: two scripts started together then never share one. The server takes every cookie of its file.
-touch "$folder/cookie"
+touch "$folder/cookie" # (xauth warns of a file it makes)
 echo "ffff 0000  0000  0012 $(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n') 0010 $(mcookie)" |
     xauth -q -f "$folder/cookie" nmerge -
 # Xvfb writes the number it took to the pipe once it accepts clients. In a session of its own, no signal sent to
 # the terminal's process group or to this script reaches it (xvfb-run's screen ends at the terminal's Ctrl-C, and
 # the program with it, at once).
 mkfifo "$folder/display"
-exec 3<>"$folder/display"
-setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$folder/cookie" >/dev/null 2>&1 &
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$folder/cookie" 3>"$folder/display" \
+    >"$folder/screen.log" 2>&1 &
 screen=$!
-if ! read -r -t 30 number <&3; then
-    echo "on-virtual-screen.sh: Xvfb did not start" >&2
+if ! read -r -t 30 number <"$folder/display"; then
+    echo "on-virtual-screen.sh: Xvfb did not start:" >&2
+    cat "$folder/screen.log" >&2
     exit 1
 fi
-exec 3<&-
 echo "on-virtual-screen.sh: $1 runs on the virtual screen :$number" >&2
 
 # The program in a process group of its own (job control for this one job; bash would otherwise start it with

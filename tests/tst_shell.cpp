@@ -330,6 +330,23 @@ private slots:
         QVERIFY(m_requests.isEmpty());
     }
 
+    // The log names the source of each of the program's lines from the project's folder, as every build names it.
+    void logLinesNameTheirSourceFromTheProjectFolder()
+    {
+        static QString source;
+        source = QStringLiteral("<no line>");
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context,
+                                                                     const QString& message) {
+            if (message.startsWith(QLatin1String("Help File Name: ")))
+                source = QString::fromUtf8(context.file);
+        });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        UUrlOpener::setOpener([](const QUrl&) { return true; });
+        MainWindow window;
+        window.getHelpAction()->trigger();
+        QCOMPARE(source, QStringLiteral("code/Desktop/Admin/MainWindow.cpp"));
+    }
+
     // Help > Help Topics, chosen with the mouse: a help that does not open is never silent. A desktop with
     // no program for PDF files, and a help file that is not there, each give a box naming the file.
     void helpThatDoesNotOpenIsReported_data()

@@ -8,6 +8,7 @@
 
 #include "DesignWriter.h"
 
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 
@@ -37,6 +38,20 @@ QStringList screensBelow(const QString& folder)
             screens << process;
     }
     return screens;
+}
+
+// The first byte of the answer of the X server at display (":" and its number) to a client that offers it no
+// cookie: 0 refused, 1 accepted; -1 when it does not answer.
+int answerWithoutCookie(const QString& display)
+{
+    QLocalSocket socket;
+    socket.connectToServer("/tmp/.X11-unix/X" + display.mid(1));
+    // Least significant byte first, protocol 11.0, no authorization's name or data.
+    const char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (!socket.waitForConnected(10000) || socket.write(setup, sizeof setup) != qint64(sizeof setup)
+        || !socket.waitForBytesWritten(10000) || !socket.waitForReadyRead(10000))
+        return -1;
+    return socket.read(1).at(0);
 }
 
 // on-virtual-screen.sh running the program in a private home, without a display, as the script's process group
@@ -109,7 +124,7 @@ private slots:
     // Each signal, to the script's process group (as the terminal sends Ctrl-C, and the shell SIGHUP when the
     // terminal closes) or to the script alone, reaches the program once: it ends as Exit does, with the code Exit
     // ends it with, not through Qt's exit when the screen goes under it. Then the script has ended, and its Xvfb and
-    // cookie with it.
+    // cookie with it. Meanwhile the program, which has the cookie, is on the screen; a client without it is not.
     void screenGoesAfterTheProgram_data()
     {
         QTest::addColumn<int>("signal");
@@ -151,6 +166,7 @@ private slots:
             }
             displays << run->display();
             QCOMPARE(screensBelow(run->home.root).size(), 1);
+            QCOMPARE(answerWithoutCookie(displays.last()), 0);
         }
         QCOMPARE(QSet<QString>(displays.begin(), displays.end()).size(), scripts);
 

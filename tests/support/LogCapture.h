@@ -10,15 +10,19 @@
 class LogCapture
 {
 public:
+    // The handler and the one before it change together under the lock, so that a line logged from another thread
+    // meanwhile is passed on to the right handler.
     LogCapture()
     {
-        {
-            const QMutexLocker locker(&s_mutex);
-            s_lines.clear();
-        }
+        const QMutexLocker locker(&s_mutex);
+        s_lines.clear();
         s_previous = qInstallMessageHandler(&LogCapture::handle);
     }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    ~LogCapture()
+    {
+        const QMutexLocker locker(&s_mutex);
+        qInstallMessageHandler(s_previous);
+    }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -31,12 +35,14 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
+        QtMessageHandler previous = nullptr;
         {
             const QMutexLocker locker(&s_mutex);
             s_lines.append(message);
+            previous = s_previous;
         }
-        if (s_previous)
-            s_previous(type, context, message);
+        if (previous)
+            previous(type, context, message);
     }
     static inline QMutex s_mutex;
     static inline QStringList s_lines;

@@ -219,10 +219,14 @@ void removePrivateFolder(const QString& folder, const Identity& identity, std::u
         return;
     }
     lock.reset();
-    if (!QDir().rmdir(folder) && QFileInfo::exists(folder))
-        qWarning().noquote() << QStringLiteral("The private folder %1 stays: something was put in it while it was "
-                                               "removed")
-                                    .arg(folder);
+    if (QDir().rmdir(folder) || !ownFolderAt(folder, now) || !(now == identity))
+        return;
+    // Something was put in it between its lock's going and its own: the lock goes back in, so that a later start
+    // removes it.
+    keepUntilTheEnd(UInstanceFolder::lockFolder(folder + QLatin1Char('/') + kArchiveName));
+    qWarning().noquote() << QStringLiteral("The private folder %1 stays, with its lock, for a later start to remove: "
+                                           "something was put in it while it was removed")
+                                .arg(folder);
 }
 
 // Lets go of this instance's private folder, if it has one: it goes, with everything in it.

@@ -3,6 +3,10 @@
 # its exit status. Ctrl-C in the terminal, and SIGTERM, SIGHUP or SIGINT sent to this script, reach the program
 # once each, which ends as File > Exit does (a second one stops it at once); the screen goes after the program.
 set -euo pipefail
+if [ $# -eq 0 ]; then
+    echo "usage: on-virtual-screen.sh PROGRAM [ARGUMENTS...]" >&2
+    exit 2
+fi
 folder=$(mktemp -d)
 screen=""
 trap '[ -z "$screen" ] || { kill "$screen" 2>/dev/null; wait "$screen" || :; }; rm -rf "$folder"' EXIT

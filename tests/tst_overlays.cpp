@@ -1096,6 +1096,20 @@ private slots:
         QCOMPARE(w.model()->getInterfaceProperty("pageIndex").toInt(), page);
     }
 
+    // A dialog of the program's that closes gives the keys back to the panel, also where nothing tells the program
+    // where the keyboard went.
+    void keysComeBackAfterADialog()
+    {
+        Window w(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
+        QVERIFY(w.ready);
+        w.frame()->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
+        const QString used =
+            DesignWindow::useWindowControl(w.window, QStringLiteral("Tools > Send to Mobile Device..., cancelled with Escape"));
+        QVERIFY2(used.isEmpty(), qPrintable(used));
+        QTRY_COMPARE_WITH_TIMEOUT(w.keyboard(), QStringLiteral("the panel"), Patience);
+    }
+
     // While another program has the keyboard, nothing of this program's takes it back: not a menu of the window
     // that closes (the user went to the other program while it was open), not a scene the panel changes to.
     void keyboardStaysWithAnotherProgram_data()

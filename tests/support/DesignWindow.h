@@ -6,8 +6,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -39,11 +42,12 @@ inline QString keyboard(MainWindow& window)
 
 /// The window's own menus, tool bar and menu bar, used as the user uses them: every key goes to the window that has
 /// the keyboard, as the platform sends it, and the pointer slides from one menu to the next through the open menu,
-/// which holds the pointer. control is one of useWindowControlRows(); "nothing" uses none. What went wrong, or
-/// nothing once no menu is open and the menu bar is left.
+/// which holds the pointer. control is one of useWindowControlRows(), or "Tools > Send to Mobile Device..., cancelled
+/// with Escape" (which cancels what the panel shows, as every command that opens a dialog does); "nothing" uses
+/// none. What went wrong, or nothing once no menu is open.
 inline QStringList useWindowControlRows()
 {
-    return {QStringLiteral("the File menu, left with Escape twice"),
+    return {QStringLiteral("the File menu, closed with Escape"),
             QStringLiteral("the File menu, closed with a second click"),
             QStringLiteral("the Help menu, closed with a second click"),
             QStringLiteral("Tools > Go Online..."),
@@ -101,17 +105,11 @@ inline QString useWindowControl(MainWindow& window, const QString& control)
         return QTest::qWaitFor([] { QWindow* focus = QGuiApplication::focusWindow(); return focus && focus->isVisible(); },
                                20000);
     };
-    // A menu closed with Escape leaves its title highlighted in the menu bar, which keeps the keyboard; Escape there
-    // leaves the menu bar.
-    const auto leaveWithEscapes = [&](QAction* menuTitle) -> QString {
+    // Escape closes the open menu, and the keyboard leaves the menu bar with it.
+    const auto closeWithEscape = [&]() -> QString {
         key(Qt::Key_Escape);
         if (!closed())
             return QStringLiteral("Escape did not close the menu");
-        if (!QTest::qWaitFor([&] { return bar->activeAction() == menuTitle && bar->hasFocus(); }, 20000))
-            return QStringLiteral("the menu bar did not keep the menu's title with the keyboard");
-        key(Qt::Key_Escape);
-        if (!QTest::qWaitFor([&] { return !bar->activeAction(); }, 20000))
-            return QStringLiteral("the second Escape did not leave the menu bar");
         return QString();
     };
 
@@ -121,11 +119,11 @@ inline QString useWindowControl(MainWindow& window, const QString& control)
     if (!file || !tools || !help)
         return QStringLiteral("the menu bar lacks File, Tools or Help");
     const auto clickTitle = [&](QAction* action) { click(bar, bar->actionGeometry(action).center()); };
-    if (control == QLatin1String("the File menu, left with Escape twice")) {
+    if (control == QLatin1String("the File menu, closed with Escape")) {
         clickTitle(file);
         if (!opened(file))
             return QStringLiteral("the File menu did not open");
-        const QString left = leaveWithEscapes(file);
+        const QString left = closeWithEscape();
         if (!left.isEmpty())
             return left;
     } else if (control.endsWith(QLatin1String("closed with a second click"))) {
@@ -140,6 +138,37 @@ inline QString useWindowControl(MainWindow& window, const QString& control)
             return QStringLiteral("the Tools menu did not open");
         QMenu* menu = tools->menu();
         click(menu, menu->actionGeometry(window.getGoOnlineAction()).center());
+    } else if (control.startsWith(QLatin1String("Tools > Send to Mobile Device..."))) {
+        clickTitle(tools);
+        if (!opened(tools))
+            return QStringLiteral("the Tools menu did not open");
+        // The dialog runs an event loop of its own: the user's Escape comes from inside it, once the dialog has the
+        // keyboard; one that never takes it is rejected after a while, and the row fails.
+        bool escaped = false;
+        QElapsedTimer shown;
+        shown.start();
+        QTimer user;
+        user.setInterval(50);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            if (QGuiApplication::focusWindow() == dialog->windowHandle()) {
+                user.stop();
+                escaped = true;
+                key(Qt::Key_Escape);
+            } else if (shown.elapsed() > 20000) {
+                user.stop();
+                if (auto* box = qobject_cast<QDialog*>(dialog))
+                    box->reject();
+            }
+        });
+        user.start();
+        QMenu* menu = tools->menu();
+        click(menu, menu->actionGeometry(window.getSendAction()).center());
+        user.stop();
+        if (!escaped)
+            return QStringLiteral("the send dialog never took the keyboard");
     } else if (control.contains(QLatin1String("to the Tools menu"))) {
         if (control.contains(QLatin1String("Alt+F"))) {
             key(Qt::Key_F, Qt::AltModifier);
@@ -164,7 +193,7 @@ inline QString useWindowControl(MainWindow& window, const QString& control)
         const auto moved = [&] { QAction* now = tools->menu()->activeAction(); return now && now != highlighted; };
         if (!QTest::qWaitFor(moved, 2000))
             return QStringLiteral("the Tools menu took no key");
-        const QString left = leaveWithEscapes(tools);
+        const QString left = closeWithEscape();
         if (!left.isEmpty())
             return left;
     } else if (control == QLatin1String("the tool bar's plug button")) {

@@ -48,7 +48,12 @@ MainWindow::MainWindow(QWidget* parent)
     createAppearance();
     createModel();
     shrinkWrapWindow();
-    // The keyboard's rule is looked at whenever what holds the keyboard changes, once that change is done.
+    // The keyboard's rule is looked at whenever what holds the keyboard changes, and when a dialog has closed (see
+    // event()), once that change is done. Where the keyboard went when it left the program is known only then.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* holder) {
+        m_keyboardElsewhere = !holder && m_keyboardHolder && m_keyboardHolder->isVisible();
+        m_keyboardHolder = holder;
+    });
     connect(qGuiApp, &QGuiApplication::focusObjectChanged, this, &MainWindow::resetQMLFocus, Qt::QueuedConnection);
 }
 
@@ -118,17 +123,14 @@ void MainWindow::updateViews()
 void MainWindow::resetQMLFocus()
 {
     // The panel is the only part of the window that takes keys: whatever leaves the keyboard with the window itself
-    // (a menu that closed, a dialog that went, a press on the bare tool bar or menu bar) hands it back to the
-    // panel's scene, whose focused item still has the focus inside it. A menu, a pop-up or a dialog that is open
-    // keeps it, and so does the menu bar while the user moves along its titles with the keys. Another program's
-    // window never loses the keyboard to this: the rule acts only while this window holds it.
-    if (!m_frame || QGuiApplication::focusWindow() != windowHandle() || QApplication::activePopupWidget()
-        || QGuiApplication::modalWindow())
-        return;
-    // The window itself holds it: no widget of it has the focus, or the menu bar still has it after the user left
-    // its titles.
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus == this || (focus == menuBar() && !menuBar()->activeAction()))
+    // (a menu that closed, also with Escape, where the menu bar would keep it unseen; a press on the bare tool bar or
+    // menu bar) or takes it away with a window of the program's that went (a dialog: no window manager need give it
+    // back) hands it to the panel's scene, whose focused item still has the focus inside it. A menu, a pop-up or a
+    // dialog that is open keeps it. Another program never loses the keyboard to this: while it has it, the program's
+    // window that had it last still shows.
+    QWindow* holder = QGuiApplication::focusWindow();
+    const bool ours = holder ? holder == windowHandle() || !holder->isVisible() : !m_keyboardElsewhere;
+    if (m_frame && ours && !QApplication::activePopupWidget() && !QGuiApplication::modalWindow())
         m_frame->requestActivate();
 }
 
@@ -364,12 +366,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void MainWindow::keyReleaseEvent(QKeyEvent* event)
+bool MainWindow::event(QEvent* event)
 {
-    // A key that nothing of the window took: the menu bar left with Escape keeps the keyboard without a change of
-    // focus, and the window holds it now.
-    QMainWindow::keyReleaseEvent(event);
-    resetQMLFocus();
+    // A dialog of the program's closed: its window may go with the keyboard and say nothing of where it went.
+    if (event->type() == QEvent::WindowUnblocked)
+        QMetaObject::invokeMethod(this, &MainWindow::resetQMLFocus, Qt::QueuedConnection);
+    return QMainWindow::event(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

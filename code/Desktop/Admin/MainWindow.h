@@ -3,6 +3,7 @@
 #include "CCanvas.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTranslator>
 
 class MModel;
@@ -53,7 +54,7 @@ public:
 
 public slots:
     // Gives the keyboard to the panel's scene, where the item that had it keeps it, when the window itself holds it
-    // and nothing of the program's (a menu, a pop-up, a dialog, the menu bar's keyboard navigation) is open.
+    // and no menu, pop-up or dialog of the program's is open.
     void resetQMLFocus();
     void openVC();
     void sendVC();
@@ -64,7 +65,7 @@ public slots:
     void helpTopics();
 
 protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -96,4 +97,8 @@ private:
     VQmlFrame* m_frame = nullptr;
     QSplitter* m_splitter = nullptr;
     QTranslator m_translator;
+    // The window of the program's that holds the keyboard, and whether another program took it from one of the
+    // program's windows that still shows (true too before any window of the program's had it).
+    QPointer<QWindow> m_keyboardHolder;
+    bool m_keyboardElsewhere = true;
 };

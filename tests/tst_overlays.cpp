@@ -1104,8 +1104,8 @@ private slots:
         QVERIFY(w.ready);
         w.frame()->requestActivate();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(w.frame()), Patience);
-        const QString used =
-            DesignWindow::useWindowControl(w.window, QStringLiteral("Tools > Send to Mobile Device..., cancelled with Escape"));
+        const QString send = QStringLiteral("Tools > Send to Mobile Device..., cancelled with Escape");
+        const QString used = DesignWindow::useWindowControl(w.window, send);
         QVERIFY2(used.isEmpty(), qPrintable(used));
         QTRY_COMPARE_WITH_TIMEOUT(w.keyboard(), QStringLiteral("the panel"), Patience);
     }

@@ -40,11 +40,7 @@ inline QString keyboard(MainWindow& window)
     return QString::fromLatin1(taker ? taker->metaObject()->className() : "nothing");
 }
 
-/// The window's own menus, tool bar and menu bar, used as the user uses them: every key goes to the window that has
-/// the keyboard, as the platform sends it, and the pointer slides from one menu to the next through the open menu,
-/// which holds the pointer. control is one of useWindowControlRows(), or "Tools > Send to Mobile Device..., cancelled
-/// with Escape" (which cancels what the panel shows, as every command that opens a dialog does); "nothing" uses
-/// none. What went wrong, or nothing once no menu is open.
+/// The ways of using the window's own menus and bars that useWindowControl() knows, one a row.
 inline QStringList useWindowControlRows()
 {
     return {QStringLiteral("the File menu, closed with Escape"),
@@ -59,6 +55,11 @@ inline QStringList useWindowControlRows()
             QStringLiteral("a click on the bare menu bar")};
 }
 
+/// The window's own menus, tool bar and menu bar, used as the user uses them: every key goes to the window that has
+/// the keyboard, as the platform sends it, and the pointer slides from one menu to the next through the open menu,
+/// which holds the pointer. control is one of useWindowControlRows(), or "Tools > Send to Mobile Device..., cancelled
+/// with Escape" (which cancels what the panel shows, as every command that opens a dialog does); "nothing" uses
+/// none. What went wrong, or nothing once no menu is open.
 inline QString useWindowControl(MainWindow& window, const QString& control)
 {
     if (control == QLatin1String("nothing"))
@@ -102,8 +103,11 @@ inline QString useWindowControl(MainWindow& window, const QString& control)
         QWindow* focus = QGuiApplication::focusWindow();
         if (!focus || !focus->isVisible())
             window.activateWindow();
-        return QTest::qWaitFor([] { QWindow* focus = QGuiApplication::focusWindow(); return focus && focus->isVisible(); },
-                               20000);
+        const auto held = [] {
+            QWindow* holder = QGuiApplication::focusWindow();
+            return holder && holder->isVisible();
+        };
+        return QTest::qWaitFor(held, 20000);
     };
     // Escape closes the open menu, and the keyboard leaves the menu bar with it.
     const auto closeWithEscape = [&]() -> QString {

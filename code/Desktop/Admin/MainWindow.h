@@ -53,8 +53,8 @@ public:
     static void setHelpFilePath(const QString& path);
 
 public slots:
-    // Gives the keyboard to the panel's scene, where the item that had it keeps it, when the window itself holds it
-    // and no menu, pop-up or dialog of the program's is open.
+    // Gives the keyboard to the panel's scene, where the item that had it keeps it, when the window itself holds it,
+    // or a window of the program's took it away as it went, and no menu, pop-up or dialog of the program's is open.
     void resetQMLFocus();
     void openVC();
     void sendVC();

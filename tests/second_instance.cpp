@@ -3,6 +3,9 @@
 // instance's own extraction folder, taken as the program takes it, below that application's data folder; the
 // second what this instance does:
 //   start            starts as the program starts (a main window), prints "STARTED" and ends;
+//   start-put-in <folder>  starts the same way, while something ("put-in.txt") is put into the private folder
+//                    <folder> in the moment its start's removal let go of its lock and has not yet removed the folder;
+//                    prints "STARTED" and holds what it kept, as a run does that goes on after its start.
 //   check <design>   checks the design as a received one is checked, prints "CHECKED <folder>" (the folder its
 //                    unpacking is kept in) and holds it, as a run does that asks its user about a design.
 //   open <design>    opens the design as a design file is opened, prints "OPENED <folder>" (the folder it was
@@ -21,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -76,12 +80,24 @@ int main(int argc, char** argv)
 
     const QString mode = QString::fromLocal8Bit(argv[2]);
     int rc = 2;
-    if (mode == QLatin1String("start")) {
+    if (mode == QLatin1String("start") || (mode == QLatin1String("start-put-in") && argc > 3)) {
+        const bool putIn = mode == QLatin1String("start-put-in");
+        if (putIn) {
+            const QString filled = QDir::cleanPath(QString::fromLocal8Bit(argv[3]));
+            UInstanceFolder::setUnlockedHook([filled](const QString& folder) {
+                QFile late(folder + QStringLiteral("/put-in.txt"));
+                if (folder == filled && late.open(QIODevice::WriteOnly))
+                    late.write("put in while the folder went\n");
+            });
+        }
         {
             MainWindow window;
             window.setApplication(&app);
         }
+        UInstanceFolder::setUnlockedHook(nullptr);
         std::printf("STARTED\n");
+        if (putIn)
+            holdUntilInputEnds();
         rc = 0;
     } else if (mode == QLatin1String("check") && argc > 3) {
         const QString refusal = MModel::checkDesign(QString::fromLocal8Bit(argv[3]));

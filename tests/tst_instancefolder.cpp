@@ -455,6 +455,56 @@ private slots:
         QVERIFY(!entryExists(held));
     }
 
+    // Something put into an ended instance's private folder once its removal let go of the lock inside and before the
+    // folder itself went (by the user, or by anything the user runs) keeps the folder there: its lock goes back in,
+    // held by the instance that removed the rest for as long as that instance runs, so that neither another start
+    // nor anything else takes the folder meanwhile, and one line says why the folder stays. A start after that
+    // instance ended removes the folder, which without its lock would be taken for one whose instance is starting.
+    void aPrivateFolderFilledWhileItGoesTakesItsLockBack()
+    {
+        const QString app = runOwn("filled");
+        const QString ended = leftByAKilledInstance(app);
+        QVERIFY(!ended.isEmpty());
+        const auto removeEnded = qScopeGuard([&ended] { QDir(ended).removeRecursively(); });
+        QProcess removing;
+        startInstanceOf(removing, app, {"start-put-in", ended}, privateRoad());
+        // A run that fails on the way still ends it as the program ends, so that its own private folder goes.
+        const auto endRemoving = qScopeGuard([&removing] { endInstance(removing); });
+        const QByteArray line = firstLineOf(removing);
+        // Its log is read once it ended: what it said at its start is its one line about the folder.
+        if (line != "STARTED")
+            QFAIL((line + removing.readAllStandardError()).constData());
+        QCOMPARE(entriesBelow(ended), (QStringList{"Archive.lock", "put-in.txt"}));
+        QLockFile lock(ended + "/Archive.lock");
+        lock.setStaleLockTime(0);
+        QVERIFY(!lock.tryLock(0));
+        QCOMPARE(lock.error(), QLockFile::LockFailedError);
+        qint64 holder = 0;
+        QVERIFY(lock.getLockInfo(&holder, nullptr, nullptr));
+        QCOMPARE(holder, removing.processId());
+        QProcess another;
+        startInstanceOf(another, app, {"start"}, privateRoad());
+        QVERIFY(another.waitForFinished(60000));
+        QVERIFY2(another.readAllStandardOutput().contains("STARTED"), another.readAllStandardError().constData());
+        QCOMPARE(entriesBelow(ended), (QStringList{"Archive.lock", "put-in.txt"}));
+
+        const bool endedWell = endInstance(removing);
+        const QByteArray log = removing.readAllStandardError();
+        QVERIFY2(endedWell, log.constData());
+        const QByteArrayList naming = linesNaming(log, ended);
+        QVERIFY2(naming.size() == 1, log.constData());
+        const QByteArray stays = "The private folder " + QFile::encodeName(ended)
+                                 + " stays, with its lock, for a later start to remove: something was put in it while "
+                                   "it was removed";
+        QVERIFY2(naming.first().contains(stays), naming.first().constData());
+        QCOMPARE(entriesBelow(ended), (QStringList{"Archive.lock", "put-in.txt"}));
+        QProcess later;
+        startInstanceOf(later, app, {"start"}, privateRoad());
+        QVERIFY(later.waitForFinished(60000));
+        QVERIFY2(later.readAllStandardOutput().contains("STARTED"), later.readAllStandardError().constData());
+        QVERIFY2(!entryExists(ended), qPrintable(entriesBelow(ended).join(' ')));
+    }
+
     // An instance's folder that holds what cannot be removed (for an ordinary user, a read-only folder with a file)
     // would refuse every design of that instance's run: the instance takes the next free folder and opens designs
     // there, and leaves what it could not remove as it was. A data folder the user may not write gives no folder

@@ -36,6 +36,12 @@ QString& folderOverride()
     return folder;
 }
 
+UInstanceFolder::UnlockedHook& unlockedHook()
+{
+    static UInstanceFolder::UnlockedHook hook;
+    return hook;
+}
+
 // Which folder a path named when it was looked at: a folder swapped or made again at the same path is another.
 struct Identity
 {
@@ -219,6 +225,8 @@ void removePrivateFolder(const QString& folder, const Identity& identity, std::u
         return;
     }
     lock.reset();
+    if (unlockedHook())
+        unlockedHook()(folder);
     if (QDir().rmdir(folder) || !ownFolderAt(folder, now) || !(now == identity))
         return;
     // Something was put in it between its lock's going and its own: the lock goes back in, so that a later start
@@ -477,3 +485,5 @@ std::unique_ptr<QLockFile> UInstanceFolder::lockFolder(const QString& folder, QS
 {
     return takeLock(folder, why, nullptr);
 }
+
+void UInstanceFolder::setUnlockedHook(UnlockedHook hook) { unlockedHook() = std::move(hook); }

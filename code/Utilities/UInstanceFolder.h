@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -53,6 +54,12 @@ public:
     // one that does not read as a lock. why, when given, gets the reason a lock that is not held by another
     // process could not be made (the folder cannot be written), instead of the log.
     static std::unique_ptr<QLockFile> lockFolder(const QString& folder, QString* why = nullptr);
+
+    // Called with a private folder's path once all in it went, its lock too, and before the folder itself goes: the
+    // gap in which anything the user runs could put something in it.
+    using UnlockedHook = std::function<void(const QString& folder)>;
+    // Seam: tests act in that gap; null restores the default, which does nothing.
+    static void setUnlockedHook(UnlockedHook hook);
 
     UInstanceFolder() = delete;
 };

@@ -2179,6 +2179,24 @@ private slots:
 
     // --- two installations ----------------------------------------------------------------------------------
 
+    // Starts the other installation (transfer_peer.cpp) at home in home, in receive mode on this test's transfer
+    // port, with how it ends when given; what it printed until it listens goes to out.
+    void startReceiver(QProcess& receiver, const QTemporaryDir& home, QByteArray& out, const QString& exitWhile = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+        receiver.setProcessEnvironment(env);
+        receiver.setProcessChannelMode(QProcess::SeparateChannels);
+        QStringList arguments{QString::number(PFileProtocol::transferPort())};
+        if (!exitWhile.isEmpty())
+            arguments << exitWhile;
+        receiver.start(TRANSFER_PEER, arguments);
+        QVERIFY(receiver.waitForStarted(Patience));
+        QTRY_VERIFY_WITH_TIMEOUT((out += receiver.readAllStandardOutput()).contains("READY"), 60000);
+    }
+
     // One installation (a program of its own, in receive mode) gets the design this one sends from its window.
     void oneInstallationToAnother()
     {
@@ -2188,16 +2206,10 @@ private slots:
         const QString path = writeDesign("Arrived.cpz", bytes);
 
         QProcess receiver;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", peerHome.path());
-        env.insert("XDG_CONFIG_HOME", peerHome.path() + "/.config");
-        env.insert("XDG_DATA_HOME", peerHome.path() + "/.local/share");
-        receiver.setProcessEnvironment(env);
-        receiver.setProcessChannelMode(QProcess::SeparateChannels);
-        receiver.start(TRANSFER_PEER, {QString::number(PFileProtocol::transferPort())});
-        QVERIFY(receiver.waitForStarted(Patience));
         QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += receiver.readAllStandardOutput()).contains("READY"), 60000);
+        startReceiver(receiver, peerHome, out);
+        if (QTest::currentTestFailed())
+            return;
 
         MainWindow window;
         window.setApplication(qApp);
@@ -2218,6 +2230,78 @@ private slots:
         QVERIFY2(out.contains("SCENE Arrived"), out.constData());
         QVERIFY2(out.contains("ONLINE 1"), out.constData());
         QCOMPARE(sha(readAll(peerHome.path() + "/download.cpn")), sha(bytes));
+    }
+
+    // A receiving program that ends through exit() (as Qt ends it when the display goes away) while the bytes
+    // arrive, while what arrived is checked, or while the user is asked about it, ends no receive, and yet its
+    // "download.cpnt" goes, as it goes when the program ends any other way; the design stored before stays. A file
+    // there that is no longer the receive's own stays whole: another instance's receive made its own file there
+    // meanwhile, or the receive's file was written over.
+    void aReceiveEndedThroughExitLeavesNoTemporary_data()
+    {
+        QTest::addColumn<QString>("exitWhile"); // how the receiving program ends (transfer_peer.cpp)
+        QTest::addColumn<QString>("change"); // what happens to its "download.cpnt" before it ends: "" nothing
+        QTest::newRow("while the bytes arrive") << "exit-while-arriving" << "";
+        QTest::newRow("while the bytes arrive, another instance's file made meanwhile")
+            << "exit-while-arriving" << "made anew";
+        QTest::newRow("while the design is checked") << "exit-while-checked" << "";
+        QTest::newRow("while the user is asked") << "exit-while-asked" << "";
+        QTest::newRow("while the user is asked, another instance's file made meanwhile")
+            << "exit-while-asked" << "made anew";
+        QTest::newRow("while the user is asked, another instance's file of the same bytes made meanwhile")
+            << "exit-while-asked" << "made anew, same bytes";
+        QTest::newRow("while the user is asked, the file written over") << "exit-while-asked" << "written over";
+    }
+    void aReceiveEndedThroughExitLeavesNoTemporary()
+    {
+        QFETCH(QString, exitWhile);
+        QFETCH(QString, change);
+        QTemporaryDir peerHome(VlrTest::testFolderTemplate());
+        QVERIFY(peerHome.isValid());
+        const QString temporary = peerHome.filePath("download.cpnt");
+        QVERIFY(writeFile(peerHome.filePath("download.cpn"), "EARLIER"));
+        const QByteArray bytes = design("Arrived", 9000);
+        // Another instance may receive the very bytes this one did: its file is its own all the same.
+        const QByteArray other = change.endsWith("same bytes") ? bytes : design("Other");
+
+        QProcess receiver;
+        QByteArray out;
+        startReceiver(receiver, peerHome, out, exitWhile);
+        if (QTest::currentTestFailed())
+            return;
+        QTcpSocket peer;
+        QVERIFY(TransferPeer::send(peer, bytes, Patience));
+        if (exitWhile == "exit-while-arriving") {
+            // All of it is in, and the sender has not closed: the receive still waits.
+            QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(temporary).size(), qint64(bytes.size()), Patience);
+        } else {
+            peer.disconnectFromHost();
+            const QByteArray moment = exitWhile == "exit-while-asked" ? "ASKED" : "CHECKING";
+            QTRY_VERIFY_WITH_TIMEOUT((out += receiver.readAllStandardOutput()).contains(moment), 60000);
+        }
+        if (change.startsWith("made anew")) {
+            // As another instance's receive does: it removes what stands at the name and makes a file of its own.
+            QVERIFY(QFile::remove(temporary));
+            QVERIFY(writeFile(temporary, other));
+        } else if (change == "written over") {
+            QFile over(temporary);
+            QVERIFY(over.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(over.write(other), qint64(other.size()));
+        }
+        receiver.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.state() == QProcess::NotRunning, 60000);
+        out += receiver.readAllStandardOutput();
+        const QByteArray err = receiver.readAllStandardError();
+        // Ended through exit(1) in the middle of the receive, which never came to its end.
+        QVERIFY2(receiver.exitStatus() == QProcess::NormalExit && receiver.exitCode() == 1, err.right(3000).constData());
+        QVERIFY2(!out.contains("RECEIVED"), out.constData());
+        QCOMPARE(readAll(peerHome.filePath("download.cpn")), QByteArray("EARLIER"));
+        if (change.isEmpty()) {
+            QVERIFY2(!entryExists(temporary), qPrintable(temporary + " stays; the receiver said:\n" + err.right(2000)));
+        } else {
+            QVERIFY2(entryExists(temporary), qPrintable(temporary + " went, though it was no longer the receive's own"));
+            QCOMPARE(sha(readAll(temporary)), sha(other));
+        }
     }
 };
 

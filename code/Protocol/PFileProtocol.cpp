@@ -18,7 +18,11 @@
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <map>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -123,12 +127,42 @@ PFileProtocol::TemporaryFileOpener& temporaryFileOpener()
     return opener;
 }
 
+// What each receive in progress does with its temporary file should the process end through exit(): Qt calls exit()
+// when the display goes away ("The X11 connection broke"), in the middle of a receive's wait, check or question, and
+// that unwinds no receive, so none comes to its own removal. Never destroyed, so that a receive that ends while the
+// static objects go still finds it.
+using Removals = std::map<const PFileProtocol*, std::function<void()>>;
+Removals& removalsAtExit()
+{
+    static Removals* const pending = new Removals();
+    return *pending;
+}
+
+// Run by exit(), as the static objects go: each receive's file goes while it is still that receive's own.
+void removeAtExit()
+{
+    for (const auto& removal : std::exchange(removalsAtExit(), Removals()))
+        removal.second();
+}
+
+// Sets what goes for receive should the process end through exit(), until forgetRemovalAtExit.
+void removeAtExitFor(const PFileProtocol* receive, std::function<void()> removal)
+{
+    static const bool registered = std::atexit(removeAtExit) == 0;
+    if (!registered)
+        qWarning() << "A received design's temporary file cannot be removed should the program end through exit()";
+    removalsAtExit()[receive] = std::move(removal);
+}
+
+void forgetRemovalAtExit(const PFileProtocol* receive) { removalsAtExit().erase(receive); }
+
 } // namespace
 
 PFileProtocol::PFileProtocol() = default;
 
 PFileProtocol::~PFileProtocol()
 {
+    forgetRemovalAtExit(this);
     releaseHeldFile(m_held);
     delete m_file;
 }
@@ -239,6 +273,13 @@ bool PFileProtocol::receive(const QString& path)
     m_limit = maxDesignBytes();
     m_outcome = Outcome::Waiting;
     m_failure.clear();
+    // Until this receive takes its file, removes it or leaves it to another. The file is held open meanwhile, so
+    // its identity stays its own; the digest is of the bytes taken so far while the wait still runs.
+    removeAtExitFor(this, [this, temporary] {
+        if (m_digest.isEmpty())
+            m_digest = m_hash.result();
+        removeOwnFile(temporary);
+    });
 
     const QMetaObject::Connection closed =
         connect(m_interface, &IInterface::connectionClose, this, &PFileProtocol::onPeerClosed);
@@ -304,6 +345,7 @@ bool PFileProtocol::receive(const QString& path)
     // The check's unpacking serves only the open of a design taken; one declined leaves nothing behind.
     if (!result)
         UArchive::instance()->dropChecked();
+    forgetRemovalAtExit(this);
     releaseHeldFile(m_held);
     delete m_file;
     m_file = nullptr;

@@ -20,8 +20,9 @@ class QWidget;
 // target only when the whole road went well: the peer closed the connection, the bytes stayed within the
 // size limit and were all written, they form a design (an archive whose table fits what arrived, or
 // well-formed XML) that opening would not refuse, and the user agreed to take the design from that peer.
-// Anything else keeps the earlier file and deletes the temporary one. However the wait ends, the sender's
-// connection is closed before any box is shown.
+// Anything else keeps the earlier file and deletes the temporary one, also an end of the program through exit()
+// in the middle of the receive (as Qt ends it when the display goes away), which unwinds no receive. However the
+// wait ends, the sender's connection is closed before any box is shown.
 //
 // Another instance of the program receives into the same temporary file (the names are fixed: other
 // installations rely on them), and it removes what stands there when its receive begins. So the temporary

@@ -2293,13 +2293,15 @@ private slots:
         out += receiver.readAllStandardOutput();
         const QByteArray err = receiver.readAllStandardError();
         // Ended through exit(1) in the middle of the receive, which never came to its end.
-        QVERIFY2(receiver.exitStatus() == QProcess::NormalExit && receiver.exitCode() == 1, err.right(3000).constData());
+        QVERIFY2(receiver.exitStatus() == QProcess::NormalExit && receiver.exitCode() == 1,
+                 err.right(3000).constData());
         QVERIFY2(!out.contains("RECEIVED"), out.constData());
         QCOMPARE(readAll(peerHome.filePath("download.cpn")), QByteArray("EARLIER"));
         if (change.isEmpty()) {
             QVERIFY2(!entryExists(temporary), qPrintable(temporary + " stays; the receiver said:\n" + err.right(2000)));
         } else {
-            QVERIFY2(entryExists(temporary), qPrintable(temporary + " went, though it was no longer the receive's own"));
+            QVERIFY2(entryExists(temporary),
+                     qPrintable(temporary + " went, though it was no longer the receive's own"));
             QCOMPARE(sha(readAll(temporary)), sha(other));
         }
     }

@@ -9,7 +9,21 @@ if [ $# -eq 0 ]; then
 fi
 folder=$(mktemp -d)
 screen=""
-trap '[ -z "$screen" ] || { kill "$screen" 2>/dev/null; wait "$screen" || :; }; rm -rf "$folder"' EXIT
+# Every road out (the program's end, a failure of the script's own, a signal before the program has started, the screen
+# gone first or never started) passes here: the screen goes, then the folder (cookie, pipe, the screen's log). Nothing
+# in here may stop it half-way: under set -e a failed command would end the trap there, leaving the folder for good and
+# ending the script with that command's status. With no exit in here the script keeps the status it was ending with,
+# also the signal it dies of. A screen that has ended is no longer a running job; its number is not signalled then,
+# since it may already belong to another process.
+leave() {
+    set +e
+    if [ -n "$screen" ]; then
+        jobs -rp | grep -qx "$screen" && kill "$screen" 2>/dev/null
+        wait "$screen" 2>/dev/null
+    fi
+    rm -rf "$folder"
+}
+trap leave EXIT
 
 # One cookie for any display number (family "wild", no number), so that Xvfb may take the first free number
 # itself: two scripts started together then never share one. The server takes every cookie of its file.

@@ -336,16 +336,16 @@ private slots:
                "installation holds, up to 600 seconds"
             << "";
         QTest::newRow("package lists' lock past the limit, slow tries")
-            << "<root>/state/lists/lock" << 10 << false << 2
+            << "<root>/state/lists/lock" << 15 << false << 2
             << "install-deps.sh: waiting for the package lists' lock <root>/state/lists/lock, which another "
-               "installation holds, up to 10 seconds"
+               "installation holds, up to 15 seconds"
             << "install-deps.sh: gave up waiting for the package lists' lock <root>/state/lists/lock after <seconds> "
-               "seconds (the limit, VLR_LOCK_WAIT_SECONDS, is 10): another installation still holds it";
+               "seconds (the limit, VLR_LOCK_WAIT_SECONDS, is 15): another installation still holds it";
         QTest::newRow("dpkg's lock past the limit")
-            << "<root>/dpkg/lock-frontend" << 10 << false << 0
+            << "<root>/dpkg/lock-frontend" << 15 << false << 0
             << "Waiting for cache lock: Could not get lock <root>/dpkg/lock-frontend"
             << "install-deps.sh: gave up waiting for dpkg's lock in <root>/dpkg/ after <seconds> seconds (the limit, "
-               "VLR_LOCK_WAIT_SECONDS, is 10): another installation still holds it";
+               "VLR_LOCK_WAIT_SECONDS, is 15): another installation still holds it";
     }
     void installWaitsForTheLocks()
     {

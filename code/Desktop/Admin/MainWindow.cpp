@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +23,9 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -48,17 +52,14 @@ MainWindow::MainWindow(QWidget* parent)
     createAppearance();
     createModel();
     shrinkWrapWindow();
-    // The keyboard's rule is looked at whenever what holds the keyboard changes, and when a dialog has closed (see
-    // event()), once that change is done. Where the keyboard went when it left the program is known only then.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* holder) {
-        m_keyboardElsewhere = !holder && m_keyboardHolder && m_keyboardHolder->isVisible();
-        m_keyboardHolder = holder;
-    });
-    connect(qGuiApp, &QGuiApplication::focusObjectChanged, this, &MainWindow::resetQMLFocus, Qt::QueuedConnection);
+    // Every key and every window of the program's passes the keyboard's rules (see "the keyboard" below).
+    qApp->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::keyboardMoved);
 }
 
 MainWindow::~MainWindow()
 {
+    qApp->removeEventFilter(this);
     teardown();
     delete m_fileMenu;
     delete m_toolsMenu;
@@ -120,19 +121,7 @@ void MainWindow::updateViews()
     m_frame->updateView();
 }
 
-void MainWindow::resetQMLFocus()
-{
-    // The panel is the only part of the window that takes keys: whatever leaves the keyboard with the window itself
-    // (a menu that closed, also with Escape, where the menu bar would keep it unseen; a press on the bare tool bar or
-    // menu bar) or takes it away with a window of the program's that went (a dialog: no window manager need give it
-    // back) hands it to the panel's scene, whose focused item still has the focus inside it. A menu, a pop-up or a
-    // dialog that is open keeps it. Another program never loses the keyboard to this: while it has it, the program's
-    // window that had it last still shows.
-    QWindow* holder = QGuiApplication::focusWindow();
-    const bool ours = holder ? holder == windowHandle() || !holder->isVisible() : !m_keyboardElsewhere;
-    if (m_frame && ours && !QApplication::activePopupWidget() && !QGuiApplication::modalWindow())
-        m_frame->requestActivate();
-}
+void MainWindow::resetQMLFocus() { m_canvas.forceUpdate(); }
 
 void MainWindow::cancelModalObjects() { VModeManager::instance()->cancelObject(); }
 
@@ -366,14 +355,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool MainWindow::event(QEvent* event)
-{
-    // A dialog of the program's closed: its window may go with the keyboard and say nothing of where it went.
-    if (event->type() == QEvent::WindowUnblocked)
-        QMetaObject::invokeMethod(this, &MainWindow::resetQMLFocus, Qt::QueuedConnection);
-    return QMainWindow::event(event);
-}
-
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     Q_UNUSED(event)
@@ -381,4 +362,113 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         return;
     m_splitter->move(0, 2);
     m_splitter->resize(m_canvas.getWidth(), m_canvas.getHeight());
+}
+
+// --- the keyboard ---------------------------------------------------------------------------------------------
+//
+// The panel is the only part of the window that takes keys. Two rules keep them there, and neither can take the
+// keyboard from another program: each acts only on a key that reached a window of the program's, or on a window of
+// the program's that held the keyboard as it went.
+// - A key that reaches the window itself (after a click on a bar, a menu closed, an entry chosen with the keys) or
+//   its menu bar outside the menu bar's own navigation goes on to the panel, and the keyboard with it. Left alone,
+//   the menu bar would take it: Escape would be lost, a letter would open a menu.
+// - A dialog or message box of the program's that goes while it holds the keyboard hands it to the dialog still
+//   open below it, or else to the panel. Without a window manager X gives it to no window, and the user's keys
+//   would be lost until a click.
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (watched == windowHandle() && keyIsThePanels(key)) {
+            passToThePanel(key);
+            return true;
+        }
+        // Escape in one of the window's menus would leave the menu bar navigating, its title highlighted in a way
+        // this style does not draw: the user would see nothing, and the next Escape would be lost to the bar. The
+        // menu closes, and the panel has the keys.
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (menu && event->type() == QEvent::KeyPress && key.key() == Qt::Key_Escape
+            && menuBar()->actions().contains(menu->menuAction())) {
+            menu->hide();
+            handKeyboardTo(m_frame);
+            return true;
+        }
+        break;
+    }
+    case QEvent::Hide:
+        if (auto* window = qobject_cast<QWindow*>(watched))
+            keyboardWentWith(window);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::keyIsThePanels(const QKeyEvent& key) const
+{
+    switch (key.key()) {
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+        return false;
+    default:
+        break;
+    }
+    if (!m_frame || QApplication::activePopupWidget())
+        return false;
+    // The menu bar navigated with the keys shows its highlighted title; outside that it takes no key of the user's.
+    return !(QApplication::focusWidget() == menuBar() && menuBar()->activeAction());
+}
+
+void MainWindow::passToThePanel(const QKeyEvent& key)
+{
+    // A scene without the keyboard has no item to give a key to: the key waits until the scene holds it.
+    m_keysForThePanel.emplace_back(key.clone());
+    if (QGuiApplication::focusWindow() == m_frame)
+        keyboardMoved(m_frame);
+    else
+        handKeyboardTo(m_frame);
+}
+
+void MainWindow::handKeyboardTo(QWindow* window)
+{
+    if (!window)
+        return;
+    m_keyboardHandedTo = window;
+    window->requestActivate();
+}
+
+void MainWindow::keyboardWentWith(QWindow* gone)
+{
+    // A window that did not hold the keyboard as it went leaves it where it is: with another program, perhaps. One
+    // the keyboard was just handed to may go before the platform says it arrived.
+    if (gone != QGuiApplication::focusWindow() && gone != m_keyboardHandedTo)
+        return;
+    if (!m_frame || gone == m_frame || gone == windowHandle() || !isVisible())
+        return;
+    QWindow* dialog = QGuiApplication::modalWindow();
+    handKeyboardTo(dialog && dialog != gone && dialog->isVisible() ? dialog : static_cast<QWindow*>(m_frame));
+}
+
+void MainWindow::keyboardMoved(QWindow* holder)
+{
+    m_keyboardHandedTo = nullptr;
+    if (holder != m_frame) {
+        // The keys reached the window itself while the keyboard was on its way to the panel; the window itself
+        // may hold it a little longer. Anywhere else, they were the user's last keys in this program.
+        if (holder != windowHandle())
+            m_keysForThePanel.clear();
+        return;
+    }
+    const auto keys = std::exchange(m_keysForThePanel, {});
+    for (const auto& key : keys)
+        QCoreApplication::sendEvent(m_frame, key.get());
 }

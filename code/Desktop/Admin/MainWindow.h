@@ -6,9 +6,13 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include <memory>
+#include <vector>
+
 class MModel;
 class QAction;
 class QApplication;
+class QKeyEvent;
 class QMenu;
 class QSettings;
 class QSplitter;
@@ -53,8 +57,7 @@ public:
     static void setHelpFilePath(const QString& path);
 
 public slots:
-    // Gives the keyboard to the panel's scene, where the item that had it keeps it, when the window itself holds it,
-    // or a window of the program's took it away as it went, and no menu, pop-up or dialog of the program's is open.
+    // The model's word that the panel or scene shown changed: the canvas is brought up to date.
     void resetQMLFocus();
     void openVC();
     void sendVC();
@@ -65,7 +68,9 @@ public slots:
     void helpTopics();
 
 protected:
-    bool event(QEvent* event) override;
+    // Where the keyboard goes (see "the keyboard" in MainWindow.cpp): keys that reach the window itself, Escape in
+    // one of its menus, and a window of the program's that goes while it holds the keyboard.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -79,6 +84,21 @@ private:
     void createModel();
     // Ends the design and the scene in a safe order; runs once, from close or destruction.
     void teardown();
+
+    // --- the keyboard ---
+    // Whether key, which reached the window itself, is the panel's: not while a menu or pop-up is open, nor while
+    // the menu bar is navigated with the keys, nor a modifier alone (Alt alone starts that navigation).
+    bool keyIsThePanels(const QKeyEvent& key) const;
+    // Hands key to the panel, and the keyboard with it: the key is delivered once the panel holds the keyboard.
+    void passToThePanel(const QKeyEvent& key);
+    // Asks for the keyboard for window, the panel's scene or a dialog of the program's.
+    void handKeyboardTo(QWindow* window);
+    // gone, a window of the program's, has gone: when it held the keyboard, the keyboard goes to the dialog still
+    // open below it, or else to the panel.
+    void keyboardWentWith(QWindow* gone);
+    // The keyboard is now with holder: the keys waiting for the panel are delivered, or dropped when it is
+    // elsewhere.
+    void keyboardMoved(QWindow* holder);
 
     Ui_MainWindow* m_ui = nullptr;
     QApplication* m_application = nullptr;
@@ -97,8 +117,8 @@ private:
     VQmlFrame* m_frame = nullptr;
     QSplitter* m_splitter = nullptr;
     QTranslator m_translator;
-    // The window of the program's that holds the keyboard, and whether another program took it from one of the
-    // program's windows that still shows (true too before any window of the program's had it).
-    QPointer<QWindow> m_keyboardHolder;
-    bool m_keyboardElsewhere = true;
+    // The keys that reached the window itself, in order, until the panel holds the keyboard.
+    std::vector<std::unique_ptr<QKeyEvent>> m_keysForThePanel;
+    // The window the keyboard was last handed to, until the platform says where it went.
+    QPointer<QWindow> m_keyboardHandedTo;
 };

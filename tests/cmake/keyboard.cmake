@@ -1,0 +1,16 @@
+# The keyboard on an X server of its own, driven as the user drives it (xdotool, which the install script adds),
+# beside another program's window. It runs through the script that runs the program itself without a display, on
+# the xcb platform.
+add_executable(tst_keyboard tst_keyboard.cpp)
+target_link_libraries(tst_keyboard PRIVATE vlrtestsupport)
+add_executable(another_program another_program.cpp)
+target_link_libraries(another_program PRIVATE Qt6::Gui)
+add_dependencies(tst_keyboard another_program)
+target_compile_definitions(tst_keyboard PRIVATE ANOTHER_PROGRAM="$<TARGET_FILE:another_program>"
+                                                VLR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+add_test(NAME tst_keyboard
+         COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/on-virtual-screen.sh $<TARGET_FILE:tst_keyboard>)
+set(VLR_KEYBOARD_TEST_ENV ${VLR_TEST_ENV})
+list(FILTER VLR_KEYBOARD_TEST_ENV EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+list(APPEND VLR_KEYBOARD_TEST_ENV "QT_QPA_PLATFORM=xcb")
+set_tests_properties(tst_keyboard PROPERTIES ENVIRONMENT "${VLR_KEYBOARD_TEST_ENV}" TIMEOUT 600)

@@ -1,0 +1,712 @@
+// The keyboard on an X server without a window manager, as the user has it there: the program's real window, the
+// user's keys and clicks sent through the server's test extension (xdotool), and another program's window beside it.
+// - An entry of the window's menus chosen with the keys alone (Alt and the menu's letter, Down, Return), with and
+//   without the setup menu, the dashboard or KVEX Proxy showing, leaves the next key to the panel: Escape closes
+//   what shows.
+// - The Open dialog's own box for a file that is not there gives the keys back to the dialog as it closes.
+// - A window the program shows by itself while the other program has the keyboard (the question for a design that
+//   arrived) leaves the keyboard there, as does the receive box that closes then; the question takes the keys when
+//   the user clicks it or the program's window, and once it is answered they are the panel's.
+// The keys are typed with the pointer on the bare screen, where X would give no window of the program's a key that
+// the program itself does not take the keyboard for. Runs on the xcb platform, on a screen of its own
+// (scripts/on-virtual-screen.sh).
+#include "TestSupport.h"
+
+#include "DesignWindow.h"
+#include "DesignWriter.h"
+#include "MModel.h"
+#include "MainWindow.h"
+#include "PFileProtocol.h"
+#include "TransferListener.h"
+#include "VModeManager.h"
+#include "VQmlFrame.h"
+#include "Vra60Simulator.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QQuickItem>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace DesignWriter;
+
+namespace {
+
+constexpr int Patience = 20000;
+
+// Where the pointer rests while keys are typed: the bare screen, beside every window.
+const QPoint BareScreen(1250, 1000);
+
+// Runs xdotool, the user's hands; why it failed, or "".
+QString xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    const QString command = QStringLiteral("xdotool ") + arguments.join(QLatin1Char(' '));
+    if (!tool.waitForFinished(Patience)) {
+        tool.kill();
+        tool.waitForFinished(Patience);
+        return command + QStringLiteral(" did not end: ") + tool.errorString();
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return command + QStringLiteral(" failed: ") + QString::fromLocal8Bit(tool.readAll());
+    return QString();
+}
+
+QString keys(const QStringList& names)
+{
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + names);
+}
+
+QString click(QPoint global)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                    QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QString parkPointer()
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(BareScreen.x()),
+                    QString::number(BareScreen.y())});
+}
+
+QQuickItem* findItem(QQuickItem* under, const QString& name)
+{
+    if (!under || !under->isVisible())
+        return nullptr;
+    if (under->objectName() == name)
+        return under;
+    for (QQuickItem* child : under->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The visible text item below under that shows text exactly.
+QQuickItem* textItem(QQuickItem* under, const QString& text)
+{
+    if (!under || !under->isVisible())
+        return nullptr;
+    if (under->inherits("QQuickText") && under->property("text").toString() == text)
+        return under;
+    for (QQuickItem* child : under->childItems()) {
+        if (QQuickItem* found = textItem(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// The visible message box whose text contains part; null when none shows.
+QMessageBox* shownBox(const QString& part)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible() && box->text().contains(part))
+            return box;
+    }
+    return nullptr;
+}
+
+bool holdsTheKeyboard(QWidget* widget)
+{
+    return widget && widget->windowHandle() && QGuiApplication::focusWindow() == widget->windowHandle();
+}
+
+// The user's steps, each taken once what it waits for holds (at most Patience). A timer takes them, so that they go
+// on while a dialog of the program's runs an event loop of its own.
+class User : public QObject
+{
+public:
+    using Ready = std::function<bool()>;
+    // What the step does; why it could not, or "".
+    using Act = std::function<QString()>;
+
+    void then(const QString& what, Ready ready, Act act) { m_steps.push_back({what, std::move(ready), std::move(act)}); }
+    void then(const QString& what, Ready ready) { then(what, std::move(ready), [] { return QString(); }); }
+
+    // Takes every step; what went wrong, or "" once all were taken. A step that fails closes what the program
+    // shows modal, so that the dialog's event loop ends and the test goes on to report.
+    QString go()
+    {
+        m_clock.start();
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] { step(); });
+        timer.start();
+        const int total = Patience * int(m_steps.size() + 1);
+        if (!QTest::qWaitFor([this] { return m_next == m_steps.size() || !m_fault.isEmpty(); }, total)
+            && m_fault.isEmpty())
+            m_fault = QStringLiteral("the steps took longer than %1 ms").arg(total);
+        timer.stop();
+        endDialogs();
+        return m_fault;
+    }
+
+private:
+    struct Step
+    {
+        QString what;
+        Ready ready;
+        Act act;
+    };
+
+    void step()
+    {
+        if (m_busy || !m_fault.isEmpty() || m_next == m_steps.size())
+            return;
+        Step& step = m_steps[m_next];
+        if (!step.ready()) {
+            if (m_clock.elapsed() > Patience)
+                fail(QStringLiteral("waited in vain: ") + step.what);
+            return;
+        }
+        m_busy = true;
+        const QString fault = step.act();
+        m_busy = false;
+        if (!fault.isEmpty()) {
+            fail(step.what + QStringLiteral(": ") + fault);
+            return;
+        }
+        ++m_next;
+        m_clock.restart();
+    }
+    void fail(const QString& fault)
+    {
+        m_fault = fault + QStringLiteral(" (the keyboard: %1; open: %2)").arg(describe(QGuiApplication::focusWindow()),
+                                                                             describe(QApplication::activeModalWidget()));
+        endDialogs();
+    }
+    // A window for a failure's message: its class and title.
+    static QString describe(const QObject* window, const QString& title)
+    {
+        if (!window)
+            return QStringLiteral("nothing");
+        return QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" \"") + title + QLatin1Char('"');
+    }
+    static QString describe(QWindow* window) { return describe(window, window ? window->title() : QString()); }
+    static QString describe(QWidget* window) { return describe(window, window ? window->windowTitle() : QString()); }
+    static void endDialogs()
+    {
+        for (int i = 0; i < 10; ++i) {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                break;
+            dialog->reject();
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                box->reject();
+        }
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    bool m_busy = false;
+    QString m_fault;
+    QElapsedTimer m_clock;
+};
+
+// The keys and presses the panel's scene receives, as it receives them.
+class SceneInput : public QObject
+{
+public:
+    explicit SceneInput(QWindow* scene) { scene->installEventFilter(this); }
+    int keys(int key) const { return int(std::count(m_keys.begin(), m_keys.end(), key)); }
+    int presses() const { return m_presses; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_keys.push_back(static_cast<QKeyEvent*>(event)->key());
+        if (event->type() == QEvent::MouseButtonPress)
+            ++m_presses;
+        return false;
+    }
+
+private:
+    std::vector<int> m_keys;
+    int m_presses = 0;
+};
+
+// Another program on the same screen, with a window of its own; the keys it receives.
+class AnotherProgram
+{
+public:
+    ~AnotherProgram()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(Patience)) {
+            m_process.kill();
+            m_process.waitForFinished(Patience);
+        }
+    }
+    // Starts it and waits until its window shows; false when it does not.
+    bool start()
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        });
+        m_process.start(QStringLiteral(ANOTHER_PROGRAM), QStringList());
+        static const QRegularExpression shown(QStringLiteral("WINDOW (\\d+)"));
+        return m_process.waitForStarted(Patience)
+               && QTest::qWaitFor([this] { return shown.match(m_output).hasMatch(); }, Patience)
+               && !(m_window = shown.match(m_output).captured(1)).isEmpty();
+    }
+    // The user gives it the keyboard, as xdotool's windowfocus does.
+    QString takeKeyboard() const
+    {
+        return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
+    }
+    int keysReceived() const { return int(m_output.count(QStringLiteral("KEY "))); }
+
+private:
+    QProcess m_process;
+    QString m_output;
+    QString m_window;
+};
+
+// A design with a loudspeaker array (at a simulator on loopback), whose dashboard the panel header's icon opens.
+const QByteArray ArrayPanels = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<ControlPanel>
+<Version><Property name="attributes"><fileVersion>3.4</fileVersion></Property></Version>
+<Canvas><Property name="attributes"><device>Desktop</device><size>6</size><aspect>1.7777778</aspect><orientation>1</orientation><multiplyScaleFactor>1</multiplyScaleFactor></Property></Canvas>
+<Scenes><Scene name="Main"><Panels><Panel name="Page 1"><Controls>
+<Control name="Title" type="Label"><id>301</id><Property name="widget"><label><x>0</x><y>0</y><width>200</width><height>30</height><text>Hall</text></label></Property></Control>
+</Controls></Panel></Panels></Scene></Scenes>
+</ControlPanel>
+)xml";
+
+QByteArray arrayProject(quint16 port)
+{
+    return QStringLiteral(R"xml(<ProjectInfo><Facility name="Hall"/></ProjectInfo>
+<Nodes>
+<Node className="Quorvan.Forgel.Nodes.Devices.Ostra" typeNumber="0">
+<Property name="title" value="VRA60"/><Property name="label" value="Stage"/><Property name="nodeID" value="2"/>
+<Property name="ipAddress" value="127.0.0.1"/><Property name="serialPortNumber" value="%1"/>
+</Node>
+</Nodes>)xml")
+        .arg(port)
+        .toUtf8();
+}
+
+// The program's window on the screen, with a design open.
+struct Desk
+{
+    MainWindow window;
+    std::unique_ptr<SceneInput> sceneInput;
+
+    bool open(const QString& path)
+    {
+        if (!DesignWindow::showAndOpen(window, path))
+            return false;
+        sceneInput = std::make_unique<SceneInput>(window.getFrame());
+        return QTest::qWaitFor([this] { return named(QStringLiteral("setupButton")); }, Patience);
+    }
+    VQmlFrame* scene() { return window.getFrame(); }
+    QQuickItem* named(const QString& name) { return findItem(scene()->contentItem(), name); }
+    // Where the item's middle is on the screen.
+    QPoint onScreen(QQuickItem* item)
+    {
+        return scene()->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    QString clickItem(QQuickItem* item) { return item ? click(onScreen(item)) : QStringLiteral("no item"); }
+    // A click on the page where nothing takes it, as the user's click that gives the panel the keyboard.
+    QString clickPage() { return click(scene()->mapToGlobal(QPoint(scene()->width() / 2, scene()->height() / 2))); }
+    bool panelHoldsTheKeyboard() { return QGuiApplication::focusWindow() == scene(); }
+    // What the panel shows over its page.
+    QString overlay()
+    {
+        if (named(QStringLiteral("deviceStatusRoot")))
+            return QStringLiteral("the dashboard");
+        if (named(QStringLiteral("setupMenu")))
+            return QStringLiteral("the setup menu");
+        if (QQuickItem* proxy = named(QStringLiteral("proxyBox"));
+            proxy && proxy->property("item").value<QQuickItem*>())
+            return QStringLiteral("KVEX Proxy");
+        return VModeManager::instance()->getObject() ? QStringLiteral("another overlay") : QStringLiteral("nothing");
+    }
+};
+
+// The user's steps that open overlay ("nothing", "the setup menu", "KVEX Proxy", "the dashboard") with clicks.
+void openOverlay(User& user, Desk& desk, const QString& overlay)
+{
+    if (overlay == QLatin1String("the dashboard")) {
+        user.then(
+            "the dashboard icon shows", [&] { return desk.named(QStringLiteral("dashboardIcon")); },
+            [&] { return desk.clickItem(desk.named(QStringLiteral("dashboardIcon"))); });
+    } else if (overlay != QLatin1String("nothing")) {
+        user.then("the setup button shows", [] { return true; },
+                  [&] { return desk.clickItem(desk.named(QStringLiteral("setupButton"))); });
+    }
+    if (overlay == QLatin1String("KVEX Proxy")) {
+        user.then(
+            "the setup menu offers KVEX Proxy...",
+            [&] { return textItem(desk.named(QStringLiteral("setupMenu")), QStringLiteral("KVEX Proxy...")); },
+            [&] {
+                QQuickItem* entry = textItem(desk.named(QStringLiteral("setupMenu")), QStringLiteral("KVEX Proxy..."));
+                return desk.clickItem(entry->parentItem());
+            });
+    }
+    user.then(overlay + " shows", [&desk, overlay] { return desk.overlay() == overlay; });
+}
+
+} // namespace
+
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir{VlrTest::testFolderTemplate()};
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("Runs on an X server: through scripts/on-virtual-screen.sh, with QT_QPA_PLATFORM=xcb");
+        QVERIFY(m_dir.isValid());
+        const QString absent = xdotool({QStringLiteral("version")});
+        QVERIFY2(absent.isEmpty(), qPrintable(absent));
+        PFileProtocol::setListenAddress(QHostAddress::LocalHost);
+    }
+
+    // An entry of the window's menus chosen with the keys alone, while an overlay shows or none: the entry runs, the
+    // dialog it opens closes with Escape, and the next key (Escape) reaches the panel, which closes what shows.
+    void keysAloneLeaveTheNextKeyToThePanel_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<bool>("online");   // the design's state before the entry
+        QTest::addColumn<QString>("menu");  // the letter that opens it with Alt
+        QTest::addColumn<int>("downs");     // Down presses from the menu's first entry; -1: Escape closes the menu
+        QTest::addColumn<bool>("dialog");   // whether the entry opens a dialog
+        const struct
+        {
+            const char* entry;
+            const char* menu;
+            int downs;
+            bool dialog;
+        } entries[] = {{"the File menu closed with Escape", "f", -1, false},
+                       {"File > Open Remote app File...", "f", 0, true},
+                       {"Tools > Go Online...", "t", 0, false},
+                       {"Tools > Send to Mobile Device...", "t", 1, true},
+                       {"Help > Help Topics...", "h", 0, true},
+                       {"Help > About Veltrane Remote admin...", "h", 1, true}};
+        // The dashboard shows the arrays of a design that is online.
+        for (const char* overlay : {"nothing", "the setup menu", "KVEX Proxy", "the dashboard"}) {
+            const bool dashboard = QByteArray(overlay) == "the dashboard";
+            for (const auto& entry : entries) {
+                QTest::addRow("%s, over %s, %s", entry.entry, overlay, dashboard ? "online" : "offline")
+                    << overlay << dashboard << entry.menu << entry.downs << entry.dialog;
+                if (!dashboard && entry.downs >= 0 && !entry.dialog) {
+                    QTest::addRow("%s, over %s, online", entry.entry, overlay)
+                        << overlay << true << entry.menu << entry.downs << entry.dialog;
+                }
+            }
+        }
+    }
+    void keysAloneLeaveTheNextKeyToThePanel()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(bool, online);
+        QFETCH(QString, menu);
+        QFETCH(int, downs);
+        QFETCH(bool, dialog);
+        Vra60Simulator array;
+        QVERIFY(array.listen());
+        const QString path = m_dir.filePath(QStringLiteral("Hall.cpz"));
+        QVERIFY(writeFile(path, archive({member(QStringLiteral("/Hall.vlp"), projectFile(arrayProject(array.port()))),
+                                         member(QStringLiteral("/Hall.cpf"), ArrayPanels)})));
+        Desk desk;
+        QVERIFY(desk.open(path));
+        if (online) {
+            desk.window.toggleConnection();
+            QVERIFY(desk.window.getModel()->getOnline());
+        }
+        // The help file is the test's, missing: Help Topics answers with its box on every machine.
+        MainWindow::setHelpFilePath(m_dir.filePath(QStringLiteral("missing.pdf")));
+        QMenu* opened = nullptr;
+        for (QAction* title : desk.window.menuBar()->actions()) {
+            if (title->text().remove(QLatin1Char('&')).startsWith(menu.toUpper()))
+                opened = title->menu();
+        }
+        QVERIFY(opened);
+        int escapes = 0;
+
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); });
+        openOverlay(user, desk, overlay);
+        user.then("the pointer on the bare screen", [] { return true; }, [] { return parkPointer(); });
+        user.then("Alt+" + menu, [] { return true; }, [&] { return keys({"alt+" + menu}); });
+        user.then(
+            "the menu opened with its first entry highlighted",
+            [&] { return QApplication::activePopupWidget() == opened && opened->activeAction(); },
+            [&] {
+                return downs < 0 ? keys({QStringLiteral("Escape")})
+                                 : keys(QStringList(downs, QStringLiteral("Down")) << QStringLiteral("Return"));
+            });
+        if (dialog) {
+            user.then(
+                "the entry's dialog holds the keyboard",
+                [] { return holdsTheKeyboard(QApplication::activeModalWidget()); },
+                [] { return keys({QStringLiteral("Escape")}); });
+        }
+        user.then(
+            "every menu and dialog closed",
+            [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); },
+            [&] {
+                escapes = desk.sceneInput->keys(Qt::Key_Escape);
+                return keys({QStringLiteral("Escape")});
+            });
+        user.then("the panel took Escape and closed what it showed", [&] {
+            return desk.sceneInput->keys(Qt::Key_Escape) > escapes && desk.overlay() == QLatin1String("nothing");
+        });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + " (the panel shows " + desk.overlay() + ")"));
+        MainWindow::setHelpFilePath(QString());
+    }
+
+    // On the window itself (after a click on the bare tool bar), Alt alone starts the menu bar's navigation, as in any
+    // desktop program: Down opens the File menu, Return chooses Open..., Escape closes the dialog, and the next key is
+    // the panel's.
+    void altAloneNavigatesTheMenuBar()
+    {
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        auto* toolBar = desk.window.findChild<QToolBar*>();
+        QVERIFY(toolBar);
+        int escapes = 0;
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then(
+            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+            [&] {
+                // Right of the last button, where nothing takes the click.
+                const QRect last = toolBar->actionGeometry(toolBar->actions().constLast());
+                return click(toolBar->mapToGlobal(QPoint((last.right() + toolBar->width()) / 2, toolBar->height() / 2)));
+            });
+        user.then(
+            "the window itself holds the keyboard",
+            [&] { return QGuiApplication::focusWindow() == desk.window.windowHandle(); },
+            [] {
+                const QString parked = parkPointer();
+                return parked.isEmpty() ? keys({QStringLiteral("alt")}) : parked;
+            });
+        user.then(
+            "the menu bar navigates with the keys", [&] { return desk.window.menuBar()->activeAction(); },
+            [] { return keys({QStringLiteral("Down")}); });
+        user.then(
+            "the File menu opened",
+            [&] {
+                QMenu* file = desk.window.menuBar()->actions().value(0)->menu();
+                return file && QApplication::activePopupWidget() == file;
+            },
+            [] { return keys({QStringLiteral("Return")}); });
+        user.then(
+            "the Open dialog holds the keyboard",
+            [] { return holdsTheKeyboard(qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); },
+            [] { return keys({QStringLiteral("Escape")}); });
+        user.then(
+            "the Open dialog closed", [] { return !QApplication::activeModalWidget(); },
+            [&] {
+                escapes = desk.sceneInput->keys(Qt::Key_Escape);
+                return keys({QStringLiteral("Escape")});
+            });
+        user.then("the panel took Escape", [&] { return desk.sceneInput->keys(Qt::Key_Escape) > escapes; });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // The Open dialog's box for a file that is not there takes the keyboard, and gives it back to the dialog as it
+    // closes: the user types on in the file name, and Escape then closes the dialog and the keys are the panel's.
+    void fileNotFoundGivesTheKeysBackToTheDialog()
+    {
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        QFileDialog* files = nullptr;
+        int escapes = 0;
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                  [] { return parkPointer(); });
+        user.then("Alt+F", [] { return true; }, [] { return keys({QStringLiteral("alt+f")}); });
+        user.then(
+            "the File menu opened with its first entry highlighted",
+            [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->activeAction();
+            },
+            [] { return keys({QStringLiteral("Return")}); });
+        user.then(
+            "the Open dialog holds the keyboard",
+            [&] {
+                files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                return holdsTheKeyboard(files);
+            },
+            [&] {
+                const QString typed = xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                               m_dir.filePath(QStringLiteral("missing.cpz"))});
+                return typed.isEmpty() ? keys({QStringLiteral("Return")}) : typed;
+            });
+        user.then(
+            "the box for the missing file holds the keyboard",
+            [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                return qobject_cast<QMessageBox*>(box) && box->parentWidget() == files && holdsTheKeyboard(box);
+            },
+            [] { return keys({QStringLiteral("Return")}); });
+        user.then(
+            "the box closed", [&] { return QApplication::activeModalWidget() == files; },
+            [] { return keys({QStringLiteral("x")}); });
+        user.then(
+            "the file name took the key typed after the box",
+            [&] {
+                auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+                return name && name->text().endsWith(QLatin1String("missing.cpzx"));
+            },
+            [] { return keys({QStringLiteral("Escape")}); });
+        user.then(
+            "the Open dialog closed", [] { return !QApplication::activeModalWidget(); },
+            [&] {
+                escapes = desk.sceneInput->keys(Qt::Key_Escape);
+                return keys({QStringLiteral("Escape")});
+            });
+        user.then("the panel took Escape", [&] { return desk.sceneInput->keys(Qt::Key_Escape) > escapes; });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // The user presses Receive..., then gives another program the keyboard and types there. Meanwhile the program
+    // shows its scene anew, and a design arrives: the receive box closes and the question for it shows, and neither
+    // takes a key from the other program. The user comes back (a click on the question, or on the program's window,
+    // which the question keeps from the user): the question has the keys, Return answers No, and the next key is
+    // the panel's.
+    void questionArrivingLeavesTheKeyboardElsewhere_data()
+    {
+        QTest::addColumn<bool>("clickTheQuestion"); // or the program's window
+        QTest::newRow("the user clicks the question") << true;
+        QTest::newRow("the user clicks the program's window") << false;
+    }
+    void questionArrivingLeavesTheKeyboardElsewhere()
+    {
+        QFETCH(bool, clickTheQuestion);
+        PFileProtocol::setTransferPort(unusedLoopbackPort());
+        AnotherProgram other;
+        QVERIFY(other.start());
+        Desk desk;
+        const QString receiving = QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz");
+        QVERIFY(desk.open(receiving));
+        const QString title = desk.window.windowTitle();
+        QFile demo(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        const QByteArray design = demo.readAll();
+        QTcpSocket sender;
+        const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+        QPointer<QMessageBox> question;
+        int escapes = 0;
+
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then(
+            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+            [&] {
+                QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
+                return desk.clickItem(button ? button->parentItem() : nullptr);
+            });
+        user.then(
+            "the receive box holds the keyboard",
+            [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); },
+            [&] { return other.takeKeyboard(); });
+        // The pointer crosses the program's window on its way: X's events tell the program the time of now, which
+        // a request for the keyboard names.
+        user.then(
+            "the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
+            [&] { return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("100"),
+                                  QStringLiteral("300")}); });
+        user.then(
+            "the pointer crossed the program's window", [] { return true; },
+            [&] {
+                desk.window.getModel()->selectScene(0);
+                sender.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
+                return parkPointer();
+            });
+        user.then(
+            "the design is sent", [&] { return sender.state() == QAbstractSocket::ConnectedState; },
+            [&] {
+                sender.write(design);
+                sender.disconnectFromHost();
+                return QString();
+            });
+        int presses = 0;
+        // Keys the user types as the click brings the keyboard back reach the window clicked before the question
+        // takes the keyboard from it: a letter, and Alt+F, the window's shortcut for its File menu. The question keeps
+        // both from the window, as a modal box keeps them.
+        const QMetaObject::Connection gap =
+            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* holder) {
+                if (!holder || !question || holder == question->windowHandle())
+                    return;
+                QTest::keyClick(holder, Qt::Key_X);
+                QTest::keyClick(holder, Qt::Key_F, Qt::AltModifier);
+            });
+        user.then(
+            "the question shows",
+            [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
+            [&] {
+                presses = desk.sceneInput->presses();
+                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+            });
+        user.then(
+            "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
+            [&] {
+                if (!question->isVisible() || holdsTheKeyboard(question))
+                    return QStringLiteral("the question took the keyboard, or a key answered it");
+                if (other.keysReceived() != typed.size())
+                    return QStringLiteral("the other program received %1 keys").arg(other.keysReceived());
+                // The user comes back with a click on the question, or on the panel's Receive... button, which the
+                // question keeps from starting a receive.
+                QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
+                return clickTheQuestion ? click(question->mapToGlobal(QPoint(question->width() / 2, 12)))
+                                        : desk.clickItem(receive ? receive->parentItem() : nullptr);
+            });
+        user.then(
+            "the question holds the keyboard", [&] { return holdsTheKeyboard(question); },
+            [&] {
+                QObject::disconnect(gap);
+                if (desk.sceneInput->presses() != presses)
+                    return QStringLiteral("the click reached the panel behind the question");
+                if (desk.sceneInput->keys(Qt::Key_X) != 0 || QApplication::activePopupWidget())
+                    return QStringLiteral("a key typed as the keyboard came back reached the window behind the question");
+                const QString parked = parkPointer();
+                return parked.isEmpty() ? keys({QStringLiteral("Return")}) : parked;
+            });
+        user.then(
+            "the question was answered", [] { return !shownBox(QStringLiteral("arrived from")); },
+            [&] {
+                escapes = desk.sceneInput->keys(Qt::Key_Escape);
+                return keys({QStringLiteral("Escape")});
+            });
+        user.then("the panel took Escape", [&] { return desk.sceneInput->keys(Qt::Key_Escape) > escapes; });
+        const QString fault = user.go();
+        QObject::disconnect(gap);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
+                                                         .arg(other.keysReceived())));
+        // Return answered No: the design that was open stays.
+        QCOMPARE(desk.window.windowTitle(), title);
+        QCOMPARE(other.keysReceived(), typed.size());
+    }
+};
+
+VLR_TEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"

@@ -531,11 +531,20 @@ private slots:
 
     // The Open dialog's box for a file that is not there takes the keyboard, and gives it back to the dialog as it
     // closes: the user types on in the file name, and Escape then closes the dialog and the keys are the panel's.
+    // A dialog may also close before the keyboard it was given has arrived (the user's Escape, handled in the same
+    // turn as the Return that closed the box): the keyboard then goes on to the panel.
+    void fileNotFoundGivesTheKeysBackToTheDialog_data()
+    {
+        QTest::addColumn<bool>("closesAtOnce");
+        QTest::newRow("the user types on in the dialog") << false;
+        QTest::newRow("the dialog closes as the box does") << true;
+    }
     void fileNotFoundGivesTheKeysBackToTheDialog()
     {
+        QFETCH(bool, closesAtOnce);
         Desk desk;
         QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
-        QFileDialog* files = nullptr;
+        QPointer<QFileDialog> files;
         int escapes = 0;
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
@@ -566,17 +575,25 @@ private slots:
                 QWidget* box = QApplication::activeModalWidget();
                 return qobject_cast<QMessageBox*>(box) && box->parentWidget() == files && holdsTheKeyboard(box);
             },
-            [] { return keys({QStringLiteral("Return")}); });
-        user.then(
-            "the box closed", [&] { return QApplication::activeModalWidget() == files; },
-            [] { return keys({QStringLiteral("x")}); });
-        user.then(
-            "the file name took the key typed after the box",
             [&] {
-                auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-                return name && name->text().endsWith(QLatin1String("missing.cpzx"));
-            },
-            [] { return keys({QStringLiteral("Escape")}); });
+                if (closesAtOnce) {
+                    connect(qobject_cast<QDialog*>(QApplication::activeModalWidget()), &QDialog::finished, files.data(),
+                            &QDialog::reject);
+                }
+                return keys({QStringLiteral("Return")});
+            });
+        if (!closesAtOnce) {
+            user.then(
+                "the box closed", [&] { return QApplication::activeModalWidget() == files; },
+                [] { return keys({QStringLiteral("x")}); });
+            user.then(
+                "the file name took the key typed after the box",
+                [&] {
+                    auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+                    return name && name->text().endsWith(QLatin1String("missing.cpzx"));
+                },
+                [] { return keys({QStringLiteral("Escape")}); });
+        }
         user.then(
             "the Open dialog closed", [] { return !QApplication::activeModalWidget(); },
             [&] {

@@ -424,7 +424,7 @@ bool MainWindow::keyIsThePanels(const QKeyEvent& key) const
     }
     if (!m_frame || QApplication::activePopupWidget())
         return false;
-    // The menu bar navigated with the keys shows its highlighted title; outside that it takes no key of the user's.
+    // The menu bar navigated with the keys (from Alt alone) keeps them; outside that it takes no key of the user's.
     return !(QApplication::focusWidget() == menuBar() && menuBar()->activeAction());
 }
 
@@ -450,25 +450,20 @@ void MainWindow::keyboardWentWith(QWindow* gone)
 {
     // A window that did not hold the keyboard as it went leaves it where it is: with another program, perhaps. One
     // the keyboard was just handed to may go before the platform says it arrived.
-    if (gone != QGuiApplication::focusWindow() && gone != m_keyboardHandedTo)
-        return;
-    if (!m_frame || gone == m_frame || gone == windowHandle() || !isVisible())
+    if ((gone != QGuiApplication::focusWindow() && gone != m_keyboardHandedTo) || !m_frame || !m_frame->isVisible())
         return;
     QWindow* dialog = QGuiApplication::modalWindow();
-    handKeyboardTo(dialog && dialog != gone && dialog->isVisible() ? dialog : static_cast<QWindow*>(m_frame));
+    handKeyboardTo(dialog ? dialog : static_cast<QWindow*>(m_frame));
 }
 
 void MainWindow::keyboardMoved(QWindow* holder)
 {
     m_keyboardHandedTo = nullptr;
-    if (holder != m_frame) {
-        // The keys reached the window itself while the keyboard was on its way to the panel; the window itself
-        // may hold it a little longer. Anywhere else, they were the user's last keys in this program.
-        if (holder != windowHandle())
-            m_keysForThePanel.clear();
-        return;
-    }
+    // The keys that waited go to the panel once it holds the keyboard. Had the keyboard gone anywhere else first, they
+    // were the user's last keys for this program.
     const auto keys = std::exchange(m_keysForThePanel, {});
+    if (holder != m_frame)
+        return;
     for (const auto& key : keys)
         QCoreApplication::sendEvent(m_frame, key.get());
 }

@@ -21,6 +21,7 @@
 #include "VModeManager.h"
 #include "VQmlFrame.h"
 #include "Vra60Simulator.h"
+#include "WidgetHarness.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -79,19 +80,6 @@ QString parkPointer()
 {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(BareScreen.x()),
                     QString::number(BareScreen.y())});
-}
-
-QQuickItem* findItem(QQuickItem* under, const QString& name)
-{
-    if (!under || !under->isVisible())
-        return nullptr;
-    if (under->objectName() == name)
-        return under;
-    for (QQuickItem* child : under->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // The visible text item below under that shows text exactly.
@@ -316,7 +304,12 @@ struct Desk
         return QTest::qWaitFor([this] { return named(QStringLiteral("setupButton")); }, Patience);
     }
     VQmlFrame* scene() { return window.getFrame(); }
-    QQuickItem* named(const QString& name) { return findItem(scene()->contentItem(), name); }
+    // The item of that name, while it shows.
+    QQuickItem* named(const QString& name)
+    {
+        QQuickItem* item = WidgetTest::findItem(scene()->contentItem(), name);
+        return item && item->isVisible() ? item : nullptr;
+    }
     // Where the item's middle is on the screen.
     QPoint onScreen(QQuickItem* item)
     {
@@ -339,6 +332,17 @@ struct Desk
         return VModeManager::instance()->getObject() ? QStringLiteral("another overlay") : QStringLiteral("nothing");
     }
 };
+
+// The user's last steps: once ready holds (what the program showed has closed), Escape, which the panel must take.
+void thenEscapeForThePanel(User& user, Desk& desk, const QString& what, User::Ready ready)
+{
+    auto escapes = std::make_shared<int>(0);
+    user.then(what, std::move(ready), [&desk, escapes] {
+        *escapes = desk.sceneInput->keys(Qt::Key_Escape);
+        return keys({QStringLiteral("Escape")});
+    });
+    user.then("the panel took Escape", [&desk, escapes] { return desk.sceneInput->keys(Qt::Key_Escape) > *escapes; });
+}
 
 // The user's steps that open overlay ("nothing", "the setup menu", "KVEX Proxy", "the dashboard") with clicks.
 void openOverlay(User& user, Desk& desk, const QString& overlay)
@@ -442,7 +446,6 @@ private slots:
                 opened = title->menu();
         }
         QVERIFY(opened);
-        int escapes = 0;
 
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
@@ -463,16 +466,9 @@ private slots:
                 [] { return holdsTheKeyboard(QApplication::activeModalWidget()); },
                 [] { return keys({QStringLiteral("Escape")}); });
         }
-        user.then(
-            "every menu and dialog closed",
-            [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); },
-            [&] {
-                escapes = desk.sceneInput->keys(Qt::Key_Escape);
-                return keys({QStringLiteral("Escape")});
-            });
-        user.then("the panel took Escape and closed what it showed", [&] {
-            return desk.sceneInput->keys(Qt::Key_Escape) > escapes && desk.overlay() == QLatin1String("nothing");
-        });
+        thenEscapeForThePanel(user, desk, QStringLiteral("every menu and dialog closed"),
+                              [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); });
+        user.then("the panel closed what it showed", [&] { return desk.overlay() == QLatin1String("nothing"); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault + " (the panel shows " + desk.overlay() + ")"));
         MainWindow::setHelpFilePath(QString());
@@ -487,7 +483,6 @@ private slots:
         QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
         auto* toolBar = desk.window.findChild<QToolBar*>();
         QVERIFY(toolBar);
-        int escapes = 0;
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
         user.then(
@@ -518,13 +513,7 @@ private slots:
             "the Open dialog holds the keyboard",
             [] { return holdsTheKeyboard(qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); },
             [] { return keys({QStringLiteral("Escape")}); });
-        user.then(
-            "the Open dialog closed", [] { return !QApplication::activeModalWidget(); },
-            [&] {
-                escapes = desk.sceneInput->keys(Qt::Key_Escape);
-                return keys({QStringLiteral("Escape")});
-            });
-        user.then("the panel took Escape", [&] { return desk.sceneInput->keys(Qt::Key_Escape) > escapes; });
+        thenEscapeForThePanel(user, desk, "the Open dialog closed", [] { return !QApplication::activeModalWidget(); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
@@ -545,7 +534,6 @@ private slots:
         Desk desk;
         QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
         QPointer<QFileDialog> files;
-        int escapes = 0;
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
         user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
@@ -594,13 +582,7 @@ private slots:
                 },
                 [] { return keys({QStringLiteral("Escape")}); });
         }
-        user.then(
-            "the Open dialog closed", [] { return !QApplication::activeModalWidget(); },
-            [&] {
-                escapes = desk.sceneInput->keys(Qt::Key_Escape);
-                return keys({QStringLiteral("Escape")});
-            });
-        user.then("the panel took Escape", [&] { return desk.sceneInput->keys(Qt::Key_Escape) > escapes; });
+        thenEscapeForThePanel(user, desk, "the Open dialog closed", [] { return !QApplication::activeModalWidget(); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
@@ -632,7 +614,6 @@ private slots:
         QTcpSocket sender;
         const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
         QPointer<QMessageBox> question;
-        int escapes = 0;
 
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
@@ -708,13 +689,7 @@ private slots:
                 const QString parked = parkPointer();
                 return parked.isEmpty() ? keys({QStringLiteral("Return")}) : parked;
             });
-        user.then(
-            "the question was answered", [] { return !shownBox(QStringLiteral("arrived from")); },
-            [&] {
-                escapes = desk.sceneInput->keys(Qt::Key_Escape);
-                return keys({QStringLiteral("Escape")});
-            });
-        user.then("the panel took Escape", [&] { return desk.sceneInput->keys(Qt::Key_Escape) > escapes; });
+        thenEscapeForThePanel(user, desk, "the question was answered", [] { return !shownBox(QStringLiteral("arrived from")); });
         const QString fault = user.go();
         QObject::disconnect(gap);
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")

@@ -223,7 +223,7 @@ public:
     }
 
     VQmlFrame* frame() { return window.getFrame(); }
-    // Where the user's keys go: "the panel", or the class of what else of the window takes them.
+    // What holds the keyboard: "the panel", or the class of what else of the window has it.
     QString keyboard() { return DesignWindow::keyboard(window); }
     QQuickItem* root() { return frame()->contentItem(); }
     QQuickItem* named(const QString& name) { return findItem(root(), name); }

@@ -31,7 +31,7 @@ inline bool showAndOpen(MainWindow& window, const QString& path)
     return true;
 }
 
-/// Where the user's keys go: "the panel" when its scene has the keyboard, or else the class of what takes them.
+/// What holds the keyboard: "the panel" when its scene does, or else the class of the object that has it.
 inline QString keyboard(MainWindow& window)
 {
     if (QGuiApplication::focusWindow() == window.getFrame())

@@ -99,14 +99,7 @@ void DQmlMessageDialog::onReceiveModeDialogFinished(int result)
 
 void DQmlMessageDialog::showMessageBox(const QString& title, const QString& text)
 {
-    if (UDialogs::hasHandler()) {
-        UDialogs::information(nullptr, title, text);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, nullptr,
-                    Qt::Dialog | Qt::CustomizeWindowHint);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    UDialogs::information(nullptr, title, text);
 }
 
 QMessageBox* DQmlMessageDialog::showReceiveBox(const QString& title, const QString& text)

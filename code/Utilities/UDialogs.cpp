@@ -2,12 +2,18 @@
 
 #include "UBusyCursor.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QGuiApplication>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWindow>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 UDialogs::Handler& UDialogs::handler()
 {
@@ -31,34 +37,72 @@ QVariant UDialogs::dispatch(const Request& request, const std::function<QVariant
 
 namespace {
 
-// While a box that the program showed by itself waits modeless (see run()), the rest of the program is kept from the
-// user as a modal box keeps it: what the user does to the program's other windows is dropped, and the keyboard, when
-// it comes to one of them (a click, the window manager), goes on to the box.
-class AsideFromTheKeyboard : public QObject
+// The boxes the program showed while none of its windows held the keyboard (a design that arrived, a receive or
+// a send that failed, a device's error) and that still wait for the user; the last one shown lies on top. One
+// mechanism serves all of them, so that two at once never work against each other:
+// - Only the top box takes the user's input. What the user does to the program's other windows (the boxes below
+//   it too) is dropped, as a modal box drops it, and the keyboard, when it comes to one of them (a click on the
+//   window, the window manager's switch), goes on to the top box. Nothing happens when it goes to another
+//   program: the boxes leave it there.
+// - Nested event loops end in the order they started, so the top box is always the one whose answer the program
+//   can act on first; once it is answered, the box below it is the top one.
+class WaitingBoxes : public QObject
 {
 public:
-    explicit AsideFromTheKeyboard(QDialog& box)
-        : m_box(box)
+    // box, just shown, waits on top until it is done or destroyed.
+    static void add(QDialog& box)
     {
-        qApp->installEventFilter(this);
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* holder) {
-            if (holder && !isTheBoxs(holder))
-                m_box.activateWindow();
-        });
+        if (!s_current)
+            s_current = new WaitingBoxes;
+        s_current->m_boxes.emplace_back(&box);
     }
-    ~AsideFromTheKeyboard() override { qApp->removeEventFilter(this); }
+    static void remove(QDialog* box)
+    {
+        if (!s_current)
+            return;
+        auto& boxes = s_current->m_boxes;
+        boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
+                                   [box](const QPointer<QDialog>& waiting) { return !waiting || waiting == box; }),
+                    boxes.end());
+        if (boxes.empty()) {
+            delete s_current;
+            s_current = nullptr;
+        }
+    }
+    // The top box that still shows: one that is closing (it hides before its loop ends) is no longer on top.
+    static QDialog* top()
+    {
+        if (!s_current)
+            return nullptr;
+        for (auto it = s_current->m_boxes.rbegin(); it != s_current->m_boxes.rend(); ++it) {
+            if (*it && !(*it)->isHidden())
+                return *it;
+        }
+        return nullptr;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The platform hands the user's input to a window first; a shortcut reaches its owner without one.
         if (event->type() == QEvent::Shortcut)
-            return !isTheBoxs(watched);
+            return !isTheTopBoxs(watched);
         return event->spontaneous() && isUserInput(event->type()) && qobject_cast<QWindow*>(watched)
-               && !isTheBoxs(watched);
+               && !isTheTopBoxs(watched);
     }
 
 private:
+    WaitingBoxes()
+    {
+        qApp->installEventFilter(this);
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* holder) {
+            QDialog* box = top();
+            if (holder && box && !isTheTopBoxs(holder))
+                box->activateWindow();
+        });
+    }
+    ~WaitingBoxes() override { qApp->removeEventFilter(this); }
+
     static bool isUserInput(QEvent::Type type)
     {
         switch (type) {
@@ -77,59 +121,111 @@ private:
         case QEvent::TabletMove:
         case QEvent::TabletRelease:
         case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::Close:
+        case QEvent::Close: // the window manager's close button
             return true;
         default:
             return false;
         }
     }
-    bool isTheBoxs(QObject* object) const
+    // Whether object is the top box, one of its widgets, or a window it opened (a pop-up of its own).
+    static bool isTheTopBoxs(QObject* object)
     {
-        if (auto* widget = qobject_cast<QWidget*>(object))
-            return widget->window() == &m_box;
+        QDialog* box = top();
+        if (!box)
+            return false;
         auto* window = qobject_cast<QWindow*>(object);
-        return window && m_box.windowHandle()
-               && (window == m_box.windowHandle() || m_box.windowHandle()->isAncestorOf(window));
+        if (window && box->windowHandle())
+            return window == box->windowHandle() || box->windowHandle()->isAncestorOf(window, QWindow::IncludeTransients);
+        for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget()) {
+            if (widget == box)
+                return true;
+        }
+        return false;
     }
 
-    QDialog& m_box;
+    static WaitingBoxes* s_current;
+    std::vector<QPointer<QDialog>> m_boxes;
 };
 
-// Shows box modal until it is done; its result. A box shown while a window of the program's holds the keyboard
-// answers the user's own key or click and takes the keyboard, as a dialog does. One the program shows by itself
-// while another program holds the keyboard (a design that arrived, a receive that failed) must not take it from that
-// program, and X11 gives the keyboard to every window it maps as modal: such a box is shown modeless, kept modal by
-// AsideFromTheKeyboard, and takes the keys when the user clicks it or comes back to the program.
-int run(QDialog& box)
+WaitingBoxes* WaitingBoxes::s_current = nullptr;
+
+// The program's main window: the one its boxes belong to when nothing else is open.
+QWidget* mainWindow()
 {
-    if (QGuiApplication::focusWindow())
-        return box.exec();
-    box.setWindowModality(Qt::NonModal);
-    const AsideFromTheKeyboard aside(box);
-    QEventLoop loop;
-    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-    box.show();
-    loop.exec(QEventLoop::DialogExec);
-    return box.result();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(widget) && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
 }
 
-// Texts may carry what a file or a device said; they are always shown as plain text.
-void showPlain(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+// Shows box until it is done; its result. A box without a parent belongs to the dialog open in front or else
+// to the main window: it is placed over it, has no task-bar entry of its own, and is not kept from the user by
+// that dialog's modality.
+// - Shown while a window of the program's holds the keyboard and no box waits, the box answers the user's own key
+//   or click: it is modal and takes the keyboard, as any dialog does.
+// - Shown while none does (the user is in another program, or has none of the program's windows in front), it
+//   must not take the keyboard from where the user left it. It is shown modeless, without asking for the
+//   keyboard (under a window manager, a window announced so is not given the focus), and asks for the user's
+//   attention instead (the window manager marks it and the main window). WaitingBoxes keeps the rest of the
+//   program from the user meanwhile. The user comes back by a click on it or on a window of the program's, or by
+//   the window manager's switch: it then has the keys.
+// - Shown while other boxes wait, it waits on top of them, and takes the keyboard only when a window of the
+//   program's holds it (the user is at the box below).
+int run(QDialog& box)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    run(box);
+    const bool keyboardHere = QGuiApplication::focusWindow() != nullptr;
+    QPointer<QWidget> owner = box.parentWidget();
+    if (!owner) {
+        owner = QApplication::activeModalWidget();
+        if (!owner)
+            owner = mainWindow();
+        if (owner)
+            box.setParent(owner, box.windowFlags());
+    }
+    if (keyboardHere && !WaitingBoxes::top())
+        return box.exec();
+    box.setWindowModality(Qt::NonModal);
+    box.setAttribute(Qt::WA_ShowWithoutActivating, !keyboardHere);
+    QPointer<QDialog> guard(&box);
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    box.show();
+    WaitingBoxes::add(box);
+    if (!keyboardHere) {
+        QApplication::alert(&box);
+        if (owner)
+            QApplication::alert(owner->window());
+    }
+    loop.exec(QEventLoop::DialogExec);
+    WaitingBoxes::remove(guard);
+    return guard ? box.result() : int(QDialog::Rejected);
+}
+
+// A message box with its buttons, shown through run(); the button pressed. Texts may carry what a file or a
+// device said: they are shown as plain text unless adjust says otherwise.
+int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons, const std::function<void(QMessageBox&)>& adjust = {})
+{
+    // The box lives on the heap: a parent that goes while it waits takes it along.
+    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    if (adjust)
+        adjust(*box);
+    const int result = run(*box);
+    delete box.data();
+    return result;
 }
 
 } // namespace
 
+QWidget* UDialogs::waitingBox() { return WaitingBoxes::top(); }
+
 void UDialogs::warning(QWidget* parent, const QString& title, const QString& text)
 {
     dispatch({Kind::Warning, title, text, {}, {}}, [&] {
-        showPlain(parent, QMessageBox::Warning, title, text);
+        showBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
         return QVariant();
     });
 }
@@ -137,7 +233,7 @@ void UDialogs::warning(QWidget* parent, const QString& title, const QString& tex
 void UDialogs::information(QWidget* parent, const QString& title, const QString& text)
 {
     dispatch({Kind::Information, title, text, {}, {}}, [&] {
-        showPlain(parent, QMessageBox::Information, title, text);
+        showBox(parent, QMessageBox::Information, title, text, QMessageBox::Ok);
         return QVariant();
     });
 }
@@ -145,7 +241,12 @@ void UDialogs::information(QWidget* parent, const QString& title, const QString&
 void UDialogs::about(QWidget* parent, const QString& title, const QString& text)
 {
     dispatch({Kind::About, title, text, {}, {}}, [&] {
-        QMessageBox::about(parent, title, text);
+        // As Qt's own about box: the text may be rich, the program's icon stands beside it.
+        showBox(parent, QMessageBox::NoIcon, title, text, QMessageBox::Ok, [](QMessageBox& box) {
+            box.setTextFormat(Qt::AutoText);
+            const QIcon icon = box.windowIcon();
+            box.setIconPixmap(icon.pixmap(icon.actualSize(QSize(64, 64))));
+        });
         return QVariant();
     });
 }
@@ -155,11 +256,11 @@ bool UDialogs::question(QWidget* parent, const QString& title, const QString& te
     Request request{Kind::Question, title, text, {}, {}};
     request.defaultAnswer = defaultAnswer;
     return dispatch(request, [&] {
-               QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-               box.setTextFormat(Qt::PlainText);
                // Return presses the default button; left unset, the box would make it Yes.
-               box.setDefaultButton(defaultAnswer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
-               return QVariant(run(box) == QMessageBox::Yes);
+               const auto button = defaultAnswer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No;
+               return QVariant(showBox(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                                       [button](QMessageBox& box) { box.setDefaultButton(button); })
+                               == QMessageBox::Yes);
            }).toBool();
 }
 

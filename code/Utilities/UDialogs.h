@@ -8,7 +8,8 @@ class QWidget;
 
 // The one place where the program asks the user something modal: warnings, information, the about box,
 // yes/no questions and the open-file dialog. Tests install a handler that records the request and answers it
-// without blocking; production code shows the Qt dialog.
+// without blocking; production code shows the Qt dialog. A box shown while none of the program's windows holds
+// the keyboard leaves the keyboard where it is and waits for the user to come back (see run() in UDialogs.cpp).
 class UDialogs
 {
 public:
@@ -41,6 +42,9 @@ public:
                          Answer defaultAnswer = Answer::Yes);
     static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                    const QString& filter);
+
+    /// The box on top of those that wait for the user to come back; null when none waits.
+    static QWidget* waitingBox();
 
 private:
     static QVariant dispatch(const Request& request, const std::function<QVariant()>& show);

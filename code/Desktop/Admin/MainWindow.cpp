@@ -452,7 +452,9 @@ void MainWindow::keyboardWentWith(QWindow* gone)
     // the keyboard was just handed to may go before the platform says it arrived.
     if ((gone != QGuiApplication::focusWindow() && gone != m_keyboardHandedTo) || !m_frame || !m_frame->isVisible())
         return;
-    QWindow* dialog = QGuiApplication::modalWindow();
+    // A box that waits for the user lies over every dialog; the keyboard goes to the first that is still open.
+    QWidget* waiting = UDialogs::waitingBox();
+    QWindow* dialog = waiting ? waiting->windowHandle() : QGuiApplication::modalWindow();
     handKeyboardTo(dialog ? dialog : static_cast<QWindow*>(m_frame));
 }
 

@@ -12,6 +12,7 @@
 #include "HRoot.h"
 #include "MModel.h"
 #include "MainWindow.h"
+#include "TextItem.h"
 #include "UArchive.h"
 #include "UDialogs.h"
 #include "VModeManager.h"
@@ -80,20 +81,6 @@ void click(QQuickWindow* window, QQuickItem* item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-// The visible item below under that shows text exactly (a menu's entry, a dialog's button caption).
-QQuickItem* textItem(QQuickItem* under, const QString& text)
-{
-    if (!under || !under->isVisible())
-        return nullptr;
-    if (under->property("text").toString() == text && under->inherits("QQuickText"))
-        return under;
-    for (QQuickItem* child : under->childItems()) {
-        if (QQuickItem* found = textItem(child, text))
-            return found;
-    }
-    return nullptr;
 }
 
 // The design with its two arrays ("Stage left", "Stage right") open in the main window and online.

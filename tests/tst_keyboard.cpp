@@ -17,7 +17,9 @@
 #include "MModel.h"
 #include "MainWindow.h"
 #include "PFileProtocol.h"
+#include "TextItem.h"
 #include "TransferListener.h"
+#include "UDialogs.h"
 #include "VModeManager.h"
 #include "VQmlFrame.h"
 #include "Vra60Simulator.h"
@@ -34,7 +36,13 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -82,20 +90,6 @@ QString parkPointer()
                     QString::number(BareScreen.y())});
 }
 
-// The visible text item below under that shows text exactly.
-QQuickItem* textItem(QQuickItem* under, const QString& text)
-{
-    if (!under || !under->isVisible())
-        return nullptr;
-    if (under->inherits("QQuickText") && under->property("text").toString() == text)
-        return under;
-    for (QQuickItem* child : under->childItems()) {
-        if (QQuickItem* found = textItem(child, text))
-            return found;
-    }
-    return nullptr;
-}
-
 // The visible message box whose text contains part; null when none shows.
 QMessageBox* shownBox(const QString& part)
 {
@@ -111,6 +105,131 @@ bool holdsTheKeyboard(QWidget* widget)
 {
     return widget && widget->windowHandle() && QGuiApplication::focusWindow() == widget->windowHandle();
 }
+
+// --- the X server, as a window manager and the program's windows see it ---------------------------------------
+
+xcb_connection_t* x11()
+{
+    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return native ? native->connection() : nullptr;
+}
+
+xcb_atom_t atom(const char* name)
+{
+    xcb_connection_t* connection = x11();
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
+xcb_window_t rootWindow() { return xcb_setup_roots_iterator(xcb_get_setup(x11())).data->root; }
+
+// The 32-bit values of the property name of window; none when it has none (or the window is gone).
+QList<quint32> windowProperty(xcb_window_t window, const char* name)
+{
+    xcb_connection_t* connection = x11();
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr);
+    QList<quint32> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+        values = QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+// Asks window to close, as a window manager does when the user presses the close button of its frame.
+void closeAsTheWindowManagerDoes(QWindow* window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x11(), false, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(x11());
+}
+
+// Whether the window manager marks window as asking for the user's attention.
+bool marked(QWidget* window)
+{
+    return window && windowProperty(xcb_window_t(window->winId()), "_NET_WM_STATE")
+                         .contains(atom("_NET_WM_STATE_DEMANDS_ATTENTION"));
+}
+
+// A window manager on the test's screen: openbox, as Debian sets it up (a window that maps gets the focus unless
+// it says it does not want it, a click gives a window the focus, Alt+Tab switches windows). It ends with this.
+class WindowManager
+{
+public:
+    ~WindowManager()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(Patience)) {
+            m_process.kill();
+            m_process.waitForFinished(Patience);
+        }
+    }
+    // Starts it and waits until it manages the screen; why it did not, or "".
+    QString start()
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_process.waitForStarted(Patience))
+            return QStringLiteral("openbox did not start: ") + m_process.errorString();
+        if (!QTest::qWaitFor([] { return managing(); }, Patience))
+            return QStringLiteral("openbox did not take the screen: ") + QString::fromLocal8Bit(m_process.readAll());
+        return QString();
+    }
+
+private:
+    // A window manager names its own check window on the root window, and the check window names itself.
+    static bool managing()
+    {
+        const QList<quint32> check = windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK");
+        return !check.isEmpty() && windowProperty(check.first(), "_NET_SUPPORTING_WM_CHECK") == check;
+    }
+
+    QProcess m_process;
+};
+
+// What reaches the program's windows from the user, seen before a box that waits decides what the program takes:
+// wheel turns over any window of the program's, and the window manager's requests to close the main window.
+class Witness : public QObject
+{
+public:
+    explicit Witness(QWindow* main)
+        : m_main(main)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~Witness() override { qApp->removeEventFilter(this); }
+    int wheels() const { return m_wheels; }
+    int closes() const { return m_closes; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->spontaneous() && event->type() == QEvent::Wheel && qobject_cast<QWindow*>(watched))
+            ++m_wheels;
+        if (event->spontaneous() && event->type() == QEvent::Close && watched == m_main)
+            ++m_closes;
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_main;
+    int m_wheels = 0;
+    int m_closes = 0;
+};
 
 // The user's steps, each taken once what it waits for holds (at most Patience). A timer takes them, so that they go
 // on while a dialog of the program's runs an event loop of its own.
@@ -213,6 +332,7 @@ public:
     explicit SceneInput(QWindow* scene) { scene->installEventFilter(this); }
     int keys(int key) const { return int(std::count(m_keys.begin(), m_keys.end(), key)); }
     int presses() const { return m_presses; }
+    int wheels() const { return m_wheels; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -221,12 +341,15 @@ protected:
             m_keys.push_back(static_cast<QKeyEvent*>(event)->key());
         if (event->type() == QEvent::MouseButtonPress)
             ++m_presses;
+        if (event->type() == QEvent::Wheel)
+            ++m_wheels;
         return false;
     }
 
 private:
     std::vector<int> m_keys;
     int m_presses = 0;
+    int m_wheels = 0;
 };
 
 // Another program on the same screen, with a window of its own; the keys it receives.
@@ -258,7 +381,18 @@ public:
     {
         return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
     }
-    int keysReceived() const { return int(m_output.count(QStringLiteral("KEY "))); }
+    // The keys it received but modifiers alone: Alt, which its window receives as the user presses Alt+Tab for the
+    // window manager, is not a key typed into it.
+    int keysReceived() const
+    {
+        static const QRegularExpression key(QStringLiteral("KEY (\\d+)"));
+        int received = 0;
+        for (auto match = key.globalMatch(m_output); match.hasNext();) {
+            const int code = match.next().captured(1).toInt();
+            received += code < Qt::Key_Shift || code > Qt::Key_Alt ? 1 : 0;
+        }
+        return received;
+    }
 
 private:
     QProcess m_process;
@@ -316,6 +450,30 @@ struct Desk
         return scene()->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
     QString clickItem(QQuickItem* item) { return item ? click(onScreen(item)) : QStringLiteral("no item"); }
+    // Where item lies on the screen.
+    QRect onScreenRect(QQuickItem* item)
+    {
+        const QRectF inScene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRect(scene()->mapToGlobal(inScene.topLeft().toPoint()), inScene.size().toSize());
+    }
+    // The text of the entry of menu (an item whose child shows a text) that lies at global; "" when none.
+    QString entryAt(QQuickItem* menu, QPoint global)
+    {
+        QString found;
+        std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+            if (!item || !item->isVisible())
+                return;
+            if (item->inherits("QQuickText") && item->parentItem() && onScreenRect(item->parentItem()).contains(global))
+                found = item->property("text").toString();
+            const QList<QQuickItem*> children = item->childItems();
+            for (QQuickItem* child : children)
+                look(child);
+        };
+        look(menu);
+        return found;
+    }
+    // The entry the user's last click on a menu of the panel hit.
+    QString clickedEntry;
     // A click on the page where nothing takes it, as the user's click that gives the panel the keyboard.
     QString clickPage() { return click(scene()->mapToGlobal(QPoint(scene()->width() / 2, scene()->height() / 2))); }
     bool panelHoldsTheKeyboard() { return QGuiApplication::focusWindow() == scene(); }
@@ -356,15 +514,62 @@ void openOverlay(User& user, Desk& desk, const QString& overlay)
                   [&] { return desk.clickItem(desk.named(QStringLiteral("setupButton"))); });
     }
     if (overlay == QLatin1String("KVEX Proxy")) {
+        // The entry is clicked once it has come to rest where the user sees it: the menu is laid out and placed
+        // after its texts exist, and a click computed before then may hit the entry beside it.
+        auto resting = std::make_shared<std::pair<QRect, int>>();
+        const auto entry = [&desk] {
+            QQuickItem* text = textItem(desk.named(QStringLiteral("setupMenu")), QStringLiteral("KVEX Proxy..."));
+            return text ? text->parentItem() : nullptr;
+        };
         user.then(
-            "the setup menu offers KVEX Proxy...",
-            [&] { return textItem(desk.named(QStringLiteral("setupMenu")), QStringLiteral("KVEX Proxy...")); },
-            [&] {
-                QQuickItem* entry = textItem(desk.named(QStringLiteral("setupMenu")), QStringLiteral("KVEX Proxy..."));
-                return desk.clickItem(entry->parentItem());
+            "the setup menu offers KVEX Proxy... at rest",
+            [&desk, entry, resting] {
+                QQuickItem* item = entry();
+                const QRect now = item ? desk.onScreenRect(item) : QRect();
+                resting->second = now.isValid() && now == resting->first ? resting->second + 1 : 0;
+                resting->first = now;
+                return resting->second >= 5;
+            },
+            [&desk, entry] {
+                const QPoint at = desk.onScreen(entry());
+                desk.clickedEntry = desk.entryAt(desk.named(QStringLiteral("setupMenu")), at);
+                return click(at);
             });
     }
     user.then(overlay + " shows", [&desk, overlay] { return desk.overlay() == overlay; });
+}
+
+// A click on the top of a box, where its text begins and no button lies.
+QString clickTitle(QWidget* box) { return box ? click(box->mapToGlobal(QPoint(box->width() / 2, 12))) : QStringLiteral("no box"); }
+
+// The user's first steps towards a box that arrives while another program has the keyboard: a click on the panel,
+// Receive..., the main window minimised if so, and another program given the keyboard. The pointer then crosses the
+// program's window: X's events tell the program the time of now, which a request for the keyboard names.
+void leaveForAnotherProgram(User& user, Desk& desk, AnotherProgram& other, bool minimised)
+{
+    user.then("the panel shows", [] { return true; }, [&desk] { return desk.clickPage(); });
+    user.then(
+        "the panel holds the keyboard", [&desk] { return desk.panelHoldsTheKeyboard(); },
+        [&desk] {
+            QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
+            return desk.clickItem(button ? button->parentItem() : nullptr);
+        });
+    user.then(
+        "the receive box holds the keyboard",
+        [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); },
+        [&desk, &other, minimised] {
+            return minimised ? xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"),
+                                        QString::number(desk.window.winId())})
+                             : other.takeKeyboard();
+        });
+    if (minimised) {
+        user.then("the main window is minimised", [&desk] { return desk.window.isMinimized(); },
+                  [&other] { return other.takeKeyboard(); });
+    }
+    user.then(
+        "the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
+        [] { return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("100"),
+                             QStringLiteral("300")}); });
 }
 
 } // namespace
@@ -470,7 +675,8 @@ private slots:
                               [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); });
         user.then("the panel closed what it showed", [&] { return desk.overlay() == QLatin1String("nothing"); });
         const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + " (the panel shows " + desk.overlay() + ")"));
+        const QString hit = desk.clickedEntry.isNull() ? QString() : ", the click on its menu hit \"" + desk.clickedEntry + '"';
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + " (the panel shows " + desk.overlay() + hit + ")"));
         MainWindow::setHelpFilePath(QString());
     }
 
@@ -588,55 +794,232 @@ private slots:
     }
 
     // The user presses Receive..., then gives another program the keyboard and types there. Meanwhile the program
-    // shows its scene anew, and a design arrives: the receive box closes and the question for it shows, and neither
-    // takes a key from the other program. The user comes back (a click on the question, or on the program's window,
-    // which the question keeps from the user): the question has the keys, Return answers No, and the next key is
-    // the panel's.
-    void questionArrivingLeavesTheKeyboardElsewhere_data()
+    // shows its scene anew, and a design (or something that is none) arrives: the receive box closes, and the
+    // question for the design (or the box that says the receive failed) shows over the main window, asks for the
+    // user's attention, and takes no key from the other program, with a window manager and without, the main window
+    // showing or minimised. A wheel turned over the panel and the window manager's close button of the main window do
+    // nothing while it waits. The user comes back (a click on the box, or on the program's window, which the box keeps
+    // from the user, or the window manager's Alt+Tab): the box has the keys. The user leaves again and the keys stay
+    // with the other program; a click on the box brings them back, Return answers it (No, for the question: the
+    // design that was open stays), and the next key is the panel's.
+    void boxArrivingLeavesTheKeyboardElsewhere_data()
     {
-        QTest::addColumn<bool>("clickTheQuestion"); // or the program's window
-        QTest::newRow("the user clicks the question") << true;
-        QTest::newRow("the user clicks the program's window") << false;
+        QTest::addColumn<bool>("managed");   // openbox runs on the screen
+        QTest::addColumn<bool>("question");  // or the box for a receive that failed
+        QTest::addColumn<bool>("minimised"); // the user minimised the main window before leaving
+        QTest::addColumn<QString>("comeBack");
+        for (const bool managed : {false, true}) {
+            for (const bool question : {true, false}) {
+                QStringList roads{QStringLiteral("a click on the box"), QStringLiteral("a click on the window")};
+                if (managed)
+                    roads << QStringLiteral("Alt+Tab");
+                for (const QString& road : roads) {
+                    QTest::addRow("%s, %s, the window showing, %s", managed ? "openbox" : "no window manager",
+                                  question ? "the question" : "the failure box", qPrintable(road))
+                        << managed << question << false << road;
+                }
+                if (managed) {
+                    QTest::addRow("openbox, %s, the window minimised, Alt+Tab",
+                                  question ? "the question" : "the failure box")
+                        << managed << question << true << QStringLiteral("Alt+Tab");
+                }
+            }
+        }
     }
-    void questionArrivingLeavesTheKeyboardElsewhere()
+    void boxArrivingLeavesTheKeyboardElsewhere()
     {
-        QFETCH(bool, clickTheQuestion);
+        QFETCH(bool, managed);
+        QFETCH(bool, question);
+        QFETCH(bool, minimised);
+        QFETCH(QString, comeBack);
+        WindowManager manager;
+        if (managed) {
+            const QString fault = manager.start();
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
         PFileProtocol::setTransferPort(unusedLoopbackPort());
         AnotherProgram other;
         QVERIFY(other.start());
         Desk desk;
-        const QString receiving = QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz");
-        QVERIFY(desk.open(receiving));
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")));
         const QString title = desk.window.windowTitle();
-        QFile demo(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
-        QVERIFY(demo.open(QIODevice::ReadOnly));
-        const QByteArray design = demo.readAll();
-        QTcpSocket sender;
+        QByteArray sent(270, 'x');
+        if (question) {
+            QFile demo(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
+            QVERIFY(demo.open(QIODevice::ReadOnly));
+            sent = demo.readAll();
+        }
+        const QString boxText = question ? QStringLiteral("arrived from") : QStringLiteral("Receive Mode Failure");
         const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
-        QPointer<QMessageBox> question;
+        const QString typedLater = QStringLiteral("45678");
+        QTcpSocket sender;
+        QPointer<QMessageBox> box;
+        std::unique_ptr<Witness> witness;
+        int presses = 0;
 
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then(
-            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-            [&] {
-                QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-                return desk.clickItem(button ? button->parentItem() : nullptr);
-            });
-        user.then(
-            "the receive box holds the keyboard",
-            [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); },
-            [&] { return other.takeKeyboard(); });
-        // The pointer crosses the program's window on its way: X's events tell the program the time of now, which
-        // a request for the keyboard names.
-        user.then(
-            "the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
-            [&] { return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("100"),
-                                  QStringLiteral("300")}); });
+        leaveForAnotherProgram(user, desk, other, minimised);
         user.then(
             "the pointer crossed the program's window", [] { return true; },
             [&] {
                 desk.window.getModel()->selectScene(0);
+                sender.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
+                return parkPointer();
+            });
+        user.then(
+            "the bytes are sent", [&] { return sender.state() == QAbstractSocket::ConnectedState; },
+            [&] {
+                sender.write(sent);
+                sender.disconnectFromHost();
+                return QString();
+            });
+        // Keys the user types as the click brings the keyboard back reach the window clicked before the box takes
+        // the keyboard from it: a letter, and Alt+F, the window's shortcut for its File menu. The box keeps both from
+        // the window, as a modal box keeps them. They are typed once, at the first window of the program's that gets
+        // the keyboard.
+        bool typedAtTheGap = false;
+        const QMetaObject::Connection gap =
+            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* holder) {
+                if (typedAtTheGap || !holder || !box || holder == box->windowHandle())
+                    return;
+                typedAtTheGap = true;
+                QTest::keyClick(holder, Qt::Key_X);
+                QTest::keyClick(holder, Qt::Key_F, Qt::AltModifier);
+            });
+        const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
+        user.then(
+            "the box shows", [&] { return (box = shownBox(boxText)) != nullptr; },
+            [&] {
+                witness = std::make_unique<Witness>(desk.window.windowHandle());
+                presses = desk.sceneInput->presses();
+                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+            });
+        user.then(
+            "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
+            [&] {
+                if (!box->isVisible() || holdsTheKeyboard(box))
+                    return QStringLiteral("the box took the keyboard, or a key answered it");
+                if (other.keysReceived() != typed.size())
+                    return QStringLiteral("the other program received %1 keys").arg(other.keysReceived());
+                if (box->windowHandle()->transientParent() != desk.window.windowHandle())
+                    return QStringLiteral("the box does not belong to the main window");
+                if (managed && !marked(box) && !marked(&desk.window))
+                    return QStringLiteral("the window manager does not mark the box or the main window");
+                closeAsTheWindowManagerDoes(desk.window.windowHandle());
+                if (minimised)
+                    return QString();
+                const QPoint panel = desk.scene()->mapToGlobal(QPoint(desk.scene()->width() / 2, 40));
+                const QString turned = xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                QString::number(panel.x()), QString::number(panel.y()),
+                                                QStringLiteral("click"), QStringLiteral("4")});
+                return turned.isEmpty() ? parkPointer() : turned;
+            });
+        user.then(
+            "the wheel and the close request reached the program",
+            [&] { return witness->closes() > 0 && (minimised || witness->wheels() > 0); },
+            [&] {
+                // What the platform delivered is past the box's decision once the next turn of the loop has run.
+                QTest::qWait(100);
+                if (desk.sceneInput->wheels() != 0)
+                    return QStringLiteral("the panel took the wheel");
+                if (!desk.window.isVisible() || !shownBox(boxText))
+                    return QStringLiteral("the window manager's close button closed the window behind the box");
+                if (comeBack == QLatin1String("Alt+Tab"))
+                    return keys({QStringLiteral("alt+Tab")});
+                QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
+                return comeBack == QLatin1String("a click on the box") ? clickTitle(box)
+                                                                      : desk.clickItem(receive ? receive->parentItem()
+                                                                                               : nullptr);
+            });
+        user.then(
+            "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
+            [&] {
+                if (desk.sceneInput->presses() != presses)
+                    return QStringLiteral("the click reached the panel behind the box");
+                if (desk.sceneInput->keys(Qt::Key_X) != 0 || QApplication::activePopupWidget())
+                    return QStringLiteral("a key typed as the keyboard came back reached the window behind the box");
+                return other.takeKeyboard();
+            });
+        user.then(
+            "the user went back to the other program", [] { return !QGuiApplication::focusWindow(); },
+            [&] {
+                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typedLater});
+            });
+        user.then(
+            "the other program received the keys typed since",
+            [&] { return other.keysReceived() >= typed.size() + typedLater.size(); },
+            [&] {
+                if (!box->isVisible() || QGuiApplication::focusWindow())
+                    return QStringLiteral("the box took the keyboard back, or a key answered it");
+                return clickTitle(box);
+            });
+        user.then(
+            "the box holds the keyboard again", [&] { return holdsTheKeyboard(box); },
+            [] {
+                const QString parked = parkPointer();
+                return parked.isEmpty() ? keys({QStringLiteral("Return")}) : parked;
+            });
+        thenEscapeForThePanel(user, desk, "the box was answered", [&] { return !shownBox(boxText); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
+                                                         .arg(other.keysReceived())));
+        // Return answered No, or the failure's OK: the design that was open stays.
+        QCOMPARE(desk.window.windowTitle(), title);
+        QCOMPARE(other.keysReceived(), typed.size() + typedLater.size());
+    }
+
+    // Two boxes the program shows by itself wait at once: the question for a design that arrived while the user was
+    // in another program, and a device's error that arrives while the question waits, unvisited or after the user
+    // clicked it. The second lies on top and takes the keys the user gives the program (at once when the user was at
+    // the question); the user answers it, then the question, and the keys are then the panel's.
+    void twoBoxesWaitTheirTurn_data()
+    {
+        QTest::addColumn<bool>("managed");
+        QTest::addColumn<bool>("visitFirst");
+        for (const bool managed : {false, true}) {
+            const char* manager = managed ? "openbox" : "no window manager";
+            QTest::addRow("%s, the second box arrives while the question waits unvisited", manager) << managed << false;
+            QTest::addRow("%s, the second box arrives after the user clicked the question", manager) << managed << true;
+        }
+    }
+    void twoBoxesWaitTheirTurn()
+    {
+        QFETCH(bool, managed);
+        QFETCH(bool, visitFirst);
+        WindowManager manager;
+        if (managed) {
+            const QString fault = manager.start();
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        PFileProtocol::setTransferPort(unusedLoopbackPort());
+        AnotherProgram other;
+        QVERIFY(other.start());
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")));
+        const QString title = desk.window.windowTitle();
+        QFile demo(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        const QByteArray design = demo.readAll();
+        const QString typed = QStringLiteral("abcdefghij");
+        const QString error = QStringLiteral("Rooms 1 and 2 could not be combined.");
+        QTcpSocket sender;
+        QPointer<QMessageBox> question;
+        QPointer<QMessageBox> second;
+        bool secondAnswered = false;
+        // The device's error, shown as the program shows it when a processor reports one.
+        const auto errorArrives = [&] {
+            QTimer::singleShot(0, this, [&] {
+                UDialogs::warning(nullptr, QStringLiteral("Room Combine Failure"), error);
+                secondAnswered = true;
+            });
+            return QString();
+        };
+
+        User user;
+        leaveForAnotherProgram(user, desk, other, false);
+        user.then(
+            "the pointer crossed the program's window", [] { return true; },
+            [&] {
                 sender.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
                 return parkPointer();
             });
@@ -647,56 +1030,50 @@ private slots:
                 sender.disconnectFromHost();
                 return QString();
             });
-        int presses = 0;
-        // Keys the user types as the click brings the keyboard back reach the window clicked before the question
-        // takes the keyboard from it: a letter, and Alt+F, the window's shortcut for its File menu. The question keeps
-        // both from the window, as a modal box keeps them.
-        const QMetaObject::Connection gap =
-            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* holder) {
-                if (!holder || !question || holder == question->windowHandle())
-                    return;
-                QTest::keyClick(holder, Qt::Key_X);
-                QTest::keyClick(holder, Qt::Key_F, Qt::AltModifier);
+        if (visitFirst) {
+            user.then(
+                "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
+                [&] { return clickTitle(question); });
+            user.then("the question holds the keyboard", [&] { return holdsTheKeyboard(question); }, errorArrives);
+            user.then("the second box holds the keyboard", [&] {
+                return (second = shownBox(error)) != nullptr && holdsTheKeyboard(second);
             });
+        } else {
+            user.then(
+                "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
+                errorArrives);
+            user.then(
+                "the second box shows", [&] { return (second = shownBox(error)) != nullptr; },
+                [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
+            user.then(
+                "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
+                [&] {
+                    if (QGuiApplication::focusWindow() || !question->isVisible() || !second->isVisible())
+                        return QStringLiteral("a box took the keyboard, or a key answered one");
+                    QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
+                    return desk.clickItem(receive ? receive->parentItem() : nullptr);
+                });
+            user.then("the second box holds the keyboard", [&] { return holdsTheKeyboard(second); });
+        }
         user.then(
-            "the question shows",
-            [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
+            "the boxes are answered in their turn", [] { return true; },
             [&] {
-                presses = desk.sceneInput->presses();
-                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
-            });
-        user.then(
-            "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
-            [&] {
-                if (!question->isVisible() || holdsTheKeyboard(question))
-                    return QStringLiteral("the question took the keyboard, or a key answered it");
-                if (other.keysReceived() != typed.size())
-                    return QStringLiteral("the other program received %1 keys").arg(other.keysReceived());
-                // The user comes back with a click on the question, or on the panel's Receive... button, which the
-                // question keeps from starting a receive.
-                QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-                return clickTheQuestion ? click(question->mapToGlobal(QPoint(question->width() / 2, 12)))
-                                        : desk.clickItem(receive ? receive->parentItem() : nullptr);
-            });
-        user.then(
-            "the question holds the keyboard", [&] { return holdsTheKeyboard(question); },
-            [&] {
-                QObject::disconnect(gap);
-                if (desk.sceneInput->presses() != presses)
-                    return QStringLiteral("the click reached the panel behind the question");
-                if (desk.sceneInput->keys(Qt::Key_X) != 0 || QApplication::activePopupWidget())
-                    return QStringLiteral("a key typed as the keyboard came back reached the window behind the question");
+                if (!question->isVisible())
+                    return QStringLiteral("the question was answered before the box on top of it");
                 const QString parked = parkPointer();
                 return parked.isEmpty() ? keys({QStringLiteral("Return")}) : parked;
             });
-        thenEscapeForThePanel(user, desk, "the question was answered", [] { return !shownBox(QStringLiteral("arrived from")); });
+        user.then(
+            "the second box was answered and the question holds the keyboard",
+            [&] { return secondAnswered && holdsTheKeyboard(question); },
+            [] { return keys({QStringLiteral("Return")}); });
+        thenEscapeForThePanel(user, desk, "the question was answered",
+                              [] { return !shownBox(QStringLiteral("arrived from")); });
         const QString fault = user.go();
-        QObject::disconnect(gap);
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
                                                          .arg(other.keysReceived())));
-        // Return answered No: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
-        QCOMPARE(other.keysReceived(), typed.size());
+        QCOMPARE(other.keysReceived(), visitFirst ? 0 : typed.size());
     }
 };
 

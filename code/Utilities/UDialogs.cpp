@@ -2,6 +2,7 @@
 
 #include "UBusyCursor.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
@@ -69,6 +70,19 @@ public:
             s_current = nullptr;
         }
     }
+    // The box that still shows below box; null when none does.
+    static QDialog* below(const QDialog* box)
+    {
+        if (!s_current)
+            return nullptr;
+        const auto& boxes = s_current->m_boxes;
+        auto it = std::find(boxes.rbegin(), boxes.rend(), box);
+        for (it = it == boxes.rend() ? it : std::next(it); it != boxes.rend(); ++it) {
+            if (*it && !(*it)->isHidden())
+                return *it;
+        }
+        return nullptr;
+    }
     // The top box that still shows: one that is closing (it hides before its loop ends) is no longer on top.
     static QDialog* top()
     {
@@ -97,8 +111,17 @@ private:
         qApp->installEventFilter(this);
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* holder) {
             QDialog* box = top();
-            if (holder && box && !isTheTopBoxs(holder))
+            if (!holder || !box)
+                return;
+            if (!isTheTopBoxs(holder)) {
                 box->activateWindow();
+                return;
+            }
+            // The user came to the box (a window manager's switch shows a box whose window is minimised): the
+            // window it belongs to comes back with it, as it does for a modal box.
+            QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            if (owner && owner->isMinimized())
+                owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
         });
     }
     ~WaitingBoxes() override { qApp->removeEventFilter(this); }
@@ -193,10 +216,28 @@ int run(QDialog& box)
     QObject::connect(&box, &QObject::destroyed, &loop, &QEventLoop::quit);
     box.show();
     WaitingBoxes::add(box);
-    if (!keyboardHere) {
+    // Qt asks for the keyboard only for a modal window: a box over one the user is at takes it as a modal would.
+    if (keyboardHere) {
+        box.activateWindow();
+    } else {
         QApplication::alert(&box);
         if (owner)
             QApplication::alert(owner->window());
+    }
+    // Under a window manager, a window that goes while it holds the keyboard leaves it to the window that had it
+    // before: another program, when the user came to the box from there, and the program's own request for it
+    // afterwards is refused as one that would steal it. So the keyboard is handed on as the user answers, while the
+    // box still holds it: to the box below, or else to the window the box belongs to.
+    if (auto* message = qobject_cast<QMessageBox*>(&box)) {
+        QObject::connect(message, &QMessageBox::buttonClicked, &box, [&box, owner] {
+            if (QGuiApplication::focusWindow() != box.windowHandle())
+                return;
+            QWidget* next = WaitingBoxes::below(&box);
+            if (!next && owner)
+                next = owner->window();
+            if (next)
+                next->activateWindow();
+        });
     }
     loop.exec(QEventLoop::DialogExec);
     WaitingBoxes::remove(guard);

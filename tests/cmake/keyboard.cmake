@@ -2,7 +2,9 @@
 # beside another program's window. It runs through the script that runs the program itself without a display, on
 # the xcb platform.
 add_executable(tst_keyboard tst_keyboard.cpp)
-target_link_libraries(tst_keyboard PRIVATE vlrtestsupport)
+# The test speaks to the X server as a window manager does (its close request, the marks it sets).
+find_library(VLR_XCB_LIBRARY xcb REQUIRED)
+target_link_libraries(tst_keyboard PRIVATE vlrtestsupport ${VLR_XCB_LIBRARY})
 add_executable(another_program another_program.cpp)
 target_link_libraries(another_program PRIVATE Qt6::Gui)
 add_dependencies(tst_keyboard another_program)

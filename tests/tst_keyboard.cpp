@@ -1,12 +1,14 @@
-// The keyboard on an X server without a window manager, as the user has it there: the program's real window, the
-// user's keys and clicks sent through the server's test extension (xdotool), and another program's window beside it.
+// The keyboard on an X server, as the user has it there, without a window manager and with one (openbox, started on
+// the test's screen by the rows that need it): the program's real window, the user's keys and clicks sent through the
+// server's test extension (xdotool), and another program's window beside it.
 // - An entry of the window's menus chosen with the keys alone (Alt and the menu's letter, Down, Return), with and
 //   without the setup menu, the dashboard or KVEX Proxy showing, leaves the next key to the panel: Escape closes
-//   what shows.
+//   what shows. So does a key typed at the window itself, and keys typed ahead of a menu that opens go to the menu.
 // - The Open dialog's own box for a file that is not there gives the keys back to the dialog as it closes.
-// - A window the program shows by itself while the other program has the keyboard (the question for a design that
-//   arrived) leaves the keyboard there, as does the receive box that closes then; the question takes the keys when
-//   the user clicks it or the program's window, and once it is answered they are the panel's.
+// - A box the program shows by itself while the other program has the keyboard (the question for a design that
+//   arrived, the box for a receive that failed, a second box while one waits) leaves the keyboard there, as does
+//   the receive box that closes then; the box takes the keys when the user comes back to the program, and once the
+//   boxes are answered they are the panel's.
 // The keys are typed with the pointer on the bare screen, where X would give no window of the program's a key that
 // the program itself does not take the keyboard for. Runs on the xcb platform, on a screen of its own
 // (scripts/on-virtual-screen.sh).
@@ -722,6 +724,64 @@ private slots:
         thenEscapeForThePanel(user, desk, "the Open dialog closed", [] { return !QApplication::activeModalWidget(); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // A key the user types at the window itself, after a click on the bare tool bar, is the panel's: Escape closes the
+    // setup menu that shows.
+    void aKeyAtTheWindowItselfIsThePanels()
+    {
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        auto* toolBar = desk.window.findChild<QToolBar*>();
+        QVERIFY(toolBar);
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); });
+        openOverlay(user, desk, QStringLiteral("the setup menu"));
+        user.then(
+            "the pointer on the bare tool bar", [] { return true; },
+            [&] {
+                const QRect last = toolBar->actionGeometry(toolBar->actions().constLast());
+                return click(toolBar->mapToGlobal(QPoint((last.right() + toolBar->width()) / 2, toolBar->height() / 2)));
+            });
+        thenEscapeForThePanel(user, desk, QStringLiteral("the window itself holds the keyboard"),
+                              [&] { return QGuiApplication::focusWindow() == desk.window.windowHandle(); });
+        user.then("the panel closed the setup menu", [&] { return desk.overlay() == QLatin1String("nothing"); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + " (the panel shows " + desk.overlay() + ")"));
+    }
+
+    // Alt+F and Return typed at once, faster than the File menu shows (as a fast typist or a script types them):
+    // Return chooses the menu's first entry, Open..., every time; the panel takes none of them.
+    void keysTypedAheadGoToTheMenu()
+    {
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                  [] { return parkPointer(); });
+        for (int attempt = 1; attempt <= 25; ++attempt) {
+            user.then(
+                QStringLiteral("try %1: the panel holds the keyboard, nothing open").arg(attempt),
+                [&] {
+                    return desk.panelHoldsTheKeyboard() && !QApplication::activeModalWidget()
+                           && !QApplication::activePopupWidget();
+                },
+                [] {
+                    return xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
+                                    QStringLiteral("alt+f"), QStringLiteral("Return")});
+                });
+            user.then(
+                QStringLiteral("try %1: Return chose Open..., whose dialog holds the keyboard").arg(attempt),
+                [] { return holdsTheKeyboard(qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); },
+                [] { return keys({QStringLiteral("Escape")}); });
+        }
+        user.then("the last Open dialog closed", [] { return !QApplication::activeModalWidget(); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the panel took %1 Returns)")
+                                                         .arg(desk.sceneInput->keys(Qt::Key_Return))));
+        QCOMPARE(desk.sceneInput->keys(Qt::Key_Return), 0);
     }
 
     // The Open dialog's box for a file that is not there takes the keyboard, and gives it back to the dialog as it

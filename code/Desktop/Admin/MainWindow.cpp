@@ -366,15 +366,17 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 // --- the keyboard ---------------------------------------------------------------------------------------------
 //
-// The panel is the only part of the window that takes keys. Two rules keep them there, and neither can take the
-// keyboard from another program: each acts only on a key that reached a window of the program's, or on a window of
-// the program's that held the keyboard as it went.
+// The panel is the only part of the window that takes keys. These rules keep them there, and none of them can take
+// the keyboard from another program: each acts only on a key that reached a window of the program's, or on a window
+// of the program's that held the keyboard as it went.
+// - A key typed ahead of a menu that opens goes to the menu.
 // - A key that reaches the window itself (after a click on a bar, a menu closed, an entry chosen with the keys) or
 //   its menu bar outside the menu bar's own navigation goes on to the panel, and the keyboard with it. Left alone,
 //   the menu bar would take it: Escape would be lost, a letter would open a menu.
-// - A dialog or message box of the program's that goes while it holds the keyboard hands it to the dialog still
-//   open below it, or else to the panel. Without a window manager X gives it to no window, and the user's keys
-//   would be lost until a click.
+// - Escape in one of the window's menus closes it and gives the panel the keys.
+// - A dialog or message box of the program's that goes while it holds the keyboard hands it to the box that waits
+//   below it, or the dialog still open below it, or else to the panel. Without a window manager X gives it to no
+//   window, and the user's keys would be lost until a click.
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
@@ -382,6 +384,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto& key = *static_cast<QKeyEvent*>(event);
+        // Keys typed ahead of a menu that opens (Alt+F and Return at once) reach the panel's scene, which held the
+        // keyboard, until X gives the menu the keyboard as it shows: they are the menu's, as Qt makes those that
+        // reach the window itself.
+        if (QWidget* popup = QApplication::activePopupWidget(); popup && watched == m_frame) {
+            QCoreApplication::sendEvent(popup->focusWidget() ? popup->focusWidget() : popup, event);
+            return true;
+        }
         if (watched == windowHandle() && keyIsThePanels(key)) {
             passToThePanel(key);
             return true;

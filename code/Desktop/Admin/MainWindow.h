@@ -57,7 +57,8 @@ public:
     static void setHelpFilePath(const QString& path);
 
 public slots:
-    // The model's word that the panel or scene shown changed: the canvas is brought up to date.
+    // The model's word that the panel or scene shown changed. The scene redraws itself; the canvas keeps nothing
+    // to bring up to date (its forceUpdate() is the hook for a canvas that does).
     void resetQMLFocus();
     void openVC();
     void sendVC();
@@ -68,8 +69,9 @@ public slots:
     void helpTopics();
 
 protected:
-    // Where the keyboard goes (see "the keyboard" in MainWindow.cpp): keys that reach the window itself, Escape in
-    // one of its menus, and a window of the program's that goes while it holds the keyboard.
+    // Where the keyboard goes (see "the keyboard" in MainWindow.cpp): keys typed ahead of a menu that opens, keys
+    // that reach the window itself, Escape in one of its menus, and a window of the program's that goes while it
+    // holds the keyboard.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

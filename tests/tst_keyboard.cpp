@@ -165,6 +165,17 @@ bool marked(QWidget* window)
                          .contains(atom("_NET_WM_STATE_DEMANDS_ATTENTION"));
 }
 
+// Whether window tells a window manager not to give it the keyboard as it maps: a user time of 0, on the window
+// itself or on the window it names for its user time.
+bool asksToBeLeftUnfocused(QWidget* window)
+{
+    auto id = xcb_window_t(window->winId());
+    const QList<quint32> timeWindow = windowProperty(id, "_NET_WM_USER_TIME_WINDOW");
+    if (!timeWindow.isEmpty())
+        id = timeWindow.first();
+    return windowProperty(id, "_NET_WM_USER_TIME") == QList<quint32>{0};
+}
+
 // A window manager on the test's screen: openbox, as Debian sets it up (a window that maps gets the focus unless
 // it says it does not want it, a click gives a window the focus, Alt+Tab switches windows). It ends with this.
 class WindowManager
@@ -963,6 +974,8 @@ private slots:
                     return QStringLiteral("the other program received %1 keys").arg(other.keysReceived());
                 if (box->windowHandle()->transientParent() != desk.window.windowHandle())
                     return QStringLiteral("the box does not belong to the main window");
+                if (!asksToBeLeftUnfocused(box))
+                    return QStringLiteral("the box does not tell a window manager to leave the keyboard alone");
                 if (managed && !marked(box) && !marked(&desk.window))
                     return QStringLiteral("the window manager does not mark the box or the main window");
                 closeAsTheWindowManagerDoes(desk.window.windowHandle());
@@ -1115,18 +1128,29 @@ private slots:
                 });
             user.then("the second box holds the keyboard", [&] { return holdsTheKeyboard(second); });
         }
+        // Where the keyboard goes once the second box is answered: straight to the question.
+        QList<QPointer<QWindow>> holders;
+        QMetaObject::Connection following;
+        const auto stopFollowing = qScopeGuard([&] { QObject::disconnect(following); });
         user.then(
             "the boxes are answered in their turn", [] { return true; },
             [&] {
                 if (!question->isVisible())
                     return QStringLiteral("the question was answered before the box on top of it");
+                following = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                                    [&](QWindow* holder) { holders << holder; });
                 const QString parked = parkPointer();
                 return parked.isEmpty() ? keys({QStringLiteral("Return")}) : parked;
             });
         user.then(
             "the second box was answered and the question holds the keyboard",
             [&] { return secondAnswered && holdsTheKeyboard(question); },
-            [] { return keys({QStringLiteral("Return")}); });
+            [&] {
+                QObject::disconnect(following);
+                if (holders.contains(desk.scene()) || holders.contains(desk.window.windowHandle()))
+                    return QStringLiteral("the keyboard went by the window behind the boxes");
+                return keys({QStringLiteral("Return")});
+            });
         thenEscapeForThePanel(user, desk, "the question was answered",
                               [] { return !shownBox(QStringLiteral("arrived from")); });
         const QString fault = user.go();

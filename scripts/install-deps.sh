@@ -4,14 +4,15 @@
 set -euo pipefail
 
 # How long another installation's lock is waited for, in whole seconds of the time that passes (the tries
-# included): VLR_LOCK_WAIT_SECONDS, from 0 (not at all) to 86400 (a day), 600 (ten minutes) unless set.
+# included): VLR_LOCK_WAIT_SECONDS, from 0 (not at all) to 86400 (a day), 600 (ten minutes) unless set or when
+# empty. It is read in decimal, with as many leading zeros as it comes with ("010" is ten, "086400" a day).
 LIMIT=${VLR_LOCK_WAIT_SECONDS:-600}
-if ! [[ $LIMIT =~ ^[0-9]{1,5}$ ]] || ((10#$LIMIT > 86400)); then
+if ! [[ $LIMIT =~ ^0*([0-9]{1,5})$ ]] || ((10#${BASH_REMATCH[1]} > 86400)); then
     echo "install-deps.sh: VLR_LOCK_WAIT_SECONDS must be a whole number of seconds from 0 to 86400," \
          "not \"$LIMIT\"" >&2
     exit 2
 fi
-LIMIT=$((10#$LIMIT)) # "010" is ten, not octal eight
+LIMIT=$((10#${BASH_REMATCH[1]})) # bash's arithmetic would take "010" for octal eight and refuse "09"
 
 PACKAGES=(
     build-essential cmake ninja-build git python3

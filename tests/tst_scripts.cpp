@@ -2,8 +2,9 @@
 // - scripts/on-virtual-screen.sh (run-app.sh starts the program through it when there is no display) runs the
 //   program on an Xvfb of its own: Ctrl-C in the terminal and a signal to the script reach the program once, which
 //   ends as File > Exit does, and the screen and its cookie go after the program; two scripts at once each take a
-//   screen of their own. Whatever ends it (the program with any status, its screen gone first or never started), the
-//   script leaves none of its files and ends with the program's status.
+//   screen of their own. Whatever ends it (the program with any status, its screen gone first or never started, a
+//   signal at any moment of its set-up or its end), the script leaves none of its files and ends with the program's
+//   status, or with the signal's when the program never started.
 // - scripts/install-deps.sh waits for the package manager's locks that another installation holds, for as long as
 //   its limit says, and then gives up saying so; a limit that is no whole number of seconds is refused.
 #include "tst_signals_rig.h"
@@ -45,17 +46,43 @@ QStringList screensBelow(const QString& folder)
     return screens;
 }
 
+// Writes an executable shell script of the test's own, found first in PATH in place of a command.
+bool writeCommand(const QString& path, const QByteArray& script)
+{
+    return DesignWriter::writeFile(path, script) && QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+}
+
+// Connects socket to the X server listening at path ("/tmp/.X11-unix/X" and its number) as libxcb does on Linux:
+// through the abstract socket of that name first, through the file only when that fails; "" once connected, else
+// what went wrong with each. The file alone cannot be trusted while the server runs: an X server that ends closes
+// its abstract socket first and removes its file last, and another one that starts meanwhile with -displayfd
+// (another script's screen, here or in a test program beside this one) takes the freed number, puts its own file in
+// place of the old one and then loses it to the ending server's removal. It runs on without its file, reachable
+// through its abstract socket, as every X client reaches it.
+QString connectAsXcb(QLocalSocket& socket, const QString& path, const QDeadlineTimer& deadline)
+{
+    QStringList failures;
+    for (const auto option : {QLocalSocket::AbstractNamespaceOption, QLocalSocket::NoOptions}) {
+        socket.abort();
+        socket.setSocketOptions(option);
+        socket.connectToServer(path);
+        if (socket.waitForConnected(int(qMax<qint64>(0, deadline.remainingTime()))))
+            return QString();
+        failures << (option == QLocalSocket::NoOptions ? "" : "@") + path + ": " + socket.errorString();
+    }
+    return "not connected to " + failures.join(", nor to ");
+}
+
 // How the X server at display (":" and its number) answers a client that offers it no cookie: "refused" or
 // "accepted" (the first byte of its answer, 0 or 1), or else the step that went wrong, so that a failure says
 // whether the server could not be reached, did not take the setup, closed the connection or kept silent for a minute.
 QString answerWithoutCookie(const QString& display)
 {
-    const QString path = "/tmp/.X11-unix/X" + display.mid(1);
     const QDeadlineTimer deadline(60000);
     QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(int(qMax<qint64>(0, deadline.remainingTime()))))
-        return "not connected to " + path + ": " + socket.errorString();
+    const QString unconnected = connectAsXcb(socket, "/tmp/.X11-unix/X" + display.mid(1), deadline);
+    if (!unconnected.isEmpty())
+        return unconnected;
     // Least significant byte first, protocol 11.0, no authorization's name or data.
     const char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     if (socket.write(setup, sizeof setup) != qint64(sizeof setup))
@@ -77,6 +104,26 @@ QString answerWithoutCookie(const QString& display)
     }
     const int first = socket.read(1).at(0);
     return first == 0 ? "refused" : first == 1 ? "accepted" : QString("answered %1").arg(first);
+}
+
+// The state of a process as the kernel gives it ('R', 'S', 'T' when stopped, 'Z' when it has ended and its parent
+// has not yet taken its status...); 0 when there is no such process.
+char processState(qint64 process)
+{
+    const QByteArray stat = FileEntries::readAll(QString("/proc/%1/stat").arg(process));
+    const qsizetype name = stat.lastIndexOf(')'); // the command's name, in brackets, may hold anything
+    return name < 0 || name + 2 >= stat.size() ? 0 : stat.at(name + 2);
+}
+
+// Whether signal has been sent to process and its handler has not run yet (while the process is stopped, or before
+// the kernel has given it the processor); false once the process has taken it, or ignored it, or has gone.
+bool signalWaits(qint64 process, int signal)
+{
+    const QList<QByteArray> lines = FileEntries::readAll(QString("/proc/%1/status").arg(process)).split('\n');
+    return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) {
+        return (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+               && (line.mid(7).trimmed().toULongLong(nullptr, 16) & (quint64(1) << (signal - 1)));
+    });
 }
 
 // on-virtual-screen.sh running a program (the program itself unless told otherwise) in a private home, without a
@@ -153,24 +200,28 @@ private slots:
     // Each signal, to the script's process group (as the terminal sends Ctrl-C, and the shell SIGHUP when the
     // terminal closes) or to the script alone, reaches the program once: it ends as Exit does, with the code Exit
     // ends it with, not through Qt's exit when the screen goes under it. Then the script has ended, and its Xvfb and
-    // cookie with it. Meanwhile the program, which has the cookie, is on the screen; a client without it is not.
+    // cookie with it. Meanwhile the program, which has the cookie, is on the screen; a client without it is not, also
+    // when the screen's file has gone from /tmp/.X11-unix, as another screen's start may take it (see connectAsXcb).
     void screenGoesAfterTheProgram_data()
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("toGroup");
         QTest::addColumn<int>("scripts");
-        QTest::newRow("Ctrl-C in the terminal") << int(SIGINT) << true << 1;
-        QTest::newRow("terminal closed") << int(SIGHUP) << true << 1;
-        QTest::newRow("SIGTERM to the script") << int(SIGTERM) << false << 1;
-        QTest::newRow("SIGHUP to the script") << int(SIGHUP) << false << 1;
-        QTest::newRow("SIGINT to the script") << int(SIGINT) << false << 1;
-        QTest::newRow("two scripts at once, SIGTERM") << int(SIGTERM) << false << 2;
+        QTest::addColumn<bool>("fileGone"); // the screen's file is removed before the client without the cookie comes
+        QTest::newRow("Ctrl-C in the terminal") << int(SIGINT) << true << 1 << false;
+        QTest::newRow("terminal closed") << int(SIGHUP) << true << 1 << false;
+        QTest::newRow("SIGTERM to the script") << int(SIGTERM) << false << 1 << false;
+        QTest::newRow("SIGHUP to the script") << int(SIGHUP) << false << 1 << false;
+        QTest::newRow("SIGINT to the script") << int(SIGINT) << false << 1 << false;
+        QTest::newRow("two scripts at once, SIGTERM") << int(SIGTERM) << false << 2 << false;
+        QTest::newRow("the screen's file gone, SIGTERM") << int(SIGTERM) << false << 1 << true;
     }
     void screenGoesAfterTheProgram()
     {
         QFETCH(int, signal);
         QFETCH(bool, toGroup);
         QFETCH(int, scripts);
+        QFETCH(bool, fileGone);
         std::vector<std::unique_ptr<ScreenRun>> runs;
         for (int i = 0; i < scripts; ++i) {
             runs.push_back(std::make_unique<ScreenRun>());
@@ -195,6 +246,9 @@ private slots:
             }
             displays << run->display();
             QCOMPARE(screensBelow(run->home.root).size(), 1);
+            const QString file = "/tmp/.X11-unix/X" + displays.last().mid(1);
+            if (fileGone)
+                QVERIFY2(QFile::remove(file), qPrintable("the screen " + displays.last() + " has no " + file));
             QCOMPARE(answerWithoutCookie(displays.last()), QString("refused"));
         }
         QCOMPARE(QSet<QString>(displays.begin(), displays.end()).size(), scripts);
@@ -310,53 +364,266 @@ private slots:
         }
     }
 
-    // Another installation holding dpkg's lock, or the package lists' lock, makes the set-up wait, saying so and how
-    // long it waits at most (600 seconds unless VLR_LOCK_WAIT_SECONDS says otherwise), and go on once the lock is let
-    // go. A lock held past the limit makes it give up with a line that names the lock and how long it waited, and a
+    // A signal at any moment of the run is answered: one that comes before the program has started ends the script
+    // there, with 128 and its number, without starting the program; one that comes once it runs reaches it once; one
+    // that comes as the program ends, or while the screen goes after it, leaves the script's ending as it was (the
+    // program's status). On every road the script leaves nothing: no folder, no screen, and the folder goes only after
+    // the screen. Each moment is held open by a command of the test's own, found first in PATH, that waits to be told
+    // to go on ("<name>.go" beside it): mktemp once it has made the folder, xauth before it starts, the screen before
+    // it writes its number and, once it is told to end, before it ends ("screen.end"); or by stopping the script
+    // (SIGSTOP) while what it waits for comes. The program logs its start and each signal it gets, and ends with the
+    // status sent to its input.
+    void scriptAnswersASignalAtAnyMoment_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("toGroup");
+        QTest::addColumn<int>("again"); // a second signal, to the script once the screen is ending; 0 for none
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("programSaw"); // its log: "started" and the signals it got, in their order
+        QTest::newRow("mktemp has made the folder, SIGTERM")
+            << "mktemp" << int(SIGTERM) << false << 0 << 128 + SIGTERM << "";
+        QTest::newRow("mktemp has made the folder, Ctrl-C")
+            << "mktemp" << int(SIGINT) << true << 0 << 128 + SIGINT << "";
+        QTest::newRow("xauth runs, SIGINT to the script") << "xauth" << int(SIGINT) << false << 0 << 128 + SIGINT << "";
+        QTest::newRow("xauth runs, Ctrl-C") << "xauth" << int(SIGINT) << true << 0 << 128 + SIGINT << "";
+        QTest::newRow("the screen starts, SIGHUP")
+            << "screen starts" << int(SIGHUP) << false << 0 << 128 + SIGHUP << "";
+        QTest::newRow("the screen starts, SIGTERM, again as it ends")
+            << "screen starts" << int(SIGTERM) << false << int(SIGTERM) << 128 + SIGTERM << "";
+        QTest::newRow("the screen's number written, not yet read, SIGINT")
+            << "number written" << int(SIGINT) << false << 0 << 128 + SIGINT << "";
+        QTest::newRow("the program runs, SIGTERM")
+            << "program runs" << int(SIGTERM) << false << 0 << 20 << "started TERM";
+        QTest::newRow("the program runs, Ctrl-C") << "program runs" << int(SIGINT) << true << 0 << 20 << "started INT";
+        QTest::newRow("the program has ended with 3, SIGTERM before its status is taken")
+            << "program ended" << int(SIGTERM) << false << 0 << 3 << "started";
+        QTest::newRow("the screen ends after the program's 3, SIGTERM, again")
+            << "screen ends" << int(SIGTERM) << false << int(SIGTERM) << 3 << "started";
+        QTest::newRow("the screen ends after the program's 3, Ctrl-C")
+            << "screen ends" << int(SIGINT) << true << 0 << 3 << "started";
+    }
+    void scriptAnswersASignalAtAnyMoment()
+    {
+        QFETCH(QString, moment);
+        QFETCH(int, signal);
+        QFETCH(bool, toGroup);
+        QFETCH(int, again);
+        QFETCH(int, status);
+        QFETCH(QString, programSaw);
+        ScreenRun run;
+        const QString bin = run.home.root + "/bin";
+        const QString mktemp = QStandardPaths::findExecutable("mktemp");
+        const QString xauth = QStandardPaths::findExecutable("xauth");
+        QVERIFY(!mktemp.isEmpty() && !xauth.isEmpty());
+        // Waits until the test creates the file named $1 beside the command: for a minute at most.
+        const QByteArray told = "#!/bin/bash\n"
+                                "bin=$(dirname \"$0\")\n"
+                                "told() { for ((i = 0; i < 3000; i++)); do [ -e \"$bin/$1\" ] && return; sleep 0.02; "
+                                "done; return 1; }\n";
+        QVERIFY(writeCommand(bin + "/mktemp", told + "made=$(" + QFile::encodeName(mktemp) + " \"$@\")\n"
+                                                     "touch \"$bin/mktemp.made\"\n"
+                                                     "told mktemp.go\n"
+                                                     "echo \"$made\"\n"));
+        QVERIFY(writeCommand(bin + "/xauth",
+                             told + "touch \"$bin/xauth.runs\"\ntold xauth.go\nexec " + QFile::encodeName(xauth)
+                                 + " \"$@\"\n"));
+        // The screen: its folder is the one of the cookie it is given. Told to end (SIGTERM), it says so, and once
+        // told to go on it notes whether the script's folder is still there, which must outlive it.
+        QVERIFY(writeCommand(bin + "/Xvfb", told + "echo $$ >\"$bin/screen.pid\"\n"
+                                                   "for argument; do\n"
+                                                   "    [ \"${previous:-}\" = -auth ] && cookie=$argument\n"
+                                                   "    previous=$argument\n"
+                                                   "done\n"
+                                                   "ending() {\n"
+                                                   "    touch \"$bin/screen.ending\"\n"
+                                                   "    told screen.end\n"
+                                                   "    [ -e \"$cookie\" ] && touch \"$bin/screen.saw-its-folder\"\n"
+                                                   "    kill ${sleeper:-} 2>/dev/null\n"
+                                                   "    exit 0\n"
+                                                   "}\n"
+                                                   "trap ending TERM\n"
+                                                   "told screen.go\n"
+                                                   "echo 99 >&3\n"
+                                                   "exec 3>&-\n"
+                                                   "touch \"$bin/screen.ready\"\n"
+                                                   "sleep 600 &\n"
+                                                   "sleeper=$!\n"
+                                                   "wait $sleeper\n"));
+        QVERIFY(writeCommand(bin + "/program", "#!/bin/bash\n"
+                                               "log=$(dirname \"$0\")/program.log\n"
+                                               "for signal in INT TERM HUP; do\n"
+                                               "    trap \"echo $signal >>'$log'\" $signal\n"
+                                               "done\n"
+                                               "echo $$ >\"$(dirname \"$0\")/program.pid\"\n"
+                                               "echo started >>\"$log\"\n"
+                                               "echo started\n"
+                                               "read -r -t 120 status || status=99\n"
+                                               "exit \"$status\"\n"));
+        const QString held = moment == "mktemp"          ? "mktemp.go"
+                             : moment == "xauth"         ? "xauth.go"
+                             : moment == "screen starts" ? "screen.go"
+                             : moment == "number written" ? "screen.go"
+                                                          : "";
+        const bool endingHeld = again != 0 || moment == "screen ends";
+        for (const QString& go : {"mktemp.go", "xauth.go", "screen.go", "screen.end"}) {
+            if (go != held && !(go == QString("screen.end") && endingHeld))
+                QVERIFY(DesignWriter::writeFile(bin + "/" + go, ""));
+        }
+        const auto exists = [&](const QString& name) { return FileEntries::entryExists(bin + "/" + name); };
+        const auto number = [&](const QString& name) {
+            return FileEntries::readAll(bin + "/" + name).trimmed().toInt();
+        };
+        // What a failed check leaves running goes: the script, the commands of the test (told to go on), the program.
+        const auto ending = qScopeGuard([&] {
+            if (run.running()) {
+                ::kill(-pid_t(run.script.processId()), SIGKILL);
+                ::kill(pid_t(run.script.processId()), SIGCONT);
+            }
+            run.script.waitForFinished(60000);
+            for (const QString& go : {"mktemp.go", "xauth.go", "screen.go", "screen.end"})
+                DesignWriter::writeFile(bin + "/" + go, "");
+            if (number("screen.pid") > 0 && processState(number("screen.pid")) != 0)
+                ::kill(pid_t(number("screen.pid")), SIGTERM);
+            if (number("program.pid") > 0)
+                ::kill(pid_t(number("program.pid")), SIGKILL);
+        });
+        QVERIFY(run.start({bin + "/program"}, bin));
+        const auto script = qint64(run.script.processId());
+        const auto send = [&](int sent, bool group) {
+            QVERIFY(::kill(pid_t(group ? -script : script), sent) == 0);
+        };
+        // The signal sent has been taken by the script (its handler has run, or it was ignored), or the script has
+        // gone: what follows cannot find it still on its way.
+        const auto taken = [&](int sent) {
+            QTRY_VERIFY_WITH_TIMEOUT(!signalWaits(script, sent), 60000);
+        };
+        const auto stopped = [&] {
+            QVERIFY(::kill(pid_t(script), SIGSTOP) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(processState(script) == 'T', 60000);
+        };
+        static const QRegularExpression started("^started$", QRegularExpression::MultilineOption);
+
+        if (moment == "mktemp" || moment == "xauth" || moment == "screen starts") {
+            const QString mark = moment == "mktemp" ? "mktemp.made" : moment == "xauth" ? "xauth.runs" : "screen.pid";
+            QTRY_VERIFY_WITH_TIMEOUT(exists(mark) || !run.running(), 60000);
+            QVERIFY2(run.running(), qPrintable("the script ended before " + moment + ": " + run.output));
+            // Sent is enough: a signal that bash holds back meanwhile (SIGINT while it reads what mktemp prints)
+            // waits for it, and comes before anything the command does after it is told to go on.
+            send(signal, toGroup);
+            if (moment != "screen starts")
+                QVERIFY(DesignWriter::writeFile(bin + "/" + held, ""));
+        } else if (moment == "number written") {
+            QTRY_VERIFY_WITH_TIMEOUT(exists("screen.pid") || !run.running(), 60000);
+            stopped();
+            QVERIFY(DesignWriter::writeFile(bin + "/screen.go", ""));
+            QTRY_VERIFY_WITH_TIMEOUT(exists("screen.ready"), 60000);
+            send(signal, toGroup);
+            QVERIFY(::kill(pid_t(script), SIGCONT) == 0);
+        } else {
+            SignalsRig::readUntil(run.script, run.output, started);
+            QVERIFY2(started.match(run.output).hasMatch(), qPrintable("the program did not start: " + run.output));
+            if (moment == "program runs") {
+                send(signal, toGroup);
+                const QString name = signal == SIGINT ? "INT" : signal == SIGTERM ? "TERM" : "HUP";
+                QTRY_VERIFY_WITH_TIMEOUT(FileEntries::readAll(bin + "/program.log").contains(name.toUtf8())
+                                             || !run.running(),
+                                         60000);
+                QCOMPARE(run.script.write("20\n"), qint64(3));
+            } else if (moment == "program ended") {
+                stopped();
+                QCOMPARE(run.script.write("3\n"), qint64(2));
+                QTRY_VERIFY_WITH_TIMEOUT(processState(number("program.pid")) == 'Z', 60000);
+                send(signal, toGroup);
+                QVERIFY(::kill(pid_t(script), SIGCONT) == 0);
+            } else {
+                QCOMPARE(run.script.write("3\n"), qint64(2));
+            }
+        }
+        if (endingHeld) {
+            QTRY_VERIFY_WITH_TIMEOUT(exists("screen.ending") || !run.running(), 60000);
+            QVERIFY2(run.running(), qPrintable("the script ended before its screen: " + run.output));
+            if (moment == "screen ends")
+                send(signal, toGroup);
+            if (again != 0) {
+                taken(signal);
+                send(again, false);
+            }
+            taken(again != 0 ? again : signal);
+            // Nothing comes now that the script waits for: while its screen ends, it must not end itself.
+            QVERIFY2(!run.script.waitForFinished(1000), "the script ended while its screen was still ending");
+            QVERIFY(DesignWriter::writeFile(bin + "/screen.end", ""));
+        }
+        // A program that starts after the signal fails the check at once, rather than after a minute.
+        QTRY_VERIFY_WITH_TIMEOUT(!run.running() || (programSaw.isEmpty() && exists("program.log")), 60000);
+        QVERIFY2(!run.running(), qPrintable("the program started after the signal: " + run.output));
+        run.readToEnd();
+        const bool signalled = run.script.exitStatus() == QProcess::CrashExit;
+        QCOMPARE(signalled ? 128 + run.script.exitCode() : run.script.exitCode(), status);
+        const QString saw = exists("program.log") ? FileEntries::readAll(bin + "/program.log") : QString();
+        QCOMPARE(saw.split('\n', Qt::SkipEmptyParts).join(' '), programSaw);
+        QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
+        const char screenState = number("screen.pid") > 0 ? processState(number("screen.pid")) : 0;
+        QVERIFY2(screenState == 0 || screenState == 'Z', "the test's screen runs on after the script");
+        if (endingHeld)
+            QVERIFY2(exists("screen.saw-its-folder"), "the script's folder went before its screen");
+    }
+
+    // Another installation holding dpkg's lock, or the package lists' lock, makes the set-up wait, saying so once and
+    // how long it waits at most (600 seconds unless VLR_LOCK_WAIT_SECONDS says otherwise), and go on once the lock is
+    // let go. A lock held past the limit makes it give up with a line that names the lock and how long it waited, and a
     // status other than 0: not before the limit, and well before twice the limit. The time that passes counts, not the
     // pauses between tries alone: each try of the update may take seconds itself (as under load, here made so with an
-    // apt-get that sleeps before it starts), which would otherwise stretch the wait. The fixture leaves the machine's
-    // packages as they are: every package counts as installed but xauth, which is, so its installation does nothing but
-    // take dpkg's lock; the package lists, apt's caches, logs and the mark of what was installed by hand are private;
-    // there are no sources. A dpkg lock held past the limit lies in a private dpkg folder (with a copy of the machine's
-    // record of installed packages), so that the machine's own installations are not kept waiting that long.
+    // apt-get that sleeps before it starts), which would otherwise stretch the wait. Each wait counts from its own
+    // start: dpkg's after the lists' lock was waited for says no more than the time since that lock was let go.
+    // The test's clock starts before the script's own: the script's apt-config (the test's, found first in PATH) waits
+    // for the test's word, so that the time before it (the packages looked at one by one, long under load) is not
+    // counted, and the script's clock cannot start before the test's. The fixture leaves the machine's packages and
+    // locks as they are: every package counts as installed but xauth, which is, so its installation does nothing but
+    // take dpkg's lock; dpkg's folder (with a copy of the machine's record of installed packages), the package lists,
+    // apt's caches, logs and the mark of what was installed by hand are private; there are no sources.
     void installWaitsForTheLocks_data()
     {
-        QTest::addColumn<QString>("lock"); // "<root>" stands for the fixture's folder
-        QTest::addColumn<int>("limit"); // VLR_LOCK_WAIT_SECONDS, unset when -1
-        QTest::addColumn<bool>("letGo"); // the lock is let go once the waiting line is out, or held to the end
+        QTest::addColumn<QString>("lists"); // the package lists' lock: "free", "let go" once its waiting line is out,
+                                            // "let go later" once two more tries have started after it, "held"
+        QTest::addColumn<QString>("dpkg"); // dpkg's lock: "free", "let go" once apt's waiting line is out, "held"
+        QTest::addColumn<QString>("limit"); // VLR_LOCK_WAIT_SECONDS, unset when null
+        QTest::addColumn<int>("seconds"); // the limit as the script takes it
         QTest::addColumn<int>("slowness"); // seconds each apt-get sleeps before it starts
-        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QStringList>("waiting"); // "<root>" stands for the fixture's folder
         QTest::addColumn<QString>("givingUp"); // "<seconds>" stands for a number
-        QTest::newRow("dpkg's lock") << "/var/lib/dpkg/lock-frontend" << -1 << true << 0
-                                     << "Waiting for cache lock: Could not get lock /var/lib/dpkg/lock-frontend" << "";
+        const QString listsWaiting = "install-deps.sh: waiting for the package lists' lock <root>/state/lists/lock, "
+                                     "which another installation holds, up to %1 seconds";
+        const QString dpkgWaiting = "Waiting for cache lock: Could not get lock <root>/dpkg/lock-frontend";
+        QTest::newRow("dpkg's lock") << "free" << "let go" << QString() << 600 << 0 << QStringList{dpkgWaiting} << "";
         QTest::newRow("package lists' lock")
-            << "<root>/state/lists/lock" << -1 << true << 0
-            << "install-deps.sh: waiting for the package lists' lock <root>/state/lists/lock, which another "
-               "installation holds, up to 600 seconds"
-            << "";
-        QTest::newRow("package lists' lock past the limit, slow tries")
-            << "<root>/state/lists/lock" << 15 << false << 2
-            << "install-deps.sh: waiting for the package lists' lock <root>/state/lists/lock, which another "
-               "installation holds, up to 15 seconds"
+            << "let go" << "free" << QString() << 600 << 0 << QStringList{listsWaiting.arg(600)} << "";
+        QTest::newRow("package lists' lock, an empty limit")
+            << "let go" << "free" << "" << 600 << 0 << QStringList{listsWaiting.arg(600)} << "";
+        QTest::newRow("package lists' lock past a limit of 09, slow tries")
+            << "held" << "free" << "09" << 9 << 2 << QStringList{listsWaiting.arg(9)}
             << "install-deps.sh: gave up waiting for the package lists' lock <root>/state/lists/lock after <seconds> "
-               "seconds (the limit, VLR_LOCK_WAIT_SECONDS, is 15): another installation still holds it";
+               "seconds (the limit, VLR_LOCK_WAIT_SECONDS, is 9): another installation still holds it";
         QTest::newRow("dpkg's lock past the limit")
-            << "<root>/dpkg/lock-frontend" << 15 << false << 0
-            << "Waiting for cache lock: Could not get lock <root>/dpkg/lock-frontend"
+            << "free" << "held" << "8" << 8 << 0 << QStringList{dpkgWaiting}
             << "install-deps.sh: gave up waiting for dpkg's lock in <root>/dpkg/ after <seconds> seconds (the limit, "
-               "VLR_LOCK_WAIT_SECONDS, is 15): another installation still holds it";
+               "VLR_LOCK_WAIT_SECONDS, is 8): another installation still holds it";
+        QTest::newRow("package lists' lock a while, then dpkg's past the limit")
+            << "let go later" << "held" << "9" << 9 << 0 << QStringList{listsWaiting.arg(9), dpkgWaiting}
+            << "install-deps.sh: gave up waiting for dpkg's lock in <root>/dpkg/ after <seconds> seconds (the limit, "
+               "VLR_LOCK_WAIT_SECONDS, is 9): another installation still holds it";
     }
     void installWaitsForTheLocks()
     {
-        QFETCH(QString, lock);
-        QFETCH(int, limit);
-        QFETCH(bool, letGo);
+        QFETCH(QString, lists);
+        QFETCH(QString, dpkg);
+        QFETCH(QString, limit);
+        QFETCH(int, seconds);
         QFETCH(int, slowness);
-        QFETCH(QString, waiting);
+        QFETCH(QStringList, waiting);
         QFETCH(QString, givingUp);
         if (::geteuid() != 0)
-            QSKIP("Only root may take dpkg's lock");
+            QSKIP("Only root may run apt-get install");
         QProcess query;
         query.start("dpkg-query", {"-W", "-f=${Status}", "xauth"});
         if (!query.waitForFinished(60000) || query.readAllStandardOutput() != "install ok installed")
@@ -365,33 +632,32 @@ private slots:
         QTemporaryDir folder(VlrTest::homeFolder() + "/vlr-test-XXXXXX");
         QVERIFY(folder.isValid());
         const QString root = folder.path();
-        lock.replace("<root>", root);
-        waiting.replace("<root>", root);
+        for (QString& line : waiting)
+            line.replace("<root>", root);
         givingUp.replace("<root>", root);
-        for (const QString& made : {"parts", "state/lists", "cache", "log"})
+        for (const QString& made : {"parts", "state/lists", "cache", "log", "dpkg/updates", "dpkg/info"})
             QVERIFY(QDir(root).mkpath(made));
-        QString status = "/var/lib/dpkg/status";
-        if (lock.startsWith(root + "/dpkg/")) {
-            for (const QString& made : {"dpkg/updates", "dpkg/info"})
-                QVERIFY(QDir(root).mkpath(made));
-            status = root + "/dpkg/status";
-            QVERIFY(QFile::copy("/var/lib/dpkg/status", status));
-        }
-        QVERIFY(DesignWriter::writeFile(root + "/bin/dpkg-query",
-                                        "#!/bin/sh\n"
-                                        "for last; do :; done\n"
-                                        "[ \"$last\" = xauth ] && exit 1\n"
-                                        "printf 'install ok installed'\n"));
-        QVERIFY(QFile::setPermissions(root + "/bin/dpkg-query", QFile::ReadOwner | QFile::ExeOwner));
-        if (slowness > 0) {
-            const QString aptGet = QStandardPaths::findExecutable("apt-get");
-            QVERIFY(!aptGet.isEmpty());
-            QVERIFY(DesignWriter::writeFile(root + "/bin/apt-get", QString("#!/bin/sh\nsleep %1\nexec %2 \"$@\"\n")
-                                                                       .arg(slowness)
-                                                                       .arg(aptGet)
-                                                                       .toUtf8()));
-            QVERIFY(QFile::setPermissions(root + "/bin/apt-get", QFile::ReadOwner | QFile::ExeOwner));
-        }
+        QVERIFY(QFile::copy("/var/lib/dpkg/status", root + "/dpkg/status"));
+        QVERIFY(writeCommand(root + "/bin/dpkg-query", "#!/bin/sh\n"
+                                                       "for last; do :; done\n"
+                                                       "[ \"$last\" = xauth ] && exit 1\n"
+                                                       "printf 'install ok installed'\n"));
+        const QString aptConfig = QStandardPaths::findExecutable("apt-config");
+        const QString aptGet = QStandardPaths::findExecutable("apt-get");
+        QVERIFY(!aptConfig.isEmpty() && !aptGet.isEmpty());
+        QVERIFY(writeCommand(root + "/bin/apt-config", "#!/bin/sh\n"
+                                                       "echo 'apt-config of the test waits' >&2\n"
+                                                       "read -r word\n"
+                                                       "exec "
+                                                           + QFile::encodeName(aptConfig) + " \"$@\"\n"));
+        // Each try says what it is, on the script's output, where the test counts the update's tries.
+        QVERIFY(writeCommand(root + "/bin/apt-get", QString("#!/bin/sh\n"
+                                                            "echo \"apt-get of the test: $*\"\n"
+                                                            "sleep %1\n"
+                                                            "exec %2 \"$@\"\n")
+                                                        .arg(slowness)
+                                                        .arg(aptGet)
+                                                        .toUtf8()));
         // Read first, it points apt away from the machine's configuration parts and sources too.
         QVERIFY(DesignWriter::writeFile(root + "/apt.conf",
                                         QString("Dir::Etc::Parts \"%1/parts\";\n"
@@ -401,46 +667,77 @@ private slots:
                                                 "Dir::Etc::Preferences \"/dev/null\";\n"
                                                 "Dir::Etc::PreferencesParts \"%1/parts\";\n"
                                                 "Dir::State \"%1/state\";\n"
-                                                "Dir::State::status \"%2\";\n"
+                                                "Dir::State::status \"%1/dpkg/status\";\n"
                                                 "Dir::Cache \"%1/cache\";\n"
                                                 "Dir::Log \"%1/log\";\n")
-                                            .arg(root, status)
+                                            .arg(root)
                                             .toUtf8()));
-        if (lock.startsWith(root + "/"))
-            QVERIFY(DesignWriter::writeFile(lock, ""));
-        HeldLock held(lock);
-        if (!held.held())
-            QSKIP(qPrintable("No hold on " + lock + " now: another installation may hold it"));
+        QVERIFY(DesignWriter::writeFile(root + "/state/lists/lock", ""));
+        QVERIFY(DesignWriter::writeFile(root + "/dpkg/lock-frontend", ""));
+        HeldLock listsLock(root + "/state/lists/lock");
+        HeldLock dpkgLock(root + "/dpkg/lock-frontend");
+        if (lists == "free")
+            listsLock.release();
+        if (dpkg == "free")
+            dpkgLock.release();
+        QVERIFY(listsLock.held() == (lists != "free") && dpkgLock.held() == (dpkg != "free"));
 
         QProcess script;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", root + "/bin:" + environment.value("PATH"));
         environment.insert("APT_CONFIG", root + "/apt.conf");
         environment.remove("VLR_LOCK_WAIT_SECONDS");
-        if (limit >= 0)
-            environment.insert("VLR_LOCK_WAIT_SECONDS", QString::number(limit));
+        if (!limit.isNull())
+            environment.insert("VLR_LOCK_WAIT_SECONDS", limit);
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
-        QElapsedTimer clock;
-        clock.start();
         script.start("bash", {kScripts + "/install-deps.sh"});
         QVERIFY2(script.waitForStarted(60000), qPrintable(script.errorString()));
+        const auto ending = qScopeGuard([&] {
+            if (script.state() != QProcess::NotRunning) {
+                script.kill();
+                script.waitForFinished(60000);
+            }
+        });
         QString output;
-        SignalsRig::readUntil(script, output, QRegularExpression(QRegularExpression::escape(waiting)));
-        if (letGo)
-            held.release();
-        // A script that waits on past four times its limit is taken for one that waits without end.
-        const bool ended = script.waitForFinished(letGo ? 120000 : 4 * limit * 1000);
-        const qint64 took = clock.elapsed();
-        if (!ended) {
-            script.kill();
-            script.waitForFinished(60000);
+        const auto readUntil = [&](const QRegularExpression& pattern) {
+            return SignalsRig::readUntil(script, output, pattern).hasMatch();
+        };
+        QVERIFY2(readUntil(QRegularExpression("apt-config of the test waits")), qPrintable(output));
+        // What the script says it waited is never more than the time since this clock started.
+        QElapsedTimer clock;
+        clock.start();
+        QString anchor = "apt-config went on";
+        QCOMPARE(script.write("\n"), qint64(1));
+        const QString listsWaiting = QRegularExpression::escape(waiting.first());
+        if (lists == "let go") {
+            QVERIFY2(readUntil(QRegularExpression(listsWaiting)), qPrintable(output));
+            listsLock.release();
+        } else if (lists == "let go later") {
+            const QRegularExpression twoMoreTries(listsWaiting + "([\\s\\S]*apt-get of the test: update){2}");
+            QVERIFY2(readUntil(twoMoreTries), qPrintable(output));
+            clock.restart();
+            anchor = "the package lists' lock was let go";
+            listsLock.release();
         }
+        if (dpkg == "let go") {
+            QVERIFY2(readUntil(QRegularExpression(QRegularExpression::escape(waiting.last()))), qPrintable(output));
+            dpkgLock.release();
+        }
+        // A script that waits on past four times its limit is taken for one that waits without end.
+        const bool givesUp = !givingUp.isEmpty();
+        const qint64 patience = givesUp ? qMax<qint64>(0, 4 * seconds * 1000 - clock.elapsed()) : 120000;
+        const bool ended = script.waitForFinished(int(patience));
+        const qint64 took = clock.elapsed();
         output += QString::fromLocal8Bit(script.readAll());
-        QVERIFY2(ended, qPrintable(QString("still waiting after %1 ms: %2").arg(took).arg(output)));
-        QVERIFY2(output.contains(waiting), qPrintable("No \"" + waiting + "\" in: " + output));
+        QVERIFY2(ended, qPrintable(QString("still waiting %1 ms after %2: %3").arg(took).arg(anchor, output)));
+        for (const QString& line : waiting) {
+            QVERIFY2(output.contains(line), qPrintable("No \"" + line + "\" in: " + output));
+            if (line.startsWith("install-deps.sh:"))
+                QVERIFY2(output.count(line) == 1, qPrintable("\"" + line + "\" not said once: " + output));
+        }
         QCOMPARE(script.exitStatus(), QProcess::NormalExit);
-        if (letGo) {
+        if (!givesUp) {
             QVERIFY2(script.exitCode() == 0, qPrintable(output));
             return;
         }
@@ -450,48 +747,63 @@ private slots:
             part = QRegularExpression::escape(part);
         const QRegularExpressionMatch line = QRegularExpression(parts.join("(\\d+)")).match(output);
         QVERIFY2(line.hasMatch(), qPrintable("No \"" + givingUp + "\" in: " + output));
-        const int seconds = line.captured(1).toInt();
-        QVERIFY2(seconds >= limit && seconds < 2 * limit,
-                 qPrintable(QString("the script says it waited %1 s with a limit of %2 s").arg(seconds).arg(limit)));
-        QVERIFY2(took >= limit * 1000,
-                 qPrintable(QString("gave up after %1 ms, before its limit of %2 s").arg(took).arg(limit)));
-        QVERIFY2(took < 2 * limit * 1000,
-                 qPrintable(QString("gave up after %1 ms, not well before twice its limit of %2 s")
+        const int said = line.captured(1).toInt();
+        QVERIFY2(said >= seconds && said < 2 * seconds,
+                 qPrintable(QString("the script says it waited %1 s with a limit of %2 s").arg(said).arg(seconds)));
+        QVERIFY2(said * 1000 <= took,
+                 qPrintable(QString("the script says it waited %1 s, %2 ms after %3").arg(said).arg(took).arg(anchor)));
+        QVERIFY2(took >= seconds * 1000, qPrintable(QString("gave up %1 ms after %2, before its limit of %3 s")
+                                                        .arg(took)
+                                                        .arg(anchor)
+                                                        .arg(seconds)));
+        QVERIFY2(took < 2 * seconds * 1000,
+                 qPrintable(QString("gave up %1 ms after %2, not well before twice its limit of %3 s")
                                 .arg(took)
-                                .arg(limit)));
+                                .arg(anchor)
+                                .arg(seconds)));
     }
 
-    // The limit is a whole number of seconds from 0 to 86400 (a day), read in tens ("09" is nine); an empty one is
-    // the default. Anything else is refused, before anything is looked at, with a line that names the variable and
-    // the value, and the status 2.
+    // The limit is a whole number of seconds from 0 to 86400 (a day), read in decimal whatever the count of its
+    // leading zeros ("09" is nine, "086400" a day); an empty one is the default, 600. The limit taken is the one apt
+    // is given for dpkg's lock (an apt-get of the test's, found first in PATH, shows how it is called). Anything else
+    // is refused, before anything is looked at, with a line that names the variable and the value, and the status 2.
     void installTakesAWholeLimit_data()
     {
         QTest::addColumn<QString>("limit");
-        QTest::addColumn<bool>("taken");
-        QTest::newRow("empty: the default") << "" << true;
-        QTest::newRow("0") << "0" << true;
-        QTest::newRow("09") << "09" << true;
-        QTest::newRow("86400, a day") << "86400" << true;
-        QTest::newRow("86401") << "86401" << false;
-        QTest::newRow("-1") << "-1" << false;
-        QTest::newRow("ten") << "ten" << false;
-        QTest::newRow("2.5") << "2.5" << false;
-        QTest::newRow("a space after") << "8 " << false;
-        QTest::newRow("21 digits") << "100000000000000000000" << false;
+        QTest::addColumn<int>("seconds"); // as the script takes it; -1 when refused
+        QTest::newRow("empty: the default") << "" << 600;
+        QTest::newRow("0") << "0" << 0;
+        QTest::newRow("09") << "09" << 9;
+        QTest::newRow("86400, a day") << "86400" << 86400;
+        QTest::newRow("086400, a day with a leading zero") << "086400" << 86400;
+        QTest::newRow("000000, six zeros") << "000000" << 0;
+        QTest::newRow("nine after 22 zeros") << "00000000000000000000009" << 9;
+        QTest::newRow("86401") << "86401" << -1;
+        QTest::newRow("0086401") << "0086401" << -1;
+        QTest::newRow("-1") << "-1" << -1;
+        QTest::newRow("ten") << "ten" << -1;
+        QTest::newRow("2.5") << "2.5" << -1;
+        QTest::newRow("a space after") << "8 " << -1;
+        QTest::newRow("21 digits") << "100000000000000000000" << -1;
     }
     void installTakesAWholeLimit()
     {
         QFETCH(QString, limit);
-        QFETCH(bool, taken);
-        // Every package counts as installed: a limit that is taken ends the script at once, with nothing to do.
+        QFETCH(int, seconds);
+        // Every package counts as installed but xauth; apt-get (and sudo, for a user other than root) only say how
+        // they are called.
         QTemporaryDir folder(VlrTest::homeFolder() + "/vlr-test-XXXXXX");
         QVERIFY(folder.isValid());
-        QVERIFY(DesignWriter::writeFile(folder.path() + "/bin/dpkg-query",
-                                        "#!/bin/sh\nprintf 'install ok installed'\n"));
-        QVERIFY(QFile::setPermissions(folder.path() + "/bin/dpkg-query", QFile::ReadOwner | QFile::ExeOwner));
+        const QString bin = folder.path() + "/bin";
+        QVERIFY(writeCommand(bin + "/dpkg-query", "#!/bin/sh\n"
+                                                  "for last; do :; done\n"
+                                                  "[ \"$last\" = xauth ] && exit 1\n"
+                                                  "printf 'install ok installed'\n"));
+        QVERIFY(writeCommand(bin + "/apt-get", "#!/bin/sh\necho \"apt-get $*\"\n"));
+        QVERIFY(writeCommand(bin + "/sudo", "#!/bin/sh\nexec \"$@\"\n"));
         QProcess script;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PATH", folder.path() + "/bin:" + environment.value("PATH"));
+        environment.insert("PATH", bin + ":" + environment.value("PATH"));
         environment.insert("VLR_LOCK_WAIT_SECONDS", limit);
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
@@ -504,8 +816,11 @@ private slots:
         const QString output = QString::fromLocal8Bit(script.readAll());
         QVERIFY2(ended, qPrintable(output));
         QCOMPARE(script.exitStatus(), QProcess::NormalExit);
-        if (taken) {
-            QVERIFY2(script.exitCode() == 0 && output.isEmpty(), qPrintable(output));
+        if (seconds >= 0) {
+            QCOMPARE(output, QString("apt-get update -q\n"
+                                     "apt-get -o DPkg::Lock::Timeout=%1 install -y -q --no-install-recommends xauth\n")
+                                 .arg(seconds));
+            QCOMPARE(script.exitCode(), 0);
             return;
         }
         QCOMPARE(output, "install-deps.sh: VLR_LOCK_WAIT_SECONDS must be a whole number of seconds from 0 to 86400, "

@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
+#include <QSpinBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -41,6 +42,11 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -242,6 +248,37 @@ private:
     QPointer<QWindow> m_main;
     int m_wheels = 0;
     int m_closes = 0;
+};
+
+// A listener at 127.0.0.2 whose queue of connections is full: a connection to it is neither taken nor refused, as
+// with an installation that does not answer.
+class Silent
+{
+public:
+    ~Silent()
+    {
+        for (int fd : {m_listener, m_queued})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool listen(quint16 port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(0x7f000002);
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 0) != 0)
+            return false;
+        // The one connection the queue holds.
+        m_queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return m_queued >= 0 && ::connect(m_queued, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+
+private:
+    int m_listener = -1;
+    int m_queued = -1;
 };
 
 // The user's steps, each taken once what it waits for holds (at most Patience). A timer takes them, so that they go
@@ -1039,6 +1076,80 @@ private slots:
         // Return answered No, or the failure's OK: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), typed.size() + typedLater.size());
+    }
+
+    // The user sends the design (Tools > Send to Mobile Device..., an address where nothing answers) and goes to
+    // another program while the program tries to reach it: "Could not connect to: ..." arrives after a second and
+    // takes no key from the other program, with a window manager and without; a click on the box gives it the keys.
+    void sendFailureLeavesTheKeyboardElsewhere_data()
+    {
+        QTest::addColumn<bool>("managed");
+        QTest::newRow("no window manager") << false;
+        QTest::newRow("openbox") << true;
+    }
+    void sendFailureLeavesTheKeyboardElsewhere()
+    {
+        QFETCH(bool, managed);
+        WindowManager manager;
+        if (managed) {
+            const QString fault = manager.start();
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        // An installation at 127.0.0.2 that never answers: its queue of connections is full, so a new one is
+        // neither taken nor refused.
+        const quint16 port = unusedLoopbackPort();
+        PFileProtocol::setTransferPort(port);
+        Silent silent;
+        QVERIFY2(silent.listen(port), "no full listener at 127.0.0.2");
+        AnotherProgram other;
+        QVERIFY(other.start());
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")));
+        const QString typed = QStringLiteral("abcdefghij");
+        QPointer<QMessageBox> box;
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                  [] { return parkPointer(); });
+        user.then("Alt+T", [] { return true; }, [] { return keys({QStringLiteral("alt+t")}); });
+        user.then(
+            "the Tools menu opened", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+            [] { return keys({QStringLiteral("Down"), QStringLiteral("Return")}); });
+        user.then(
+            "the Send dialog holds the keyboard", [] { return holdsTheKeyboard(QApplication::activeModalWidget()); },
+            [&] {
+                auto fields = QApplication::activeModalWidget()->findChildren<QSpinBox*>();
+                if (fields.size() != 4)
+                    return QStringLiteral("the dialog has %1 fields for the address").arg(fields.size());
+                std::sort(fields.begin(), fields.end(), [](QSpinBox* a, QSpinBox* b) { return a->x() < b->x(); });
+                const int octets[] = {127, 0, 0, 2};
+                for (int i = 0; i < 4; ++i)
+                    fields[i]->setValue(octets[i]);
+                const QString sent = keys({QStringLiteral("Return")});
+                return sent.isEmpty() ? other.takeKeyboard() : sent;
+            });
+        user.then(
+            "the box shows", [&] { return (box = shownBox(QStringLiteral("Could not connect to"))) != nullptr; },
+            [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
+        user.then(
+            "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
+            [&] {
+                if (!box->isVisible() || holdsTheKeyboard(box))
+                    return QStringLiteral("the box took the keyboard, or a key answered it");
+                return clickTitle(box);
+            });
+        user.then(
+            "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
+            [] {
+                const QString parked = parkPointer();
+                return parked.isEmpty() ? keys({QStringLiteral("Return")}) : parked;
+            });
+        thenEscapeForThePanel(user, desk, "the box was answered",
+                              [] { return !shownBox(QStringLiteral("Could not connect to")); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
+                                                         .arg(other.keysReceived())));
+        QCOMPARE(other.keysReceived(), typed.size());
     }
 
     // Two boxes the program shows by itself wait at once: the question for a design that arrived while the user was

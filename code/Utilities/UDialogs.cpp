@@ -42,9 +42,8 @@ namespace {
 // a send that failed, a device's error) and that still wait for the user; the last one shown lies on top. One
 // mechanism serves all of them, so that two at once never work against each other:
 // - Only the top box takes the user's input. What the user does to the program's other windows (the boxes below
-//   it too) is dropped, as a modal box drops it, and the keyboard, when it comes to one of them (a click on the
-//   window, the window manager's switch), goes on to the top box. Nothing happens when it goes to another
-//   program: the boxes leave it there.
+//   it too) is dropped, as a modal box drops it, and a click or a key there gives the top box the keyboard. When
+//   the user goes to another program, the boxes leave the keyboard there.
 // - Nested event loops end in the order they started, so the top box is always the one whose answer the program
 //   can act on first; once it is answered, the box below it is the top one.
 class WaitingBoxes : public QObject
@@ -101,8 +100,18 @@ protected:
         // The platform hands the user's input to a window first; a shortcut reaches its owner without one.
         if (event->type() == QEvent::Shortcut)
             return !isTheTopBoxs(watched);
-        return event->spontaneous() && isUserInput(event->type()) && qobject_cast<QWindow*>(watched)
-               && !isTheTopBoxs(watched);
+        if (!event->spontaneous() || !isUserInput(event->type()) || !qobject_cast<QWindow*>(watched)
+            || isTheTopBoxs(watched))
+            return false;
+        // The user turned to the program (a click on its window, a key typed there): the box takes the keyboard, as
+        // a modal box does. Only the user's own press counts: the keyboard that comes to a window of the program's by
+        // itself may be the late answer to a request the program made before the box showed, while the user has
+        // long gone to another program.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+            if (QDialog* box = top())
+                box->activateWindow();
+        }
+        return true;
     }
 
 private:
@@ -110,17 +119,11 @@ private:
     {
         qApp->installEventFilter(this);
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* holder) {
-            QDialog* box = top();
-            if (!holder || !box)
-                return;
-            if (!isTheTopBoxs(holder)) {
-                box->activateWindow();
-                return;
-            }
             // The user came to the box (a window manager's switch shows a box whose window is minimised): the
             // window it belongs to comes back with it, as it does for a modal box.
-            QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-            if (owner && owner->isMinimized())
+            QDialog* box = top();
+            QWidget* owner = box && box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            if (holder && isTheTopBoxs(holder) && owner && owner->isMinimized())
                 owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
         });
     }

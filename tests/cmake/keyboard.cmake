@@ -2,8 +2,8 @@
 # beside another program's window. It runs through the script that runs the program itself without a display, on
 # the xcb platform.
 add_executable(tst_keyboard tst_keyboard.cpp)
-# The test speaks to the X server as a window manager does (its close request, the marks it sets).
-find_library(VLR_XCB_LIBRARY xcb REQUIRED)
+# The test speaks to the X server as a window manager does (its close request, the marks it sets), through the
+# xcb library the program links too.
 target_link_libraries(tst_keyboard PRIVATE vlrtestsupport ${VLR_XCB_LIBRARY})
 add_executable(another_program another_program.cpp)
 target_link_libraries(another_program PRIVATE Qt6::Gui)

@@ -1013,8 +1013,12 @@ private slots:
                     return QStringLiteral("the box does not belong to the main window");
                 if (!asksToBeLeftUnfocused(box))
                     return QStringLiteral("the box does not tell a window manager to leave the keyboard alone");
-                if (managed && !marked(box) && !marked(&desk.window))
-                    return QStringLiteral("the window manager does not mark the box or the main window");
+                return QString();
+            });
+        user.then(
+            "the window manager marks the box or the main window",
+            [&] { return !managed || marked(box) || marked(&desk.window); },
+            [&] {
                 closeAsTheWindowManagerDoes(desk.window.windowHandle());
                 if (minimised)
                     return QString();

@@ -118,13 +118,24 @@ private:
     WaitingBoxes()
     {
         qApp->installEventFilter(this);
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* holder) {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* holder) {
+            QDialog* box = top();
+            if (!holder || !box)
+                return;
+            QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
             // The user came to the box (a window manager's switch shows a box whose window is minimised): the
             // window it belongs to comes back with it, as it does for a modal box.
-            QDialog* box = top();
-            QWidget* owner = box && box->parentWidget() ? box->parentWidget()->window() : nullptr;
-            if (holder && isTheTopBoxs(holder) && owner && owner->isMinimized())
+            if (isTheTopBoxs(holder) && owner && owner->isMinimized()) {
+                m_restored = owner;
                 owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+                return;
+            }
+            // A window manager gives the window that came back the keyboard: the box, which the user came to,
+            // takes it back, once.
+            if (m_restored && holder == m_restored->windowHandle()) {
+                m_restored = nullptr;
+                box->activateWindow();
+            }
         });
     }
     ~WaitingBoxes() override { qApp->removeEventFilter(this); }
@@ -171,9 +182,47 @@ private:
 
     static WaitingBoxes* s_current;
     std::vector<QPointer<QDialog>> m_boxes;
+    // The window that came back with the box the user came to, until it gets the keyboard.
+    QPointer<QWidget> m_restored;
 };
 
 WaitingBoxes* WaitingBoxes::s_current = nullptr;
+
+// Asks for the user's attention for box, and for the window it belongs to, once box shows on the screen. A window
+// manager takes the change of state of a window it manages as a request; one written before it manages the box
+// would be overwritten as it does, and the box would never be marked.
+void askForAttention(QDialog& box, QWidget* owner)
+{
+    class Asking : public QObject
+    {
+    public:
+        Asking(QDialog& box, QWidget* owner)
+            : QObject(&box)
+            , m_box(box)
+            , m_owner(owner)
+        {
+            box.windowHandle()->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Expose && m_box.windowHandle()->isExposed()) {
+                QApplication::alert(&m_box);
+                if (m_owner)
+                    QApplication::alert(m_owner->window());
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        QDialog& m_box;
+        QPointer<QWidget> m_owner;
+    };
+    if (box.windowHandle())
+        new Asking(box, owner);
+}
 
 // The program's main window: the one its boxes belong to when nothing else is open.
 QWidget* mainWindow()
@@ -223,9 +272,7 @@ int run(QDialog& box)
     if (keyboardHere) {
         box.activateWindow();
     } else {
-        QApplication::alert(&box);
-        if (owner)
-            QApplication::alert(owner->window());
+        askForAttention(box, owner);
     }
     // Under a window manager, a window that goes while it holds the keyboard leaves it to the window that had it
     // before: another program, when the user came to the box from there, and the program's own request for it

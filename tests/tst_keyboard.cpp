@@ -98,6 +98,13 @@ QString parkPointer()
                     QString::number(BareScreen.y())});
 }
 
+// The keys of names, typed with the pointer on the bare screen first.
+QString keysWithThePointerParked(const QStringList& names)
+{
+    const QString parked = parkPointer();
+    return parked.isEmpty() ? keys(names) : parked;
+}
+
 // The visible message box whose text contains part; null when none shows.
 QMessageBox* shownBox(const QString& part)
 {
@@ -524,6 +531,16 @@ struct Desk
     }
     // The entry the user's last click on a menu of the panel hit.
     QString clickedEntry;
+    // A click on the tool bar right of its last button, where nothing takes it: the window itself then has the
+    // keyboard.
+    QString clickBareToolBar()
+    {
+        auto* toolBar = window.findChild<QToolBar*>();
+        if (!toolBar)
+            return QStringLiteral("no tool bar");
+        const QRect last = toolBar->actionGeometry(toolBar->actions().constLast());
+        return click(toolBar->mapToGlobal(QPoint((last.right() + toolBar->width()) / 2, toolBar->height() / 2)));
+    }
     // A click on the page where nothing takes it, as the user's click that gives the panel the keyboard.
     QString clickPage() { return click(scene()->mapToGlobal(QPoint(scene()->width() / 2, scene()->height() / 2))); }
     bool panelHoldsTheKeyboard() { return QGuiApplication::focusWindow() == scene(); }
@@ -589,6 +606,36 @@ void openOverlay(User& user, Desk& desk, const QString& overlay)
     user.then(overlay + " shows", [&desk, overlay] { return desk.overlay() == overlay; });
 }
 
+// The user's desktop for the boxes the program shows by itself: a window manager or none, another program with a
+// window of its own, and the program's window with ReceiveDemo open, its transfers on the port given.
+struct Desktop
+{
+    WindowManager manager;
+    AnotherProgram other;
+    Desk desk;
+
+    // Sets it up; why it could not, or "".
+    QString setUp(bool managed, quint16 transferPort)
+    {
+        const QString fault = managed ? manager.start() : QString();
+        if (!fault.isEmpty())
+            return fault;
+        PFileProtocol::setTransferPort(transferPort);
+        if (!other.start())
+            return QStringLiteral("the other program did not show its window");
+        if (!desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")))
+            return QStringLiteral("ReceiveDemo.cpz did not open");
+        return QString();
+    }
+};
+
+// A design to send: the Demo example's bytes.
+QByteArray demoDesign()
+{
+    QFile demo(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
+    return demo.open(QIODevice::ReadOnly) ? demo.readAll() : QByteArray();
+}
+
 // A click on the top of a box, where its text begins and no button lies.
 QString clickTitle(QWidget* box) { return box ? click(box->mapToGlobal(QPoint(box->width() / 2, 12))) : QStringLiteral("no box"); }
 
@@ -620,6 +667,26 @@ void leaveForAnotherProgram(User& user, Desk& desk, AnotherProgram& other, bool 
         "the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
         [] { return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("100"),
                              QStringLiteral("300")}); });
+}
+
+// The user's steps once another program has the keyboard: the program shows its scene anew, and bytes arrive from
+// sender at its receive.
+void thenBytesArrive(User& user, Desk& desk, QTcpSocket& sender, const QByteArray& bytes)
+{
+    user.then(
+        "the pointer crossed the program's window", [] { return true; },
+        [&desk, &sender] {
+            desk.window.getModel()->selectScene(0);
+            sender.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
+            return parkPointer();
+        });
+    user.then(
+        "the bytes are sent", [&sender] { return sender.state() == QAbstractSocket::ConnectedState; },
+        [&sender, bytes] {
+            sender.write(bytes);
+            sender.disconnectFromHost();
+            return QString();
+        });
 }
 
 } // namespace
@@ -737,24 +804,14 @@ private slots:
     {
         Desk desk;
         QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
-        auto* toolBar = desk.window.findChild<QToolBar*>();
-        QVERIFY(toolBar);
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then(
-            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-            [&] {
-                // Right of the last button, where nothing takes the click.
-                const QRect last = toolBar->actionGeometry(toolBar->actions().constLast());
-                return click(toolBar->mapToGlobal(QPoint((last.right() + toolBar->width()) / 2, toolBar->height() / 2)));
-            });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                  [&] { return desk.clickBareToolBar(); });
         user.then(
             "the window itself holds the keyboard",
             [&] { return QGuiApplication::focusWindow() == desk.window.windowHandle(); },
-            [] {
-                const QString parked = parkPointer();
-                return parked.isEmpty() ? keys({QStringLiteral("alt")}) : parked;
-            });
+            [] { return keysWithThePointerParked({QStringLiteral("alt")}); });
         user.then(
             "the menu bar navigates with the keys", [&] { return desk.window.menuBar()->activeAction(); },
             [] { return keys({QStringLiteral("Down")}); });
@@ -780,18 +837,11 @@ private slots:
     {
         Desk desk;
         QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
-        auto* toolBar = desk.window.findChild<QToolBar*>();
-        QVERIFY(toolBar);
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
         user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); });
         openOverlay(user, desk, QStringLiteral("the setup menu"));
-        user.then(
-            "the pointer on the bare tool bar", [] { return true; },
-            [&] {
-                const QRect last = toolBar->actionGeometry(toolBar->actions().constLast());
-                return click(toolBar->mapToGlobal(QPoint((last.right() + toolBar->width()) / 2, toolBar->height() / 2)));
-            });
+        user.then("the pointer on the bare tool bar", [] { return true; }, [&] { return desk.clickBareToolBar(); });
         thenEscapeForThePanel(user, desk, QStringLiteral("the window itself holds the keyboard"),
                               [&] { return QGuiApplication::focusWindow() == desk.window.windowHandle(); });
         user.then("the panel closed the setup menu", [&] { return desk.overlay() == QLatin1String("nothing"); });
@@ -940,23 +990,14 @@ private slots:
         QFETCH(bool, question);
         QFETCH(bool, minimised);
         QFETCH(QString, comeBack);
-        WindowManager manager;
-        if (managed) {
-            const QString fault = manager.start();
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
-        PFileProtocol::setTransferPort(unusedLoopbackPort());
-        AnotherProgram other;
-        QVERIFY(other.start());
-        Desk desk;
-        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")));
+        Desktop desktop;
+        const QString unready = desktop.setUp(managed, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
         const QString title = desk.window.windowTitle();
-        QByteArray sent(270, 'x');
-        if (question) {
-            QFile demo(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
-            QVERIFY(demo.open(QIODevice::ReadOnly));
-            sent = demo.readAll();
-        }
+        const QByteArray sent = question ? demoDesign() : QByteArray(270, 'x');
+        QVERIFY(!sent.isEmpty());
         const QString boxText = question ? QStringLiteral("arrived from") : QStringLiteral("Receive Mode Failure");
         const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
         const QString typedLater = QStringLiteral("45678");
@@ -967,20 +1008,7 @@ private slots:
 
         User user;
         leaveForAnotherProgram(user, desk, other, minimised);
-        user.then(
-            "the pointer crossed the program's window", [] { return true; },
-            [&] {
-                desk.window.getModel()->selectScene(0);
-                sender.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
-                return parkPointer();
-            });
-        user.then(
-            "the bytes are sent", [&] { return sender.state() == QAbstractSocket::ConnectedState; },
-            [&] {
-                sender.write(sent);
-                sender.disconnectFromHost();
-                return QString();
-            });
+        thenBytesArrive(user, desk, sender, sent);
         // Keys the user types as the click brings the keyboard back reach the window clicked before the box takes
         // the keyboard from it: a letter, and Alt+F, the window's shortcut for its File menu. The box keeps both from
         // the window, as a modal box keeps them. They are typed once, at the first window of the program's that gets
@@ -1069,10 +1097,7 @@ private slots:
             });
         user.then(
             "the box holds the keyboard again", [&] { return holdsTheKeyboard(box); },
-            [] {
-                const QString parked = parkPointer();
-                return parked.isEmpty() ? keys({QStringLiteral("Return")}) : parked;
-            });
+            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
         thenEscapeForThePanel(user, desk, "the box was answered", [&] { return !shownBox(boxText); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
@@ -1094,21 +1119,16 @@ private slots:
     void sendFailureLeavesTheKeyboardElsewhere()
     {
         QFETCH(bool, managed);
-        WindowManager manager;
-        if (managed) {
-            const QString fault = manager.start();
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
         // An installation at 127.0.0.2 that never answers: its queue of connections is full, so a new one is
         // neither taken nor refused.
         const quint16 port = unusedLoopbackPort();
-        PFileProtocol::setTransferPort(port);
         Silent silent;
         QVERIFY2(silent.listen(port), "no full listener at 127.0.0.2");
-        AnotherProgram other;
-        QVERIFY(other.start());
-        Desk desk;
-        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")));
+        Desktop desktop;
+        const QString unready = desktop.setUp(managed, port);
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
         const QString typed = QStringLiteral("abcdefghij");
         QPointer<QMessageBox> box;
         User user;
@@ -1144,10 +1164,7 @@ private slots:
             });
         user.then(
             "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
-            [] {
-                const QString parked = parkPointer();
-                return parked.isEmpty() ? keys({QStringLiteral("Return")}) : parked;
-            });
+            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
         thenEscapeForThePanel(user, desk, "the box was answered",
                               [] { return !shownBox(QStringLiteral("Could not connect to")); });
         const QString fault = user.go();
@@ -1174,20 +1191,14 @@ private slots:
     {
         QFETCH(bool, managed);
         QFETCH(bool, visitFirst);
-        WindowManager manager;
-        if (managed) {
-            const QString fault = manager.start();
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
-        PFileProtocol::setTransferPort(unusedLoopbackPort());
-        AnotherProgram other;
-        QVERIFY(other.start());
-        Desk desk;
-        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")));
+        Desktop desktop;
+        const QString unready = desktop.setUp(managed, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
         const QString title = desk.window.windowTitle();
-        QFile demo(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz"));
-        QVERIFY(demo.open(QIODevice::ReadOnly));
-        const QByteArray design = demo.readAll();
+        const QByteArray design = demoDesign();
+        QVERIFY(!design.isEmpty());
         const QString typed = QStringLiteral("abcdefghij");
         const QString error = QStringLiteral("Rooms 1 and 2 could not be combined.");
         QTcpSocket sender;
@@ -1205,19 +1216,7 @@ private slots:
 
         User user;
         leaveForAnotherProgram(user, desk, other, false);
-        user.then(
-            "the pointer crossed the program's window", [] { return true; },
-            [&] {
-                sender.connectToHost(QHostAddress::LocalHost, PFileProtocol::transferPort());
-                return parkPointer();
-            });
-        user.then(
-            "the design is sent", [&] { return sender.state() == QAbstractSocket::ConnectedState; },
-            [&] {
-                sender.write(design);
-                sender.disconnectFromHost();
-                return QString();
-            });
+        thenBytesArrive(user, desk, sender, design);
         if (visitFirst) {
             user.then(
                 "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
@@ -1254,8 +1253,7 @@ private slots:
                     return QStringLiteral("the question was answered before the box on top of it");
                 following = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
                                     [&](QWindow* holder) { holders << holder; });
-                const QString parked = parkPointer();
-                return parked.isEmpty() ? keys({QStringLiteral("Return")}) : parked;
+                return keysWithThePointerParked({QStringLiteral("Return")});
             });
         user.then(
             "the second box was answered and the question holds the keyboard",

@@ -28,8 +28,7 @@ leave() {
     trap '' INT TERM HUP
     set +e
     if [ -n "$screen" ]; then
-        jobs -rp >"$folder/jobs"
-        grep -qx "$screen" "$folder/jobs" && kill "$screen" 2>/dev/null
+        jobs -rp | grep -qx "$screen" && kill "$screen" 2>/dev/null
         wait "$screen" 2>/dev/null
     fi
     [ -z "$folder" ] || rm -rf "$folder"
@@ -71,24 +70,29 @@ touch "$folder/cookie" # (xauth warns of a file it makes)
 endIfSignalled
 # Xvfb writes the number it took to the pipe once it accepts clients. In a session of its own, no signal sent to
 # the terminal's process group or to this script reaches it (xvfb-run's screen ends at the terminal's Ctrl-C, and
-# the program with it, at once). The script holds the pipe open for reading first, so that neither side waits for
-# the other to open it; a screen that ends without its number is seen as a job that no longer runs.
+# the program with it, at once). The script holds the pipe open for reading and writing first, so that neither side
+# waits for the other to open it; a screen that ends without its number is seen as a process that no longer runs.
 mkfifo "$folder/display"
 exec 4<>"$folder/display"
 setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$folder/cookie" 3>"$folder/display" 4<&- \
     >"$folder/screen.log" 2>&1 &
 screen=$!
-# Read in short slices: bash runs a trap inside a read but goes on reading after it, for as long as the read was
-# given.
+# Bash 5.2 reads and waits unreliably while a signal's trap may come: a trap during "read -t" can leave the read
+# waiting for good, past its time, and one that cuts a wait short just as that wait collects its process loses the
+# process's status, so that the next wait waits for good. So the script looks at what it waits for in slices,
+# between which it runs a short sleep (bash holds a trap until the command it waits for ends, then runs it).
 number=""
 deadline=$((SECONDS + 30))
-while endIfSignalled && ! read -r -t 0.1 -u 4 number; do
+while endIfSignalled && ! read -r -t 0 -u 4; do
     if ! kill -0 "$screen" 2>/dev/null || ((SECONDS >= deadline)); then
         echo "on-virtual-screen.sh: Xvfb did not start:" >&2
         cat "$folder/screen.log" >&2
         exit 1
     fi
+    sleep 0.1 || : # (Ctrl-C in the terminal ends it too)
 done
+read -r -u 4 number # written at once, as one line
+exec 4<&-
 endIfSignalled
 echo "on-virtual-screen.sh: $1 runs on the virtual screen :$number" >&2
 
@@ -97,18 +101,16 @@ echo "on-virtual-screen.sh: $1 runs on the virtual screen :$number" >&2
 # alone, which passes each signal on once, so that one Ctrl-C is not taken for two.
 phase=starting
 set -m
-DISPLAY=":$number" XAUTHORITY="$folder/cookie" "$@" 4<&- &
+DISPLAY=":$number" XAUTHORITY="$folder/cookie" "$@" &
 program=$!
 set +m
 phase=running
 for signal in $pending; do
     kill -s "$signal" "$program" 2>/dev/null || :
 done
-# The program's end is looked for in slices, not waited for: a signal whose trap cuts bash's wait short just as
-# that wait collects the program loses the program's status, and the next wait then waits for good (bash 5.2).
-# Bash collects the program as it ends, and this loop sees that within a slice.
+# Bash collects the program as it ends; the loop sees that within a slice.
 while kill -0 "$program" 2>/dev/null; do
-    read -r -t 0.1 -u 4 tick || :
+    sleep 0.1 || :
 done
 phase=ended
 trap '' INT TERM HUP

@@ -577,11 +577,12 @@ private slots:
     // apt-get that sleeps before it starts), which would otherwise stretch the wait. Each wait counts from its own
     // start: dpkg's after the lists' lock was waited for says no more than the time since that lock was let go.
     // The test's clock starts before the script's own: the script's apt-config (the test's, found first in PATH) waits
-    // for the test's word, so that the time before it (the packages looked at one by one, long under load) is not
-    // counted, and the script's clock cannot start before the test's. The fixture leaves the machine's packages and
-    // locks as they are: every package counts as installed but xauth, which is, so its installation does nothing but
-    // take dpkg's lock; dpkg's folder (with a copy of the machine's record of installed packages), the package lists,
-    // apt's caches, logs and the mark of what was installed by hand are private; there are no sources.
+    // for the test's word, so that the time before it (the packages looked at one by one, long under load, as one
+    // row makes it) is not counted, and the script's clock cannot start before the test's. The fixture leaves the
+    // machine's packages and locks as they are: every package counts as installed but xauth, which is, so its
+    // installation does nothing but take dpkg's lock; dpkg's folder (with a copy of the machine's record of installed
+    // packages), the package lists, apt's caches, logs and the mark of what was installed by hand are private; there
+    // are no sources.
     void installWaitsForTheLocks_data()
     {
         QTest::addColumn<QString>("lists"); // the package lists' lock: "free", "let go" once its waiting line is out,
@@ -590,26 +591,28 @@ private slots:
         QTest::addColumn<QString>("limit"); // VLR_LOCK_WAIT_SECONDS, unset when null
         QTest::addColumn<int>("seconds"); // the limit as the script takes it
         QTest::addColumn<int>("slowness"); // seconds each apt-get sleeps before it starts
+        QTest::addColumn<int>("looking"); // milliseconds each package's look (dpkg-query) takes, as under load
         QTest::addColumn<QStringList>("waiting"); // "<root>" stands for the fixture's folder
         QTest::addColumn<QString>("givingUp"); // "<seconds>" stands for a number
         const QString listsWaiting = "install-deps.sh: waiting for the package lists' lock <root>/state/lists/lock, "
                                      "which another installation holds, up to %1 seconds";
         const QString dpkgWaiting = "Waiting for cache lock: Could not get lock <root>/dpkg/lock-frontend";
-        QTest::newRow("dpkg's lock") << "free" << "let go" << QString() << 600 << 0 << QStringList{dpkgWaiting} << "";
+        QTest::newRow("dpkg's lock")
+            << "free" << "let go" << QString() << 600 << 0 << 0 << QStringList{dpkgWaiting} << "";
         QTest::newRow("package lists' lock")
-            << "let go" << "free" << QString() << 600 << 0 << QStringList{listsWaiting.arg(600)} << "";
+            << "let go" << "free" << QString() << 600 << 0 << 0 << QStringList{listsWaiting.arg(600)} << "";
         QTest::newRow("package lists' lock, an empty limit")
-            << "let go" << "free" << "" << 600 << 0 << QStringList{listsWaiting.arg(600)} << "";
+            << "let go" << "free" << "" << 600 << 0 << 0 << QStringList{listsWaiting.arg(600)} << "";
         QTest::newRow("package lists' lock past a limit of 09, slow tries")
-            << "held" << "free" << "09" << 9 << 2 << QStringList{listsWaiting.arg(9)}
+            << "held" << "free" << "09" << 9 << 2 << 0 << QStringList{listsWaiting.arg(9)}
             << "install-deps.sh: gave up waiting for the package lists' lock <root>/state/lists/lock after <seconds> "
                "seconds (the limit, VLR_LOCK_WAIT_SECONDS, is 9): another installation still holds it";
-        QTest::newRow("dpkg's lock past the limit")
-            << "free" << "held" << "8" << 8 << 0 << QStringList{dpkgWaiting}
+        QTest::newRow("dpkg's lock past the limit, the packages looked at slowly")
+            << "free" << "held" << "8" << 8 << 0 << 250 << QStringList{dpkgWaiting}
             << "install-deps.sh: gave up waiting for dpkg's lock in <root>/dpkg/ after <seconds> seconds (the limit, "
                "VLR_LOCK_WAIT_SECONDS, is 8): another installation still holds it";
         QTest::newRow("package lists' lock a while, then dpkg's past the limit")
-            << "let go later" << "held" << "9" << 9 << 0 << QStringList{listsWaiting.arg(9), dpkgWaiting}
+            << "let go later" << "held" << "9" << 9 << 0 << 0 << QStringList{listsWaiting.arg(9), dpkgWaiting}
             << "install-deps.sh: gave up waiting for dpkg's lock in <root>/dpkg/ after <seconds> seconds (the limit, "
                "VLR_LOCK_WAIT_SECONDS, is 9): another installation still holds it";
     }
@@ -620,6 +623,7 @@ private slots:
         QFETCH(QString, limit);
         QFETCH(int, seconds);
         QFETCH(int, slowness);
+        QFETCH(int, looking);
         QFETCH(QStringList, waiting);
         QFETCH(QString, givingUp);
         if (::geteuid() != 0)
@@ -638,10 +642,13 @@ private slots:
         for (const QString& made : {"parts", "state/lists", "cache", "log", "dpkg/updates", "dpkg/info"})
             QVERIFY(QDir(root).mkpath(made));
         QVERIFY(QFile::copy("/var/lib/dpkg/status", root + "/dpkg/status"));
-        QVERIFY(writeCommand(root + "/bin/dpkg-query", "#!/bin/sh\n"
-                                                       "for last; do :; done\n"
-                                                       "[ \"$last\" = xauth ] && exit 1\n"
-                                                       "printf 'install ok installed'\n"));
+        QVERIFY(writeCommand(root + "/bin/dpkg-query", QString("#!/bin/sh\n"
+                                                               "sleep %1\n"
+                                                               "for last; do :; done\n"
+                                                               "[ \"$last\" = xauth ] && exit 1\n"
+                                                               "printf 'install ok installed'\n")
+                                                           .arg(looking / 1000.0)
+                                                           .toUtf8()));
         const QString aptConfig = QStandardPaths::findExecutable("apt-config");
         const QString aptGet = QStandardPaths::findExecutable("apt-get");
         QVERIFY(!aptConfig.isEmpty() && !aptGet.isEmpty());

@@ -637,7 +637,10 @@ QByteArray demoDesign()
 }
 
 // A click on the top of a box, where its text begins and no button lies.
-QString clickTitle(QWidget* box) { return box ? click(box->mapToGlobal(QPoint(box->width() / 2, 12))) : QStringLiteral("no box"); }
+QString clickTitle(QWidget* box)
+{
+    return box ? click(box->mapToGlobal(QPoint(box->width() / 2, 12))) : QStringLiteral("no box");
+}
 
 // The user's first steps towards a box that arrives while another program has the keyboard: a click on the panel,
 // Receive..., the main window minimised if so, and another program given the keyboard. The pointer then crosses the
@@ -792,7 +795,8 @@ private slots:
                               [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); });
         user.then("the panel closed what it showed", [&] { return desk.overlay() == QLatin1String("nothing"); });
         const QString fault = user.go();
-        const QString hit = desk.clickedEntry.isNull() ? QString() : ", the click on its menu hit \"" + desk.clickedEntry + '"';
+        const QString hit =
+            desk.clickedEntry.isNull() ? QString() : ", the click on its menu hit \"" + desk.clickedEntry + '"';
         QVERIFY2(fault.isEmpty(), qPrintable(fault + " (the panel shows " + desk.overlay() + hit + ")"));
         MainWindow::setHelpFilePath(QString());
     }
@@ -1231,7 +1235,9 @@ private slots:
                 errorArrives);
             user.then(
                 "the second box shows", [&] { return (second = shownBox(error)) != nullptr; },
-                [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
+                [&] {
+                    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+                });
             user.then(
                 "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
                 [&] {

@@ -106,10 +106,14 @@ protected:
         // The user turned to the program (a click on its window, a key typed there): the box takes the keyboard, as
         // a modal box does. Only the user's own press counts: the keyboard that comes to a window of the program's by
         // itself may be the late answer to a request the program made before the box showed, while the user has
-        // long gone to another program.
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
-            if (QDialog* box = top())
+        // long gone to another program. Keys typed on ask once until the keyboard has moved: a window manager may
+        // answer a request late, after the user has gone on to another program.
+        const bool click = event->type() == QEvent::MouseButtonPress;
+        if (click || (event->type() == QEvent::KeyPress && !m_asked)) {
+            if (QDialog* box = top()) {
+                m_asked = true;
                 box->activateWindow();
+            }
         }
         return true;
     }
@@ -120,6 +124,8 @@ private:
         qApp->installEventFilter(this);
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* holder) {
             QDialog* box = top();
+            if (!holder || (box && isTheTopBoxs(holder)))
+                m_asked = false;
             if (!holder || !box)
                 return;
             QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
@@ -172,7 +178,8 @@ private:
             return false;
         auto* window = qobject_cast<QWindow*>(object);
         if (window && box->windowHandle())
-            return window == box->windowHandle() || box->windowHandle()->isAncestorOf(window, QWindow::IncludeTransients);
+            return window == box->windowHandle()
+                   || box->windowHandle()->isAncestorOf(window, QWindow::IncludeTransients);
         for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget()) {
             if (widget == box)
                 return true;
@@ -184,6 +191,8 @@ private:
     std::vector<QPointer<QDialog>> m_boxes;
     // The window that came back with the box the user came to, until it gets the keyboard.
     QPointer<QWidget> m_restored;
+    // Whether the top box has asked for the keyboard since it last went to the box or left the program.
+    bool m_asked = false;
 };
 
 WaitingBoxes* WaitingBoxes::s_current = nullptr;

@@ -469,10 +469,11 @@ namespace {
 bool keyboardNotElsewhere()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    if (!x11 || !x11->connection())
         return true;
     xcb_connection_t* connection = x11->connection();
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const xcb_window_t holder = reply ? reply->focus : xcb_window_t(XCB_NONE);
     std::free(reply);
     // None, the root window, or the root window under the pointer: what a window that goes leaves the keyboard to.

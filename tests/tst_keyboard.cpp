@@ -429,8 +429,9 @@ public:
         });
         m_process.start(QStringLiteral(ANOTHER_PROGRAM), QStringList());
         static const QRegularExpression shown(QStringLiteral("WINDOW (\\d+)"));
-        return m_process.waitForStarted(Patience)
-               && QTest::qWaitFor([this] { return shown.match(m_output).hasMatch(); }, Patience)
+        // A program's first start on a loaded machine takes longer than a step of the user's.
+        return m_process.waitForStarted(3 * Patience)
+               && QTest::qWaitFor([this] { return shown.match(m_output).hasMatch(); }, 3 * Patience)
                && !(m_window = shown.match(m_output).captured(1)).isEmpty();
     }
     // The user gives it the keyboard, as xdotool's windowfocus does.
@@ -1077,8 +1078,15 @@ private slots:
                                                                       : desk.clickItem(receive ? receive->parentItem()
                                                                                                : nullptr);
             });
+        // The user goes on once the box has kept the keyboard for a moment and its window has come back: the
+        // window manager's answers to the program's requests have arrived by then, as they have for a user.
+        int steady = 0;
         user.then(
-            "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
+            "the box holds the keyboard, its window showing",
+            [&] {
+                steady = holdsTheKeyboard(box) && !desk.window.isMinimized() ? steady + 1 : 0;
+                return steady >= 25;
+            },
             [&] {
                 if (desk.sceneInput->presses() != presses)
                     return QStringLiteral("the click reached the panel behind the box");

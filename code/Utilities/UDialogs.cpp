@@ -140,6 +140,7 @@ private:
             // takes it back, once.
             if (m_restored && holder == m_restored->windowHandle()) {
                 m_restored = nullptr;
+                m_asked = true;
                 box->activateWindow();
             }
         });

@@ -69,29 +69,15 @@ public:
             s_current = nullptr;
         }
     }
+    // The top box that still shows: one that is closing (it hides before its loop ends) is no longer on top.
+    static QDialog* top() { return s_current ? showingFrom(s_current->m_boxes.rbegin()) : nullptr; }
     // The box that still shows below box; null when none does.
     static QDialog* below(const QDialog* box)
     {
         if (!s_current)
             return nullptr;
-        const auto& boxes = s_current->m_boxes;
-        auto it = std::find(boxes.rbegin(), boxes.rend(), box);
-        for (it = it == boxes.rend() ? it : std::next(it); it != boxes.rend(); ++it) {
-            if (*it && !(*it)->isHidden())
-                return *it;
-        }
-        return nullptr;
-    }
-    // The top box that still shows: one that is closing (it hides before its loop ends) is no longer on top.
-    static QDialog* top()
-    {
-        if (!s_current)
-            return nullptr;
-        for (auto it = s_current->m_boxes.rbegin(); it != s_current->m_boxes.rend(); ++it) {
-            if (*it && !(*it)->isHidden())
-                return *it;
-        }
-        return nullptr;
+        auto it = std::find(s_current->m_boxes.rbegin(), s_current->m_boxes.rend(), box);
+        return it == s_current->m_boxes.rend() ? nullptr : showingFrom(std::next(it));
     }
 
 protected:
@@ -186,6 +172,16 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // The first box from it down that still shows; null when none does.
+    static QDialog* showingFrom(std::vector<QPointer<QDialog>>::reverse_iterator it)
+    {
+        for (; it != s_current->m_boxes.rend(); ++it) {
+            if (*it && !(*it)->isHidden())
+                return *it;
+        }
+        return nullptr;
     }
 
     static WaitingBoxes* s_current;

@@ -23,7 +23,7 @@ PACKAGES=(
     qml6-module-qtquick-templates qml6-module-qtqml qml6-module-qtqml-models
     qml6-module-qtqml-workerscript qml6-module-qtcharts qml6-module-qt-labs-folderlistmodel
     qml6-module-qt5compat-graphicaleffects
-    xvfb xauth fonts-dejavu-core xdotool openbox libxcb1-dev
+    xvfb xauth fonts-dejavu-core xdotool openbox fluxbox libxcb1-dev
     fonts-urw-base35
     iputils-ping iproute2
     clang libclang-rt-14-dev

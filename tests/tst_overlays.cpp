@@ -18,6 +18,7 @@
 #include "MQmlInterface.h"
 #include "MainWindow.h"
 #include "ScenePaint.h"
+#include "TextItem.h"
 #include "UArchive.h"
 #include "USettings.h"
 #include "VModeManager.h"
@@ -140,18 +141,6 @@ void collectTexts(QQuickItem* item, QList<QQuickItem*>* texts)
             texts->append(child);
         collectTexts(child, texts);
     }
-}
-
-// The text item of an overlay showing text exactly.
-QQuickItem* textItem(QQuickItem* overlay, const QString& text)
-{
-    QList<QQuickItem*> texts;
-    collectTexts(overlay, &texts);
-    for (QQuickItem* item : std::as_const(texts)) {
-        if (item->property("text").toString() == text)
-            return item;
-    }
-    return nullptr;
 }
 
 // What is wrong with how the scene shows an overlay, or nothing: every text of it must lie whole inside the

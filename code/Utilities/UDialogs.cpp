@@ -1,8 +1,10 @@
 #include "UDialogs.h"
 
 #include "UBusyCursor.h"
+#include "UKeyboard.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
@@ -11,9 +13,15 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 UDialogs::Handler& UDialogs::handler()
@@ -24,7 +32,6 @@ UDialogs::Handler& UDialogs::handler()
 
 void UDialogs::setHandler(Handler h) { handler() = std::move(h); }
 void UDialogs::clearHandler() { handler() = nullptr; }
-bool UDialogs::hasHandler() { return static_cast<bool>(handler()); }
 
 QVariant UDialogs::dispatch(const Request& request, const std::function<QVariant()>& show)
 {
@@ -38,15 +45,59 @@ QVariant UDialogs::dispatch(const Request& request, const std::function<QVariant
 
 namespace {
 
-// The boxes the program showed while none of its windows held the keyboard (a design that arrived, a receive or
-// a send that failed, a device's error) and that still wait for the user; the last one shown lies on top. One
-// mechanism serves all of them, so that two at once never work against each other:
-// - Only the top box takes the user's input. What the user does to the program's other windows (the boxes below
-//   it too) is dropped, as a modal box drops it, and a click or a key there gives the top box the keyboard. When
-//   the user goes to another program, the boxes leave the keyboard there.
-// - Nested event loops end in the order they started, so the top box is always the one whose answer the program
-//   can act on first; once it is answered, the box below it is the top one.
-class WaitingBoxes : public QObject
+// The program's connection to the X server; null without one (the offscreen platform offers the interface without it).
+xcb_connection_t* x11()
+{
+    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return native ? native->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+
+// A message box that hands the keyboard on as it goes, however it goes: a button, a key, the window manager's close
+// button. Under a window manager, a window that goes while it holds the keyboard leaves it to the window that had it
+// before (another program, when the user came to the box from there), and the program's own request for it afterwards
+// is refused as one that would steal it: so the keyboard is handed on while the box still holds it.
+class Box : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+    // Called as the box is about to hide.
+    std::function<void()> going;
+
+    void setVisible(bool visible) override
+    {
+        if (!visible && isVisible() && going)
+            going();
+        QMessageBox::setVisible(visible);
+    }
+};
+
+// The boxes that wait for the user: those the program showed while none of its windows held the keyboard (a design
+// that arrived, a receive or a send that failed, a device's error), and those shown while another box waited; the
+// last one shown lies on top. One mechanism serves all of them, so that two at once never work against each other:
+// - Only the top box takes the user's input. What the user does to the program's other windows (the boxes below it
+//   too) is dropped, as a modal box drops it.
+// - The user comes back by a click on a window of the program's, or by the window manager's own roads (a title bar,
+//   a task bar's entry, its switch), which give a window of the program's the keyboard without the program having
+//   asked for it: the top box then takes the keyboard, and the keys typed at another window of the program's until
+//   it has it are the box's. A keyboard that comes back as the late answer to a request of the program's is not the
+//   user's coming: a key typed there asks for the box once, and is dropped.
+// - A window manager's switch (or a click on its frame) that comes to a box itself offers the box the keyboard
+//   (ICCCM's WM_TAKE_FOCUS) rather than giving it, since the box says it takes none: the box takes the offer when
+//   the event that made it came after the window manager took the box on. Some window managers offer the keyboard to
+//   every window they map, with the time of an event from before: that offer is not the user's.
+// - When the user goes to another program, the boxes leave the keyboard there.
+// - Nested event loops end in the reverse order of their start, so the top box is always the one whose answer the
+//   program can act on first; once it is answered, the box below it is the top one.
+class WaitingBoxes : public QObject, public QAbstractNativeEventFilter
 {
 public:
     // box, just shown, waits on top until it is done or destroyed.
@@ -55,6 +106,7 @@ public:
         if (!s_current)
             s_current = new WaitingBoxes;
         s_current->m_boxes.emplace_back(&box);
+        s_current->m_managedAt.erase(xcb_window_t(box.winId()));
     }
     static void remove(QDialog* box)
     {
@@ -86,52 +138,122 @@ protected:
         // The platform hands the user's input to a window first; a shortcut reaches its owner without one.
         if (event->type() == QEvent::Shortcut)
             return !isTheTopBoxs(watched);
-        if (!event->spontaneous() || !isUserInput(event->type()) || !qobject_cast<QWindow*>(watched)
-            || isTheTopBoxs(watched))
+        if (!event->spontaneous() || !isUserInput(event->type()) || !qobject_cast<QWindow*>(watched))
             return false;
-        // The user turned to the program (a click on its window, a key typed there): the box takes the keyboard, as
-        // a modal box does. Only the user's own press counts: the keyboard that comes to a window of the program's by
-        // itself may be the late answer to a request the program made before the box showed, while the user has
-        // long gone to another program. Keys typed on ask once until the keyboard has moved: a window manager may
-        // answer a request late, after the user has gone on to another program.
-        const bool click = event->type() == QEvent::MouseButtonPress;
-        if (click || (event->type() == QEvent::KeyPress && !m_asked)) {
-            if (QDialog* box = top()) {
-                m_asked = true;
-                box->activateWindow();
-            }
+        QDialog* box = top();
+        if (!box)
+            return false;
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        if (isTheTopBoxs(watched)) {
+            // A box that waits without the keyboard takes it on no click of its own: it asks for it.
+            if (press && QGuiApplication::focusWindow() != box->windowHandle())
+                userCame(*box);
+            return false;
+        }
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (press) {
+            userCame(*box);
+        } else if (key && m_userCame) {
+            // Typed after the user came back, before the box had the keyboard: the box's, in their order.
+            QWidget* receiver = box->focusWidget() ? box->focusWidget() : box;
+            QCoreApplication::sendEvent(receiver, event);
+        } else if (event->type() == QEvent::KeyPress && !m_asked) {
+            // Keys typed on ask once until the keyboard has moved: a window manager may answer a request late,
+            // after the user has gone on to another program.
+            askFor(*box);
         }
         return true;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        QDialog* box = top();
+        if (type != "xcb_generic_event_t" || !box || !box->windowHandle())
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const auto window = xcb_window_t(box->winId());
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            // The window manager marks a window it has taken on (WM_STATE) as it maps it.
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            const auto waits = [change](const QPointer<QDialog>& waiting) {
+                return waiting && xcb_window_t(waiting->winId()) == change->window;
+            };
+            if (change->atom == m_wmState && std::any_of(m_boxes.begin(), m_boxes.end(), waits))
+                m_managedAt.emplace(change->window, change->time);
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto* offer = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (offer->window != window || offer->type != m_protocols || offer->format != 32
+                || offer->data.data32[0] != m_takeFocus
+                || !(box->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus))
+                break;
+            const auto managed = m_managedAt.find(window);
+            // X's times are milliseconds that wrap around: the later one lies less than half the range ahead.
+            if (managed != m_managedAt.end() && qint32(offer->data.data32[1] - managed->second) > 0) {
+                m_userCame = true;
+                m_asked = true;
+                UKeyboard::takeOffer(box->windowHandle(), offer->data.data32[1]);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
     }
 
 private:
     WaitingBoxes()
     {
+        if (xcb_connection_t* connection = x11()) {
+            m_protocols = atom(connection, "WM_PROTOCOLS");
+            m_takeFocus = atom(connection, "WM_TAKE_FOCUS");
+            m_wmState = atom(connection, "WM_STATE");
+        }
+        qApp->installNativeEventFilter(this);
         qApp->installEventFilter(this);
-        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* holder) {
+        connect(UKeyboard::instance(), &UKeyboard::moved, this, [this](QWindow* holder, bool asked) {
+            // Every move ends the request made for the box: a key typed afterwards may ask again.
+            m_asked = false;
             QDialog* box = top();
-            if (!holder || (box && isTheTopBoxs(holder)))
-                m_asked = false;
-            if (!holder || !box)
-                return;
-            QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-            // The user came to the box (a window manager's switch shows a box whose window is minimised): the
-            // window it belongs to comes back with it, as it does for a modal box.
-            if (isTheTopBoxs(holder) && owner && owner->isMinimized()) {
-                m_restored = owner;
-                owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+            if (!holder || !box) {
+                m_userCame = false;
                 return;
             }
-            // A window manager gives the window that came back the keyboard: the box, which the user came to,
-            // takes it back, once.
-            if (m_restored && holder == m_restored->windowHandle()) {
-                m_restored = nullptr;
-                m_asked = true;
-                box->activateWindow();
+            if (isTheTopBoxs(holder)) {
+                m_userCame = false;
+                // The user came to the box itself (a window manager's switch shows a box whose window is
+                // minimised): the window it belongs to comes back with it, as it does for a modal box.
+                QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+                if (owner && owner->isMinimized())
+                    owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+                return;
             }
+            // The window system gave a window of the program's the keyboard by itself: the user's coming.
+            if (!asked)
+                userCame(*box);
         });
     }
-    ~WaitingBoxes() override { qApp->removeEventFilter(this); }
+    ~WaitingBoxes() override
+    {
+        qApp->removeEventFilter(this);
+        qApp->removeNativeEventFilter(this);
+    }
+
+    // The user came to the program: the box takes the keyboard, which it waited without.
+    void userCame(QDialog& box)
+    {
+        m_userCame = true;
+        if (!m_asked)
+            askFor(box);
+    }
+    void askFor(QDialog& box)
+    {
+        m_asked = true;
+        UKeyboard::ask(box.windowHandle());
+    }
 
     static bool isUserInput(QEvent::Type type)
     {
@@ -186,10 +308,16 @@ private:
 
     static WaitingBoxes* s_current;
     std::vector<QPointer<QDialog>> m_boxes;
-    // The window that came back with the box the user came to, until it gets the keyboard.
-    QPointer<QWidget> m_restored;
-    // Whether the top box has asked for the keyboard since it last went to the box or left the program.
+    // Whether the top box has asked for the keyboard since it last moved.
     bool m_asked = false;
+    // Whether the user came back to the program since the keyboard last left it or reached the top box.
+    bool m_userCame = false;
+    // The X atoms of the window manager's offer of the keyboard, and of its mark on a window it has taken on.
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_takeFocus = XCB_ATOM_NONE;
+    xcb_atom_t m_wmState = XCB_ATOM_NONE;
+    // When the window manager took each box's window on, by the X server's clock.
+    std::map<xcb_window_t, xcb_timestamp_t> m_managedAt;
 };
 
 WaitingBoxes* WaitingBoxes::s_current = nullptr;
@@ -230,6 +358,18 @@ void askForAttention(QDialog& box, QWidget* owner)
         new Asking(box, owner);
 }
 
+// Tells a window manager that box has no task-bar entry of its own: it belongs to the window it lies over. Written
+// before the box maps, when a window manager reads it; Qt adds its own states to those the window has then.
+void leaveOutOfTheTaskBar(QDialog& box)
+{
+    xcb_connection_t* connection = x11();
+    if (!connection)
+        return;
+    const xcb_atom_t skip = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(box.winId()),
+                        atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &skip);
+}
+
 // The program's main window: the one its boxes belong to when nothing else is open.
 QWidget* mainWindow()
 {
@@ -246,16 +386,15 @@ QWidget* mainWindow()
 // - Shown while a window of the program's holds the keyboard and no box waits, the box answers the user's own key
 //   or click: it is modal and takes the keyboard, as any dialog does.
 // - Shown while none does (the user is in another program, or has none of the program's windows in front), it
-//   must not take the keyboard from where the user left it. It is shown modeless, without asking for the
-//   keyboard (under a window manager, a window announced so is not given the focus), and asks for the user's
-//   attention instead (the window manager marks it and the main window). WaitingBoxes keeps the rest of the
-//   program from the user meanwhile. The user comes back by a click on it or on a window of the program's, or by
-//   the window manager's switch: it then has the keys.
+//   must not take the keyboard from where the user left it. It is shown modeless and says that it takes no
+//   keyboard: a window manager then gives it none as it maps, even one that ignores the window's wish to be left
+//   unfocused, and it lifts that once the user comes. It asks for the user's attention instead (the window manager
+//   marks it and the main window). WaitingBoxes keeps the rest of the program from the user meanwhile.
 // - Shown while other boxes wait, it waits on top of them, and takes the keyboard only when a window of the
 //   program's holds it (the user is at the box below).
-int run(QDialog& box)
+int run(Box& box)
 {
-    const bool keyboardHere = QGuiApplication::focusWindow() != nullptr;
+    const bool keyboardHere = UKeyboard::holder() == UKeyboard::Holder::Program;
     QPointer<QWidget> owner = box.parentWidget();
     if (!owner) {
         owner = QApplication::activeModalWidget();
@@ -264,10 +403,14 @@ int run(QDialog& box)
         if (owner)
             box.setParent(owner, box.windowFlags());
     }
-    if (keyboardHere && !WaitingBoxes::top())
+    if (keyboardHere && !WaitingBoxes::top()) {
+        leaveOutOfTheTaskBar(box);
         return box.exec();
+    }
     box.setWindowModality(Qt::NonModal);
     box.setAttribute(Qt::WA_ShowWithoutActivating, !keyboardHere);
+    box.setWindowFlag(Qt::WindowDoesNotAcceptFocus, !keyboardHere);
+    leaveOutOfTheTaskBar(box);
     QPointer<QDialog> guard(&box);
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -275,27 +418,21 @@ int run(QDialog& box)
     box.show();
     WaitingBoxes::add(box);
     // Qt asks for the keyboard only for a modal window: a box over one the user is at takes it as a modal would.
-    if (keyboardHere) {
-        box.activateWindow();
-    } else {
-        askForAttention(box, owner);
-    }
-    // Under a window manager, a window that goes while it holds the keyboard leaves it to the window that had it
-    // before: another program, when the user came to the box from there, and the program's own request for it
-    // afterwards is refused as one that would steal it. So the keyboard is handed on as the user answers, while the
-    // box still holds it: to the box below, or else to the window the box belongs to.
-    if (auto* message = qobject_cast<QMessageBox*>(&box)) {
-        QObject::connect(message, &QMessageBox::buttonClicked, &box, [&box, owner] {
-            if (QGuiApplication::focusWindow() != box.windowHandle())
-                return;
-            QWidget* next = WaitingBoxes::below(&box);
-            if (!next && owner)
-                next = owner->window();
-            if (next)
-                next->activateWindow();
-        });
-    }
+    if (keyboardHere)
+        UKeyboard::ask(box.windowHandle());
+    askForAttention(box, owner);
+    box.going = [&box, owner] {
+        if (QGuiApplication::focusWindow() != box.windowHandle())
+            return;
+        QWidget* next = WaitingBoxes::below(&box);
+        if (!next && owner)
+            next = owner->window();
+        if (next)
+            UKeyboard::ask(next->windowHandle());
+    };
     loop.exec(QEventLoop::DialogExec);
+    if (guard)
+        box.going = nullptr;
     WaitingBoxes::remove(guard);
     return guard ? box.result() : int(QDialog::Rejected);
 }
@@ -306,7 +443,7 @@ int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const
             QMessageBox::StandardButtons buttons, const std::function<void(QMessageBox&)>& adjust = {})
 {
     // The box lives on the heap: a parent that goes while it waits takes it along.
-    QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, parent);
+    QPointer<Box> box = new Box(icon, title, text, buttons, parent);
     box->setTextFormat(Qt::PlainText);
     if (adjust)
         adjust(*box);

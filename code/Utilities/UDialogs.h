@@ -32,7 +32,6 @@ public:
 
     static void setHandler(Handler handler);
     static void clearHandler();
-    static bool hasHandler();
 
     static void warning(QWidget* parent, const QString& title, const QString& text);
     static void information(QWidget* parent, const QString& title, const QString& text);

@@ -2,6 +2,7 @@
 
 #include "MModel.h"
 #include "UDialogs.h"
+#include "UKeyboard.h"
 #include "USettings.h"
 #include "UUrlOpener.h"
 #include "VModeManager.h"
@@ -24,12 +25,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -457,38 +453,8 @@ void MainWindow::handKeyboardTo(QWindow* window)
     if (!window)
         return;
     m_keyboardHandedTo = window;
-    window->requestActivate();
+    UKeyboard::ask(window);
 }
-
-namespace {
-
-// Whether the X server's keyboard is with a window of the program's or with none. The program learns late where the
-// keyboard went: a dialog closed by a key the program handles only after the user has gone on to another program
-// (the program was busy) seems to hold the keyboard still. Without X there is nothing to ask: it is taken as the
-// program's.
-bool keyboardNotElsewhere()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return true;
-    xcb_connection_t* connection = x11->connection();
-    xcb_get_input_focus_reply_t* reply =
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const xcb_window_t holder = reply ? reply->focus : xcb_window_t(XCB_NONE);
-    std::free(reply);
-    // None, the root window, or the root window under the pointer: what a window that goes leaves the keyboard to.
-    if (holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT)
-        return true;
-    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem; xcb_screen_next(&screen)) {
-        if (screen.data->root == holder)
-            return true;
-    }
-    const QWindowList windows = QGuiApplication::allWindows();
-    return std::any_of(windows.begin(), windows.end(),
-                       [holder](QWindow* window) { return window->handle() && window->winId() == holder; });
-}
-
-} // namespace
 
 void MainWindow::keyboardWentWith(QWindow* gone)
 {
@@ -496,7 +462,9 @@ void MainWindow::keyboardWentWith(QWindow* gone)
     // the keyboard was just handed to may go before the platform says it arrived.
     if ((gone != QGuiApplication::focusWindow() && gone != m_keyboardHandedTo) || !m_frame || !m_frame->isVisible())
         return;
-    if (!keyboardNotElsewhere())
+    // The program learns late where the keyboard went: a dialog closed by a key the program handles only after the
+    // user has gone on to another program (the program was busy) seems to hold the keyboard still.
+    if (UKeyboard::holder() == UKeyboard::Holder::Elsewhere)
         return;
     // A box that waits for the user lies over every dialog; the keyboard goes to the first that is still open.
     QWidget* waiting = UDialogs::waitingBox();

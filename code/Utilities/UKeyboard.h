@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWindow;
+
+// Where the keyboard is, in one place for the whole program. The program learns late where the X server's keyboard
+// went (QGuiApplication::focusWindow() changes only once the server's events have been read, and not while the
+// program is busy), so whoever must not take the keyboard from another program asks the server here. The program's
+// own requests for the keyboard go through here too, so that a keyboard that arrives can be told apart: the late
+// answer to a request of the program's, or the user's own coming back (a click on a title bar, a task bar's entry,
+// the window manager's switch), which never passes through the program's input.
+class UKeyboard : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Holder
+    {
+        Program,  // a window of the program's
+        Nobody,   // no window: X's None or a root window, what a window that goes leaves it to without a manager
+        Elsewhere // another program's window
+    };
+    /// Who holds the X server's keyboard now. Without X (the offscreen platform) the platform's focus window answers.
+    static Holder holder();
+
+    /// Asks the window system to give window the keyboard; the request is remembered until the keyboard next arrives
+    /// at a window of the program's.
+    static void ask(QWindow* window);
+
+    /// Takes the keyboard a window manager offered window (ICCCM's WM_TAKE_FOCUS) for the user's event at time.
+    static void takeOffer(QWindow* window, quint32 time);
+
+    /// The one object that reports where the keyboard moved.
+    static UKeyboard* instance();
+
+signals:
+    /// The keyboard is now with holder (null: with no window of the program's). asked: a window of the program's took
+    /// it in answer to the program's own request for it, rather than the window system giving it by itself.
+    void moved(QWindow* holder, bool asked);
+
+private:
+    UKeyboard();
+    void arrived(QWindow* holder);
+
+    // The window the program last asked the keyboard for, until the keyboard arrives at a window of the program's.
+    QPointer<QWindow> m_asked;
+};

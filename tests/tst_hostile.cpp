@@ -21,6 +21,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QQmlContext>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -343,6 +346,46 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("Veltrane Remote admin - "));
         QCOMPARE(window.getModel()->getScenes()->getCount(), 0);
         QCOMPARE(window.getModel()->getPanelPath(), QString());
+    }
+
+    // The box that refuses a design shows the file's name as it is, whatever it holds: a name that reads as markup
+    // is not drawn as such (huge red letters, the box's line breaks lost), as the user sees the real box.
+    void fileNameShownAsWritten()
+    {
+        MainWindow window;
+        window.show();
+        const QString path = write("<font size=7 color=red>Hall.cpz", design(project(), panels(label(1))).chopped(10));
+        m_dialogs.reset();
+        QString shown;
+        int red = -1;
+        int lines = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                auto* label = box ? box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")) : nullptr;
+                if (!label || !box->isVisible())
+                    continue;
+                shown = box->text();
+                const QImage image = label->grab().toImage();
+                red = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QColor pixel = image.pixelColor(x, y);
+                        red += pixel.red() > 160 && pixel.green() < 90 && pixel.blue() < 90 ? 1 : 0;
+                    }
+                }
+                lines = label->height() / label->fontMetrics().lineSpacing();
+                box->accept();
+            }
+        });
+        poll.start(50);
+        window.getModel()->openPanel(path);
+        poll.stop();
+        QVERIFY2(shown.startsWith("The design file " + path + " cannot be opened.\n\n"), qPrintable(shown));
+        QCOMPARE(red, 0);
+        // The sentence with the name, a blank line and the reason, which the box may wrap further.
+        QVERIFY2(lines >= 3, qPrintable(QString::number(lines)));
     }
 
     // Where reading stopped is said in the user's language, as every other text of the box is.

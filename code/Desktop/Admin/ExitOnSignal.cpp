@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -33,6 +34,15 @@ void setDisposition(void (*handler)(int))
     }
 }
 
+void maskSignals(int how)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kSignals)
+        sigaddset(&set, signal);
+    ::pthread_sigmask(how, &set, nullptr);
+}
+
 // Only async-signal-safe calls: the number goes to the event loop, and the next signal, of any of the three, ends
 // the process at once (a user whose Ctrl-C seems to do nothing presses it again).
 void handleSignal(int signal)
@@ -47,6 +57,13 @@ void handleSignal(int signal)
 
 } // namespace
 
+void ExitOnSignal::holdSignals()
+{
+#ifdef Q_OS_UNIX
+    maskSignals(SIG_BLOCK);
+#endif
+}
+
 ExitOnSignal::ExitOnSignal(QObject* parent)
     : QObject(parent)
 {
@@ -55,6 +72,7 @@ ExitOnSignal::ExitOnSignal(QObject* parent)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_pair) != 0) {
         qWarning() << "Signals end the program at once: no socket pair for them:" << std::strerror(errno);
         s_pair[0] = s_pair[1] = -1;
+        maskSignals(SIG_UNBLOCK);
         return;
     }
     m_notifier = new QSocketNotifier(s_pair[1], QSocketNotifier::Read, this);
@@ -66,6 +84,9 @@ ExitOnSignal::ExitOnSignal(QObject* parent)
             sigaddset(&s_caught, signal);
     }
     setDisposition(handleSignal);
+    // A signal held since main() began comes now, to the handler. The other threads keep them blocked, so that the
+    // signals always reach this one.
+    maskSignals(SIG_UNBLOCK);
 #endif
 }
 

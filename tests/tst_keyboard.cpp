@@ -27,10 +27,13 @@
 #include "Vra60Simulator.h"
 #include "WidgetHarness.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QQuickItem>
 #include <QSpinBox>
@@ -178,53 +181,174 @@ bool marked(QWidget* window)
                          .contains(atom("_NET_WM_STATE_DEMANDS_ATTENTION"));
 }
 
-// Whether window tells a window manager not to give it the keyboard as it maps: a user time of 0, on the window
-// itself or on the window it names for its user time.
+// Whether window tells a window manager not to give it the keyboard as it maps: its hints say it takes no input (which
+// every window manager keeps to), and its user time is 0 (which some read as a wish), on the window itself or on the
+// window it names for its user time.
 bool asksToBeLeftUnfocused(QWidget* window)
 {
     auto id = xcb_window_t(window->winId());
+    // ICCCM's WM_HINTS: flags, then input; the input hint is flag 1.
+    const QList<quint32> hints = windowProperty(id, "WM_HINTS");
+    if (hints.size() < 2 || !(hints[0] & 1) || hints[1] != 0)
+        return false;
     const QList<quint32> timeWindow = windowProperty(id, "_NET_WM_USER_TIME_WINDOW");
     if (!timeWindow.isEmpty())
         id = timeWindow.first();
     return windowProperty(id, "_NET_WM_USER_TIME") == QList<quint32>{0};
 }
 
-// A window manager on the test's screen: openbox, as Debian sets it up (a window that maps gets the focus unless
-// it says it does not want it, a click gives a window the focus, Alt+Tab switches windows). It ends with this.
+// Whether window tells a window manager to give it no task-bar entry of its own.
+bool leftOutOfTheTaskBar(QWidget* window)
+{
+    return windowProperty(xcb_window_t(window->winId()), "_NET_WM_STATE").contains(atom("_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
+// Asks the window manager to give window the keyboard, as a task bar does when the user clicks the window's entry
+// (a request from a pager or task bar, with no time of its own).
+void activateAsTheTaskBarDoes(QWindow* window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x11(), false, rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(x11());
+}
+
+// Runs xdotool; what it printed, or "" when it failed.
+QString xdotoolOutput(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(Patience)) {
+        tool.kill();
+        tool.waitForFinished(Patience);
+        return QString();
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+// How window shows on the screen, for a failure's message: "unmapped", "mapped", or "gone".
+QString mapState(xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(x11(), xcb_get_window_attributes(x11(), window), nullptr);
+    const QString state = !reply                                        ? QStringLiteral("gone")
+                          : reply->map_state == XCB_MAP_STATE_UNMAPPED ? QStringLiteral("unmapped")
+                                                                        : QStringLiteral("mapped");
+    std::free(reply);
+    return state;
+}
+
+// What a process of the test's did, for a failure's message: whether it runs, and the last of what it wrote.
+QString describeProcess(const QString& name, QProcess& process, const QByteArray& written)
+{
+    const QString state = process.state() != QProcess::NotRunning ? QStringLiteral("runs")
+                          : process.exitStatus() == QProcess::CrashExit
+                              ? QStringLiteral("crashed")
+                              : QStringLiteral("ended with %1").arg(process.exitCode());
+    return name + QLatin1Char(' ') + state + QStringLiteral(", having written \"")
+           + QString::fromLocal8Bit(written.right(400)).trimmed() + QLatin1Char('"');
+}
+
+// A window manager on the test's screen, as Debian sets it up, in a home of its own: openbox or fluxbox. Both give the
+// keyboard to a window clicked and switch windows on Alt+Tab, and give a window that maps the keyboard: openbox unless
+// the window says it does not want it, fluxbox whatever its user time says. It ends with this.
 class WindowManager
 {
 public:
+    explicit WindowManager(const QString& home)
+        : m_home(home)
+    {
+    }
     ~WindowManager()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(Patience)) {
-            m_process.kill();
-            m_process.waitForFinished(Patience);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(Patience)) {
+                m_process.kill();
+                m_process.waitForFinished(Patience);
+            }
+        }
+        // A window manager may leave what it supports named on the root window: the program would go on asking it
+        // for the keyboard in the next row, which has none.
+        if (!m_name.isEmpty()) {
+            for (const char* name : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK"})
+                xcb_delete_property(x11(), rootWindow(), atom(name));
+            xcb_flush(x11());
         }
     }
-    // Starts it and waits until it manages the screen; why it did not, or "".
-    QString start()
+    // Starts name and waits until it manages a window that maps; why it did not, or "".
+    QString start(const QString& name)
     {
+        m_name = name;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home);
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        m_process.start(name, name == QLatin1String("openbox") ? QStringList{QStringLiteral("--sm-disable")}
+                                                               : QStringList());
         if (!m_process.waitForStarted(Patience))
-            return QStringLiteral("openbox did not start: ") + m_process.errorString();
-        if (!QTest::qWaitFor([] { return managing(); }, Patience))
-            return QStringLiteral("openbox did not take the screen: ") + QString::fromLocal8Bit(m_process.readAll());
-        return QString();
+            return name + QStringLiteral(" did not start: ") + m_process.errorString();
+        const QString unmanaged = manageAWindow();
+        return unmanaged.isEmpty() ? QString() : unmanaged + QStringLiteral(" (") + seen() + QLatin1Char(')');
+    }
+    // What it is doing, for a failure's message: whether it runs, what it wrote, how many windows it manages.
+    QString seen()
+    {
+        if (m_name.isEmpty())
+            return QStringLiteral("no window manager");
+        m_written += m_process.readAll();
+        return describeProcess(m_name, m_process, m_written)
+               + QStringLiteral(", managing %1 windows").arg(windowProperty(rootWindow(), "_NET_CLIENT_LIST").size());
     }
 
 private:
-    // A window manager names its own check window on the root window, and the check window names itself.
-    static bool managing()
+    // Maps a window of the test's own, through a connection of its own, until the window manager has taken it into a
+    // frame of its own: a window manager names its check window on the root window before it has finished taking over
+    // the screen, and a window mapped before then may never be managed. Why it was not, or "".
+    QString manageAWindow()
     {
-        const QList<quint32> check = windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK");
-        return !check.isEmpty() && windowProperty(check.first(), "_NET_SUPPORTING_WM_CHECK") == check;
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
+        if (xcb_connection_has_error(connection))
+            return QStringLiteral("no connection to the screen for a window of the test's");
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const xcb_window_t probe = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 50, 50, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const auto parent = [&] {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, probe), nullptr);
+            const xcb_window_t found = tree ? tree->parent : xcb_window_t(XCB_NONE);
+            std::free(tree);
+            return found;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < Patience) {
+            if (m_process.state() == QProcess::NotRunning)
+                return m_name + QStringLiteral(" ended as it started");
+            // Mapped anew while it is not managed: a request to map it that came too early may have gone unheard.
+            xcb_map_window(connection, probe);
+            xcb_flush(connection);
+            if (QTest::qWaitFor([&] { return parent() != root; }, 500)) {
+                xcb_destroy_window(connection, probe);
+                xcb_flush(connection);
+                return QString();
+            }
+        }
+        return m_name + QStringLiteral(" did not manage a window within %1 ms").arg(Patience);
     }
 
+    QString m_home;
+    QString m_name;
     QProcess m_process;
+    QByteArray m_written;
 };
 
 // What reaches the program's windows from the user, seen before a box that waits decides what the program takes:
@@ -427,12 +551,26 @@ public:
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
             m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
         });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_errors += m_process.readAllStandardError(); });
         m_process.start(QStringLiteral(ANOTHER_PROGRAM), QStringList());
         static const QRegularExpression shown(QStringLiteral("WINDOW (\\d+)"));
         // A program's first start on a loaded machine takes longer than a step of the user's.
         return m_process.waitForStarted(3 * Patience)
                && QTest::qWaitFor([this] { return shown.match(m_output).hasMatch(); }, 3 * Patience)
                && !(m_window = shown.match(m_output).captured(1)).isEmpty();
+    }
+    // What it did, for a failure's message: whether it runs, what it wrote on its error output, and its windows.
+    QString seen()
+    {
+        m_errors += m_process.readAllStandardError();
+        QStringList windows;
+        const QString found = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--class"),
+                                             QStringLiteral("another_program")});
+        for (const QString& window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            windows << window + QLatin1Char(' ') + mapState(window.toUInt());
+        return describeProcess(QStringLiteral("the other program"), m_process, m_errors)
+               + QStringLiteral(", its windows: ") + (windows.isEmpty() ? QStringLiteral("none") : windows.join(", "));
     }
     // The user gives it the keyboard, as xdotool's windowfocus does.
     QString takeKeyboard() const
@@ -455,6 +593,7 @@ public:
 private:
     QProcess m_process;
     QString m_output;
+    QByteArray m_errors;
     QString m_window;
 };
 
@@ -607,23 +746,28 @@ void openOverlay(User& user, Desk& desk, const QString& overlay)
     user.then(overlay + " shows", [&desk, overlay] { return desk.overlay() == overlay; });
 }
 
-// The user's desktop for the boxes the program shows by itself: a window manager or none, another program with a
-// window of its own, and the program's window with ReceiveDemo open, its transfers on the port given.
+// The user's desktop for the boxes the program shows by itself: a window manager (openbox, fluxbox) or none, another
+// program with a window of its own, and the program's window with ReceiveDemo open, its transfers on the port given.
 struct Desktop
 {
+    explicit Desktop(const QString& home)
+        : manager(home)
+    {
+    }
     WindowManager manager;
     AnotherProgram other;
     Desk desk;
 
-    // Sets it up; why it could not, or "".
-    QString setUp(bool managed, quint16 transferPort)
+    // Sets it up with the window manager named ("" for none); why it could not, or "".
+    QString setUp(const QString& managerName, quint16 transferPort)
     {
-        const QString fault = managed ? manager.start() : QString();
+        const QString fault = managerName.isEmpty() ? QString() : manager.start(managerName);
         if (!fault.isEmpty())
             return fault;
         PFileProtocol::setTransferPort(transferPort);
         if (!other.start())
-            return QStringLiteral("the other program did not show its window");
+            return QStringLiteral("the other program did not show its window: ") + other.seen() + QStringLiteral("; ")
+                   + manager.seen();
         if (!desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")))
             return QStringLiteral("ReceiveDemo.cpz did not open");
         return QString();
@@ -641,6 +785,29 @@ QByteArray demoDesign()
 QString clickTitle(QWidget* box)
 {
     return box ? click(box->mapToGlobal(QPoint(box->width() / 2, 12))) : QStringLiteral("no box");
+}
+
+// The user comes back to the program while box waits, by road: a click on the box, on the program's window, on the
+// main window's title bar, the window manager's Alt+Tab, or the main window's task-bar entry. Why it could not, or "".
+QString comeBackBy(const QString& road, Desk& desk, QWidget* box)
+{
+    if (road == QLatin1String("Alt+Tab"))
+        return keys({QStringLiteral("alt+Tab")});
+    if (road == QLatin1String("a click on the box"))
+        return clickTitle(box);
+    if (road == QLatin1String("the task bar")) {
+        activateAsTheTaskBarDoes(desk.window.windowHandle());
+        return QString();
+    }
+    if (road == QLatin1String("a click on the title bar")) {
+        const QRect frame = desk.window.frameGeometry();
+        const QRect inside = desk.window.geometry();
+        if (frame.top() >= inside.top())
+            return QStringLiteral("the main window has no title bar");
+        return click(QPoint(inside.left() + inside.width() / 3, (frame.top() + inside.top()) / 2));
+    }
+    QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
+    return desk.clickItem(receive ? receive->parentItem() : nullptr);
 }
 
 // The user's first steps towards a box that arrives while another program has the keyboard: a click on the panel,
@@ -958,54 +1125,71 @@ private slots:
 
     // The user presses Receive..., then gives another program the keyboard and types there. Meanwhile the program
     // shows its scene anew, and a design (or something that is none) arrives: the receive box closes, and the
-    // question for the design (or the box that says the receive failed) shows over the main window, asks for the
-    // user's attention, and takes no key from the other program, with a window manager and without, the main window
-    // showing or minimised. A wheel turned over the panel and the window manager's close button of the main window do
-    // nothing while it waits. The user comes back (a click on the box, or on the program's window, which the box keeps
-    // from the user, or the window manager's Alt+Tab): the box has the keys. The user leaves again and the keys stay
-    // with the other program; a click on the box brings them back, Return answers it (No, for the question: the
-    // design that was open stays), and the next key is the panel's.
+    // question for the design (or the box that says the receive failed) shows over the main window, without a task-bar
+    // entry of its own, asks for the user's attention, and takes no key from the other program, with a window manager
+    // (openbox, fluxbox, which gives every window it maps the keyboard unless the window takes none) and without, the
+    // main window showing or minimised. A wheel turned over the panel and the window manager's close button of the
+    // main window do nothing while it waits. The user comes back: by a click on the box, or on the program's window
+    // (which the box keeps from the user), or by the window manager's own roads, which never pass through the
+    // program's input (Alt+Tab, a click on the main window's title bar, its task-bar entry; all but Alt+Tab give a
+    // window of the program's the keyboard before the box). Keys typed at that window as the keyboard comes back (a
+    // letter, and Alt+F, the main window's shortcut for its File menu) do nothing, and the user's first key once the
+    // keyboard is back with the program (Return) answers the box: No, for the question, so the design that was open
+    // stays. Having come by a click on the box, the user waits, leaves again and the keys stay with the other program;
+    // a click on the box brings them back, and the box is answered (Return, or the window manager's close button for
+    // the failure's box). The next key is the panel's.
     void boxArrivingLeavesTheKeyboardElsewhere_data()
     {
-        QTest::addColumn<bool>("managed");   // openbox runs on the screen
-        QTest::addColumn<bool>("question");  // or the box for a receive that failed
-        QTest::addColumn<bool>("minimised"); // the user minimised the main window before leaving
+        QTest::addColumn<QString>("manager"); // the window manager on the screen, "" for none
+        QTest::addColumn<bool>("question");   // or the box for a receive that failed
+        QTest::addColumn<bool>("minimised");  // the user minimised the main window before leaving
         QTest::addColumn<QString>("comeBack");
-        for (const bool managed : {false, true}) {
-            for (const bool question : {true, false}) {
-                QStringList roads{QStringLiteral("a click on the box"), QStringLiteral("a click on the window")};
-                if (managed)
-                    roads << QStringLiteral("Alt+Tab");
-                for (const QString& road : roads) {
-                    QTest::addRow("%s, %s, the window showing, %s", managed ? "openbox" : "no window manager",
-                                  question ? "the question" : "the failure box", qPrintable(road))
-                        << managed << question << false << road;
-                }
-                if (managed) {
-                    QTest::addRow("openbox, %s, the window minimised, Alt+Tab",
-                                  question ? "the question" : "the failure box")
-                        << managed << question << true << QStringLiteral("Alt+Tab");
-                }
-            }
+        const QString box = QStringLiteral("a click on the box");
+        const QString window = QStringLiteral("a click on the window");
+        const QString altTab = QStringLiteral("Alt+Tab");
+        const QString titleBar = QStringLiteral("a click on the title bar");
+        const QString taskBar = QStringLiteral("the task bar");
+        const auto add = [](const QString& manager, bool question, bool minimised, const QString& road) {
+            QTest::addRow("%s, %s, the window %s, %s", manager.isEmpty() ? "no window manager" : qPrintable(manager),
+                          question ? "the question" : "the failure box", minimised ? "minimised" : "showing",
+                          qPrintable(road))
+                << manager << question << minimised << road;
+        };
+        for (const bool question : {true, false}) {
+            add(QString(), question, false, box);
+            add(QString(), question, false, window);
+        }
+        for (const QString manager : {QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
+            for (const QString& road : {box, window, altTab, titleBar, taskBar})
+                add(manager, true, false, road);
+            add(manager, true, true, altTab);
+            add(manager, true, true, taskBar);
+            for (const QString& road : {box, titleBar})
+                add(manager, false, false, road);
+            add(manager, false, true, taskBar);
         }
     }
     void boxArrivingLeavesTheKeyboardElsewhere()
     {
-        QFETCH(bool, managed);
+        QFETCH(QString, manager);
         QFETCH(bool, question);
         QFETCH(bool, minimised);
         QFETCH(QString, comeBack);
-        Desktop desktop;
-        const QString unready = desktop.setUp(managed, unusedLoopbackPort());
+        Desktop desktop(m_dir.path());
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
+        const bool managed = !manager.isEmpty();
         const QString title = desk.window.windowTitle();
         const QByteArray sent = question ? demoDesign() : QByteArray(270, 'x');
         QVERIFY(!sent.isEmpty());
         const QString boxText = question ? QStringLiteral("arrived from") : QStringLiteral("Receive Mode Failure");
         const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
         const QString typedLater = QStringLiteral("45678");
+        // The roads of a window manager that give the main window the keyboard before the box.
+        const bool byTheWindow = managed && comeBack != QLatin1String("a click on the box")
+                                 && comeBack != QLatin1String("Alt+Tab");
         QTcpSocket sender;
         QPointer<QMessageBox> box;
         std::unique_ptr<Witness> witness;
@@ -1014,16 +1198,19 @@ private slots:
         User user;
         leaveForAnotherProgram(user, desk, other, minimised);
         thenBytesArrive(user, desk, sender, sent);
-        // Keys the user types as the click brings the keyboard back reach the window clicked before the box takes
-        // the keyboard from it: a letter, and Alt+F, the window's shortcut for its File menu. The box keeps both from
-        // the window, as a modal box keeps them. They are typed once, at the first window of the program's that gets
-        // the keyboard.
-        bool typedAtTheGap = false;
+        // Keys the user types as the keyboard comes back reach the window that has it before the box does: a letter,
+        // and Alt+F, the main window's shortcut for its File menu, typed once at the first window of the program's
+        // other than the box that gets the keyboard, before the program has done anything about it.
+        bool cameBack = false;
+        bool cameBackToTheBox = false;
         const QMetaObject::Connection gap =
             connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* holder) {
-                if (typedAtTheGap || !holder || !box || holder == box->windowHandle())
+                if (cameBack || !holder || !box)
                     return;
-                typedAtTheGap = true;
+                cameBack = true;
+                cameBackToTheBox = holder == box->windowHandle();
+                if (cameBackToTheBox)
+                    return;
                 QTest::keyClick(holder, Qt::Key_X);
                 QTest::keyClick(holder, Qt::Key_F, Qt::AltModifier);
             });
@@ -1046,6 +1233,8 @@ private slots:
                     return QStringLiteral("the box does not belong to the main window");
                 if (!asksToBeLeftUnfocused(box))
                     return QStringLiteral("the box does not tell a window manager to leave the keyboard alone");
+                if (!leftOutOfTheTaskBar(box))
+                    return QStringLiteral("the box asks for a task-bar entry of its own");
                 return QString();
             });
         user.then(
@@ -1071,78 +1260,109 @@ private slots:
                     return QStringLiteral("the panel took the wheel");
                 if (!desk.window.isVisible() || !shownBox(boxText))
                     return QStringLiteral("the window manager's close button closed the window behind the box");
-                if (comeBack == QLatin1String("Alt+Tab"))
-                    return keys({QStringLiteral("alt+Tab")});
-                QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-                return comeBack == QLatin1String("a click on the box") ? clickTitle(box)
-                                                                      : desk.clickItem(receive ? receive->parentItem()
-                                                                                               : nullptr);
+                return comeBackBy(comeBack, desk, box);
             });
-        // The user goes on once the box has kept the keyboard for a moment and its window has come back: the
-        // window manager's answers to the program's requests have arrived by then, as they have for a user.
-        int steady = 0;
-        user.then(
-            "the box holds the keyboard, its window showing",
-            [&] {
-                steady = holdsTheKeyboard(box) && !desk.window.isMinimized() ? steady + 1 : 0;
-                return steady >= 25;
-            },
-            [&] {
-                if (desk.sceneInput->presses() != presses)
-                    return QStringLiteral("the click reached the panel behind the box");
-                if (desk.sceneInput->keys(Qt::Key_X) != 0 || QApplication::activePopupWidget())
-                    return QStringLiteral("a key typed as the keyboard came back reached the window behind the box");
-                return other.takeKeyboard();
-            });
-        user.then(
-            "the user went back to the other program", [] { return !QGuiApplication::focusWindow(); },
-            [&] {
-                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typedLater});
-            });
-        user.then(
-            "the other program received the keys typed since",
-            [&] { return other.keysReceived() >= typed.size() + typedLater.size(); },
-            [&] {
-                if (!box->isVisible() || QGuiApplication::focusWindow())
-                    return QStringLiteral("the box took the keyboard back, or a key answered it");
-                return clickTitle(box);
-            });
-        user.then(
-            "the box holds the keyboard again", [&] { return holdsTheKeyboard(box); },
-            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        // What the keys typed as the keyboard came back did: nothing, behind the box either.
+        const auto gapFault = [&]() -> QString {
+            if (desk.sceneInput->presses() != presses)
+                return QStringLiteral("the click reached the panel behind the box");
+            if (byTheWindow && (!cameBack || cameBackToTheBox))
+                return QStringLiteral("the box had the keyboard before the window it came by");
+            if (desk.sceneInput->keys(Qt::Key_X) != 0 || QApplication::activePopupWidget())
+                return QStringLiteral("a key typed as the keyboard came back reached the window behind the box");
+            return QString();
+        };
+        if (comeBack != QLatin1String("a click on the box")) {
+            // The user's first key, typed as soon as the keyboard is back with the program, answers the box.
+            user.then(
+                "a window of the program's holds the keyboard", [] { return QGuiApplication::focusWindow() != nullptr; },
+                [] { return keys({QStringLiteral("Return")}); });
+            user.then(
+                "the first key answered the box", [&] { return !shownBox(boxText); },
+                [&] {
+                    if (desk.window.isMinimized())
+                        return QStringLiteral("the main window did not come back with the box");
+                    return gapFault();
+                });
+        } else {
+            // The user goes on once the box has kept the keyboard for a moment: the window manager's answers to the
+            // program's requests have arrived by then, as they have for a user. The user leaves again, and the keys
+            // typed then stay with the other program; a click on the box brings them back.
+            int steady = 0;
+            user.then(
+                "the box holds the keyboard",
+                [&] {
+                    steady = holdsTheKeyboard(box) ? steady + 1 : 0;
+                    return steady >= 25;
+                },
+                [&] {
+                    const QString fault = gapFault();
+                    return fault.isEmpty() ? other.takeKeyboard() : fault;
+                });
+            user.then(
+                "the user went back to the other program", [] { return !QGuiApplication::focusWindow(); },
+                [&] {
+                    return xdotool(
+                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typedLater});
+                });
+            user.then(
+                "the other program received the keys typed since",
+                [&] { return other.keysReceived() >= typed.size() + typedLater.size(); },
+                [&] {
+                    if (!box->isVisible() || QGuiApplication::focusWindow())
+                        return QStringLiteral("the box took the keyboard back, or a key answered it");
+                    return clickTitle(box);
+                });
+            user.then(
+                "the box holds the keyboard again", [&] { return holdsTheKeyboard(box); },
+                [&] {
+                    // The failure's box is closed by the window manager's close button, the question answered with
+                    // Return.
+                    if (question)
+                        return keysWithThePointerParked({QStringLiteral("Return")});
+                    closeAsTheWindowManagerDoes(box->windowHandle());
+                    return parkPointer();
+                });
+        }
         thenEscapeForThePanel(user, desk, "the box was answered", [&] { return !shownBox(boxText); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
                                                          .arg(other.keysReceived())));
-        // Return answered No, or the failure's OK: the design that was open stays.
+        // Return answered No, or the failure's box was closed: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
-        QCOMPARE(other.keysReceived(), typed.size() + typedLater.size());
+        QCOMPARE(other.keysReceived(),
+                 typed.size() + (comeBack == QLatin1String("a click on the box") ? typedLater.size() : 0));
     }
 
     // The user sends the design (Tools > Send to Mobile Device..., an address where nothing answers) and goes to
-    // another program while the program tries to reach it: "Could not connect to: ..." arrives after a second and
-    // takes no key from the other program, with a window manager and without; a click on the box gives it the keys.
+    // another program while the program tries to reach it: "Could not connect to: ..." arrives after a second, takes no
+    // key from the other program and asks for the user's attention, with a window manager and without; a click on the
+    // box gives it the keys. A pop-up the box opens takes the user's clicks as the box does.
     void sendFailureLeavesTheKeyboardElsewhere_data()
     {
-        QTest::addColumn<bool>("managed");
-        QTest::newRow("no window manager") << false;
-        QTest::newRow("openbox") << true;
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("no window manager") << QString();
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
     }
     void sendFailureLeavesTheKeyboardElsewhere()
     {
-        QFETCH(bool, managed);
+        QFETCH(QString, manager);
         // An installation at 127.0.0.2 that never answers: its queue of connections is full, so a new one is
         // neither taken nor refused.
         const quint16 port = unusedLoopbackPort();
         Silent silent;
         QVERIFY2(silent.listen(port), "no full listener at 127.0.0.2");
-        Desktop desktop;
-        const QString unready = desktop.setUp(managed, port);
+        Desktop desktop(m_dir.path());
+        const QString unready = desktop.setUp(manager, port);
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
         const QString typed = QStringLiteral("abcdefghij");
         QPointer<QMessageBox> box;
+        QPointer<QMenu> popup;
+        bool chosen = false;
+        const auto closePopup = qScopeGuard([&] { delete popup.data(); });
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
         user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
@@ -1172,10 +1392,34 @@ private slots:
             [&] {
                 if (!box->isVisible() || holdsTheKeyboard(box))
                     return QStringLiteral("the box took the keyboard, or a key answered it");
-                return clickTitle(box);
+                if (!asksToBeLeftUnfocused(box))
+                    return QStringLiteral("the box does not tell a window manager to leave the keyboard alone");
+                if (!leftOutOfTheTaskBar(box))
+                    return QStringLiteral("the box asks for a task-bar entry of its own");
+                return QString();
             });
         user.then(
+            "the window manager marks the box or the main window",
+            [&] { return manager.isEmpty() || marked(box) || marked(&desk.window); },
+            [&] { return clickTitle(box); });
+        user.then(
             "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
+            [&] {
+                popup = new QMenu(box);
+                connect(popup->addAction(QStringLiteral("Select the address")), &QAction::triggered, this,
+                        [&] { chosen = true; });
+                popup->popup(box->mapToGlobal(QPoint(20, 20)));
+                return QString();
+            });
+        user.then(
+            "the box's pop-up shows",
+            [&] { return popup->isVisible() && popup->windowHandle() && popup->windowHandle()->isExposed(); },
+            [&] {
+                const QRect entry = popup->actionGeometry(popup->actions().constFirst());
+                return click(popup->mapToGlobal(entry.center()));
+            });
+        user.then(
+            "the pop-up's entry was chosen", [&] { return chosen && !popup->isVisible() && holdsTheKeyboard(box); },
             [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
         thenEscapeForThePanel(user, desk, "the box was answered",
                               [] { return !shownBox(QStringLiteral("Could not connect to")); });
@@ -1191,20 +1435,22 @@ private slots:
     // the question); the user answers it, then the question, and the keys are then the panel's.
     void twoBoxesWaitTheirTurn_data()
     {
-        QTest::addColumn<bool>("managed");
+        QTest::addColumn<QString>("manager");
         QTest::addColumn<bool>("visitFirst");
-        for (const bool managed : {false, true}) {
-            const char* manager = managed ? "openbox" : "no window manager";
-            QTest::addRow("%s, the second box arrives while the question waits unvisited", manager) << managed << false;
-            QTest::addRow("%s, the second box arrives after the user clicked the question", manager) << managed << true;
+        for (const QString manager : {QString(), QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
+            const QByteArray name = manager.isEmpty() ? QByteArray("no window manager") : manager.toUtf8();
+            QTest::addRow("%s, the second box arrives while the question waits unvisited", name.constData())
+                << manager << false;
+            QTest::addRow("%s, the second box arrives after the user clicked the question", name.constData())
+                << manager << true;
         }
     }
     void twoBoxesWaitTheirTurn()
     {
-        QFETCH(bool, managed);
+        QFETCH(QString, manager);
         QFETCH(bool, visitFirst);
-        Desktop desktop;
-        const QString unready = desktop.setUp(managed, unusedLoopbackPort());
+        Desktop desktop(m_dir.path());
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
@@ -1274,7 +1520,10 @@ private slots:
             [&] { return secondAnswered && holdsTheKeyboard(question); },
             [&] {
                 QObject::disconnect(following);
-                if (holders.contains(desk.scene()) || holders.contains(desk.window.windowHandle()))
+                // Fluxbox gives the keyboard to the window behind a box that goes, once it has gone, whatever the
+                // program asked for as it went: the keyboard then goes on to the question at once.
+                const bool byTheWindow = holders.contains(desk.scene()) || holders.contains(desk.window.windowHandle());
+                if (byTheWindow && manager != QLatin1String("fluxbox"))
                     return QStringLiteral("the keyboard went by the window behind the boxes");
                 return keys({QStringLiteral("Return")});
             });

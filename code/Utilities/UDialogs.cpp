@@ -186,8 +186,7 @@ protected:
         case XCB_CLIENT_MESSAGE: {
             const auto* offer = reinterpret_cast<const xcb_client_message_event_t*>(event);
             if (offer->window != window || offer->type != m_protocols || offer->format != 32
-                || offer->data.data32[0] != m_takeFocus
-                || !(box->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus))
+                || offer->data.data32[0] != m_takeFocus || QGuiApplication::focusWindow() == box->windowHandle())
                 break;
             const auto managed = m_managedAt.find(window);
             // X's times are milliseconds that wrap around: the later one lies less than half the range ahead.

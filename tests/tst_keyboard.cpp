@@ -22,6 +22,7 @@
 #include "TextItem.h"
 #include "TransferListener.h"
 #include "UDialogs.h"
+#include "UKeyboard.h"
 #include "VModeManager.h"
 #include "VQmlFrame.h"
 #include "Vra60Simulator.h"
@@ -255,6 +256,43 @@ QString describeProcess(const QString& name, QProcess& process, const QByteArray
     return name + QLatin1Char(' ') + state + QStringLiteral(", having written \"")
            + QString::fromLocal8Bit(written.right(400)).trimmed() + QLatin1Char('"');
 }
+
+// The requests for the keyboard that the program's windows send a window manager (_NET_ACTIVE_WINDOW), seen through a
+// connection of the test's own, as a window manager sees them.
+class RequestWatch
+{
+public:
+    RequestWatch()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root,
+                                     XCB_CW_EVENT_MASK, &mask);
+        // Every request sent after this returns is seen.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~RequestWatch() { xcb_disconnect(m_connection); }
+    RequestWatch(const RequestWatch&) = delete;
+    RequestWatch& operator=(const RequestWatch&) = delete;
+    // How many requests for window have been sent since the watch began.
+    int requestsFor(xcb_window_t window)
+    {
+        const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == active)
+                m_requested.push_back(message->window);
+            std::free(event);
+        }
+        return int(std::count(m_requested.begin(), m_requested.end(), window));
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    std::vector<xcb_window_t> m_requested;
+};
 
 // A window manager on the test's screen, as Debian sets it up, in a home of its own: openbox or fluxbox. Both give the
 // keyboard to a window clicked and switch windows on Alt+Tab, and give a window that maps the keyboard: openbox unless
@@ -1427,6 +1465,66 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
                                                          .arg(other.keysReceived())));
         QCOMPARE(other.keysReceived(), typed.size());
+    }
+
+    // A box waits while the keyboard comes to the panel as the answer to the program's own request for it (made
+    // before the box showed, answered late, as a window manager may answer): that is not the user coming back, and the
+    // box does not take it. A key typed there is the user's, at the program: the box asks for the keyboard, once
+    // however many keys follow before it has it, and the keys typed meanwhile reach nothing. Return then answers it.
+    void aKeyAtTheProgramAsksForTheBoxOnce_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("no window manager") << QString();
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+    }
+    void aKeyAtTheProgramAsksForTheBoxOnce()
+    {
+        QFETCH(QString, manager);
+        Desktop desktop(m_dir.path());
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        Desk& desk = desktop.desk;
+        const QString title = desk.window.windowTitle();
+        QTcpSocket sender;
+        QPointer<QMessageBox> box;
+        std::unique_ptr<RequestWatch> watch;
+        int steady = 0;
+        User user;
+        leaveForAnotherProgram(user, desk, desktop.other, false);
+        thenBytesArrive(user, desk, sender, demoDesign());
+        user.then(
+            "the box shows", [&] { return (box = shownBox(QStringLiteral("arrived from"))) != nullptr; },
+            [&] {
+                UKeyboard::ask(desk.scene());
+                return QString();
+            });
+        user.then(
+            "the panel holds the keyboard, the box waiting",
+            [&] {
+                steady = desk.panelHoldsTheKeyboard() ? steady + 1 : 0;
+                return steady >= 10;
+            },
+            [&] {
+                watch = std::make_unique<RequestWatch>();
+                return keysWithThePointerParked({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
+            });
+        user.then(
+            "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
+            [&] {
+                for (const int key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z}) {
+                    if (desk.sceneInput->keys(key) != 0)
+                        return QStringLiteral("the panel took a key typed while the box waited");
+                }
+                const int requests = watch->requestsFor(xcb_window_t(box->winId()));
+                if (!manager.isEmpty() && requests != 1)
+                    return QStringLiteral("the box asked for the keyboard %1 times").arg(requests);
+                return keysWithThePointerParked({QStringLiteral("Return")});
+            });
+        thenEscapeForThePanel(user, desk, "the box was answered",
+                              [] { return !shownBox(QStringLiteral("arrived from")); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(desk.window.windowTitle(), title);
     }
 
     // Two boxes the program shows by itself wait at once: the question for a design that arrived while the user was

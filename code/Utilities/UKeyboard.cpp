@@ -71,10 +71,13 @@ UKeyboard::UKeyboard()
 
 void UKeyboard::arrived(QWindow* holder)
 {
+    // The keyboard asked for a window inside another (the panel's scene in the main window) comes to the outer one
+    // first.
+    const bool onTheWay = holder && m_asked && holder != m_asked && holder->isAncestorOf(m_asked);
+    const bool asked = holder && (holder == m_asked || onTheWay);
     // A request that the window system refused, or answered with another window, is over once the keyboard has come
     // to the program: what arrives afterwards is not its answer.
-    const bool asked = holder && holder == m_asked;
-    if (holder)
+    if (holder && !onTheWay)
         m_asked = nullptr;
     emit moved(holder, asked);
 }

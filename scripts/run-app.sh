@@ -13,5 +13,6 @@ cmake --build "$BUILD" --target VeltraneRemote vlr_tools --parallel "$JOBS"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$BUILD/code/VeltraneRemote"
 else
+    export VLR_VIRTUAL_SCREEN=$BUILD/tools/vlr_virtual_screen
     exec bash scripts/on-virtual-screen.sh "$BUILD/code/VeltraneRemote"
 fi

@@ -1,10 +1,12 @@
 // The scripts around the program, run as their user runs them:
 // - scripts/on-virtual-screen.sh (run-app.sh starts the program through it when there is no display) runs the
-//   program on an Xvfb of its own: Ctrl-C in the terminal and a signal to the script reach the program once, which
-//   ends as File > Exit does, and the screen and its cookie go after the program; two scripts at once each take a
-//   screen of their own. Whatever ends it (the program with any status, its screen gone first or never started, a
-//   signal at any moment of its set-up or its end), the script leaves none of its files and ends with the program's
-//   status, or with the signal's when the program never started.
+//   program on an Xvfb of its own, through the project's vlr_virtual_screen that it becomes: Ctrl-C in the terminal
+//   reaches the program, which holds the terminal, and a signal to the script reaches the program once each time it
+//   comes, which ends as File > Exit does, and the screen and its cookie go after the program; two scripts at once
+//   each take a screen of their own. Whatever ends it (the program with any status, its screen gone first, never
+//   started or not ending, a signal at any moment of its set-up or its end), the script leaves none of its files and
+//   ends with the program's status, or with the first signal's when the program never started. It waits without
+//   looking in slices and starts no command but the screen and the program.
 // - scripts/install-deps.sh waits for the package manager's locks that another installation holds, for as long as
 //   its limit says, and then gives up saying so; a limit that is no whole number of seconds is refused.
 #include "tst_signals_rig.h"
@@ -19,7 +21,13 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 using SignalsRig::PrivateHome;
@@ -27,6 +35,9 @@ using SignalsRig::PrivateHome;
 namespace {
 
 const QString kScripts = QStringLiteral(SCRIPTS);
+// The signals the script answers, by the names shells give them.
+const QMap<int, QString> kSignalNames{{SIGINT, "INT"},   {SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGQUIT, "QUIT"},
+                                      {SIGUSR1, "USR1"}, {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"}};
 
 // The Xvfb servers running with a file below folder on their command line (their cookie): their process numbers.
 QStringList screensBelow(const QString& folder)
@@ -115,28 +126,112 @@ char processState(qint64 process)
     return name < 0 || name + 2 >= stat.size() ? 0 : stat.at(name + 2);
 }
 
-// Whether signal has been sent to process and its handler has not run yet (while the process is stopped, or before
-// the kernel has given it the processor); false once the process has taken it, or ignored it, or has gone.
-bool signalWaits(qint64 process, int signal)
+// Whether signal is in one of the masks of process that /proc/PID/status names (SigPnd, ShdPnd, SigBlk...).
+bool inMasks(qint64 process, int signal, std::initializer_list<const char*> masks)
 {
     const QList<QByteArray> lines = FileEntries::readAll(QString("/proc/%1/status").arg(process)).split('\n');
     return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) {
-        return (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+        return std::any_of(masks.begin(), masks.end(), [&](const char* mask) {
+                   return line.startsWith(QByteArray(mask) + ":");
+               })
                && (line.mid(7).trimmed().toULongLong(nullptr, 16) & (quint64(1) << (signal - 1)));
     });
 }
 
+// Whether signal has been sent to process and it has not taken it yet (while the process is stopped, or before the
+// kernel has given it the processor, or while it holds the signal blocked); false once the process has taken it
+// (its handler has run, or it has read it), or ignored it, or has gone.
+bool signalWaits(qint64 process, int signal) { return inMasks(process, signal, {"SigPnd", "ShdPnd"}); }
+
+// Whether signal waits at process while the process holds it blocked for good (as it ends): it can change nothing.
+bool signalHeld(qint64 process, int signal)
+{
+    return signalWaits(process, signal) && inMasks(process, signal, {"SigBlk"});
+}
+
+// A pseudo-terminal, as a terminal window is one: given to the script as its controlling terminal and its standard
+// input and outputs, it takes what the test types (Ctrl-C is the byte 3, Ctrl-\\ 28) and keeps what is written to
+// it. Typing is not echoed; with tostop, a process that writes to it from the background is stopped (SIGTTOU).
+class Terminal
+{
+public:
+    explicit Terminal(bool tostop)
+        : m_master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        const char* name = m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0
+                               ? ::ptsname(m_master)
+                               : nullptr;
+        m_slave = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        termios settings {};
+        if (m_slave >= 0 && ::tcgetattr(m_slave, &settings) == 0) {
+            settings.c_lflag &= ~tcflag_t(ECHO);
+            if (tostop)
+                settings.c_lflag |= TOSTOP;
+            if (::tcsetattr(m_slave, TCSANOW, &settings) != 0)
+                closeSlave();
+        }
+    }
+    ~Terminal()
+    {
+        closeSlave();
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    bool isOpen() const { return m_slave >= 0; }
+    int slave() const { return m_slave; }
+    bool type(const QByteArray& bytes)
+    {
+        return ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    // Reads what is written to the terminal until it holds pattern (true) or a minute has gone.
+    bool readUntil(const QRegularExpression& pattern)
+    {
+        const QDeadlineTimer deadline(60000);
+        while (!pattern.match(m_output).hasMatch()) {
+            pollfd master = {m_master, POLLIN, 0};
+            const int ready = ::poll(&master, 1, int(deadline.remainingTime()));
+            if (ready == 0)
+                return false;
+            char bytes[4096];
+            const ssize_t count = ready > 0 ? ::read(m_master, bytes, sizeof bytes) : 0;
+            if (count > 0)
+                m_output += QString::fromLocal8Bit(bytes, int(count));
+        }
+        return true;
+    }
+    // What was written to it so far, as it was read, with each line's end as "\r\n".
+    const QString& output() const { return m_output; }
+
+private:
+    void closeSlave()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        m_slave = -1;
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_output;
+};
+
 // on-virtual-screen.sh running a program (the program itself unless told otherwise) in a private home, without a
-// display, as the script's process group (a shell's job in a terminal). Its temporary folder (TMPDIR) is the home's,
-// where the script makes its own folder.
+// display, through this build's vlr_virtual_screen, as the script's process group (a shell's job in a terminal) or,
+// with a terminal, as the session of that terminal (its foreground process group, as after "exec" in a terminal
+// window). Its temporary folder (TMPDIR) is the home's, where the script makes its own folder. No process of the
+// run writes a core file.
 struct ScreenRun
 {
     PrivateHome home;
     QProcess script;
     QString output;
 
-    // Starts the script with program (a command and its arguments) and with searchFirst, when given, first in PATH.
-    bool start(const QStringList& program = {PROGRAM}, const QString& searchFirst = QString())
+    // Starts the script with program (a command and its arguments) and with searchFirst, when given, first in PATH
+    // (or alone in it, with searchOnly), on terminal when given.
+    bool start(const QStringList& program = {PROGRAM}, const QString& searchFirst = QString(),
+               Terminal* terminal = nullptr, bool searchOnly = false)
     {
         if (!home.make())
             return false;
@@ -144,11 +239,25 @@ struct ScreenRun
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"})
             environment.remove(name);
         if (!searchFirst.isEmpty())
-            environment.insert("PATH", searchFirst + ":" + environment.value("PATH"));
+            environment.insert("PATH", searchOnly ? searchFirst : searchFirst + ":" + environment.value("PATH"));
+        environment.insert("VLR_VIRTUAL_SCREEN", VIRTUAL_SCREEN);
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
-        script.setChildProcessModifier([] { ::setpgid(0, 0); });
-        script.start("bash", QStringList{kScripts + "/on-virtual-screen.sh"} + program);
+        const int slave = terminal ? terminal->slave() : -1;
+        script.setChildProcessModifier([slave] {
+            const rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            if (slave < 0) {
+                ::setpgid(0, 0);
+                return;
+            }
+            ::setsid();
+            ::ioctl(slave, TIOCSCTTY, 0);
+            for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(slave, standard);
+        });
+        static const QString bash = QStandardPaths::findExecutable("bash");
+        script.start(bash, QStringList{kScripts + "/on-virtual-screen.sh"} + program);
         return script.waitForStarted(60000);
     }
     bool running() const { return script.state() == QProcess::Running; }
@@ -160,6 +269,22 @@ struct ScreenRun
     }
     // All the script and the program wrote until they ended.
     void readToEnd() { output += QString::fromLocal8Bit(script.readAll()); }
+    // The script's status as a shell reports it: 128 and the signal's number for a script a signal ended.
+    int status() const
+    {
+        return script.exitStatus() == QProcess::CrashExit ? 128 + script.exitCode() : script.exitCode();
+    }
+    // Ends the script and the program, and then the screen, when a failed check leaves them running.
+    void end()
+    {
+        if (running()) {
+            ::kill(-pid_t(script.processId()), SIGKILL);
+            ::kill(pid_t(script.processId()), SIGCONT);
+        }
+        script.waitForFinished(60000);
+        for (const QString& screen : screensBelow(home.root))
+            ::kill(pid_t(screen.toInt()), SIGTERM);
+    }
 };
 
 // A file's fcntl write lock, as apt and dpkg take it, held by this process until release().
@@ -269,12 +394,47 @@ private slots:
         }
     }
 
+    // A signal that comes as the program starts (sent as soon as the script says the program runs on its screen,
+    // while the program's process is made and its libraries load) ends it as Exit does, every time: 0, and what
+    // Exit leaves.
+    void aSignalAsTheProgramStarts_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("toGroup");
+        QTest::newRow("SIGTERM to the script") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP to the script") << int(SIGHUP) << false;
+        QTest::newRow("Ctrl-C, the script's group") << int(SIGINT) << true;
+    }
+    void aSignalAsTheProgramStarts()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, toGroup);
+        for (int run = 0; run < 4; ++run) {
+            ScreenRun screen;
+            const auto ending = qScopeGuard([&] { screen.end(); });
+            QVERIFY(screen.start());
+            QVERIFY2(!screen.display().isEmpty(), qPrintable("no screen: " + screen.output));
+            const auto script = pid_t(screen.script.processId());
+            QVERIFY(::kill(toGroup ? -script : script, signal) == 0);
+            QVERIFY2(screen.script.waitForFinished(60000), "the script did not end");
+            screen.readToEnd();
+            const QString failure = QString("run %1: %2").arg(run + 1).arg(screen.output);
+            QVERIFY2(screen.status() == 0, qPrintable(failure));
+            QVERIFY2(SignalsRig::endingLines(screen.output)
+                         == QString("Signal %1 received: the program ends as by Exit").arg(signal),
+                     qPrintable(failure));
+            QCOMPARE(screen.home.leftOver(), PrivateHome::exitLeaves());
+            QCOMPARE(screensBelow(screen.home.root), QStringList());
+        }
+    }
+
     // However the run ends, the script ends with the program's status (128 and the signal's number for a program a
     // signal ended, 127 for one that is not there; 1, with the server's own message, when Xvfb does not start; 128
     // and the signal's number when a signal ends the script itself before the program has started) and leaves nothing
     // of its own: no folder in the temporary folder, no screen. So too when the screen goes first, under a program that
-    // goes on. The program here is a shell command: one that waits says "started" and ends at the line the test sends
-    // it. A screen of the test's own, found first in PATH, fails to start or never gets ready.
+    // goes on, and when signals come to the script once the program has ended. The program here is a shell command:
+    // one that waits says "started" and ends at the line the test sends it. A screen of the test's own, found first in
+    // PATH, fails to start, never gets ready, or does not end at SIGTERM (it is then ended for sure, within seconds).
     void scriptEndsWithTheProgramsStatus_data()
     {
         QTest::addColumn<QStringList>("program");
@@ -300,6 +460,18 @@ private slots:
             << QStringList{"sh", "-c", "echo started"} << false
             << QByteArray("echo $$ >\"$(dirname \"$0\")/screen.pid\"\nexec sleep 600\n") << "signal the script"
             << 128 + SIGTERM << "";
+        QTest::newRow("a screen that does not end at SIGTERM")
+            << QStringList{"sh", "-c", "echo started; exit 6"} << false
+            << QByteArray("trap '' TERM\necho $$ >\"$(dirname \"$0\")/screen.pid\"\necho 99 >&3\nexec 3>&-\n"
+                          "exec sleep 600\n")
+            << "" << 6 << "started";
+        // Once the program has gone (its status not yet taken, or taken), SIGTERM to the script and Ctrl-C to its
+        // group, 3 ms apart, from a process the program leaves behind.
+        QTest::newRow("program ends with 3, then SIGTERM and Ctrl-C")
+            << QStringList{"sh", "-c",
+                           "s=$PPID; p=$$; (i=0; while kill -0 $p 2>/dev/null && [ $i -lt 60000 ]; do sleep 0.001; "
+                           "i=$((i + 1)); done; kill -TERM $s; sleep 0.003; kill -INT -$s) & exit 3"}
+            << false << QByteArray() << "" << 3 << "";
     }
     void scriptEndsWithTheProgramsStatus()
     {
@@ -365,69 +537,88 @@ private slots:
     }
 
     // A signal at any moment of the run is answered: one that comes before the program has started ends the script
-    // there, with 128 and its number, without starting the program; one that comes once it runs reaches it once; one
-    // that comes as the program ends, or while the screen goes after it, leaves the script's ending as it was (the
-    // program's status). On every road the script leaves nothing: no folder, no screen, and the folder goes only after
-    // the screen. Each moment is held open by a command of the test's own, found first in PATH, that waits to be told
-    // to go on ("<name>.go" beside it): mktemp once it has made the folder, xauth before it starts, the screen before
-    // it writes its number and, once it is told to end, before it ends ("screen.end"); or by stopping the script
-    // (SIGSTOP) while what it waits for comes. The program logs its start and each signal it gets, and ends with the
-    // status sent to its input.
+    // there, with 128 and the first one's number, without starting the program; each one that comes once it runs
+    // reaches it once, as it comes; one that comes as the program ends, or while the screen goes after it, leaves the
+    // script's ending as it was (the program's status). On every road the script leaves nothing: no folder, no screen,
+    // and the folder goes only after the screen. The moments of the set-up are caught as they happen (inotify): the
+    // script's folder made, its cookie made, and the cookie opened again (by whatever writes it) or else the screen
+    // started. Later moments are held open by commands of the test's own, found first in PATH, that wait to be told to
+    // go on ("<name>.go" beside them): the screen before it writes its number and, once it is told to end, before it
+    // ends ("screen.end"); a sleep, once the program runs (the script's waits may not hang on a command); or by
+    // stopping the script (SIGSTOP) while what it waits for comes. The program (signal_logger) logs its start and
+    // each signal it gets, and ends with the status sent to its input.
     void scriptAnswersASignalAtAnyMoment_data()
     {
         QTest::addColumn<QString>("moment");
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("toGroup");
+        QTest::addColumn<int>("next"); // a second signal to the script once the first has been taken; 0 for none
         QTest::addColumn<int>("again"); // a second signal, to the script once the screen is ending; 0 for none
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("programSaw"); // its log: "started" and the signals it got, in their order
-        QTest::newRow("mktemp has made the folder, SIGTERM")
-            << "mktemp" << int(SIGTERM) << false << 0 << 128 + SIGTERM << "";
-        QTest::newRow("mktemp has made the folder, Ctrl-C")
-            << "mktemp" << int(SIGINT) << true << 0 << 128 + SIGINT << "";
-        QTest::newRow("xauth runs, SIGINT to the script") << "xauth" << int(SIGINT) << false << 0 << 128 + SIGINT << "";
-        QTest::newRow("xauth runs, Ctrl-C") << "xauth" << int(SIGINT) << true << 0 << 128 + SIGINT << "";
+        QTest::newRow("the folder made, SIGTERM") << "folder made" << int(SIGTERM) << false << 0 << 0 << 128 + SIGTERM
+                                                  << "";
+        QTest::newRow("the folder made, Ctrl-C") << "folder made" << int(SIGINT) << true << 0 << 0 << 128 + SIGINT
+                                                 << "";
+        QTest::newRow("the cookie made, SIGINT to the script")
+            << "cookie made" << int(SIGINT) << false << 0 << 0 << 128 + SIGINT << "";
+        QTest::newRow("the cookie made, closed terminal") << "cookie made" << int(SIGHUP) << true << 0 << 0
+                                                          << 128 + SIGHUP << "";
+        QTest::newRow("the cookie opened again, Ctrl-C")
+            << "cookie opened again" << int(SIGINT) << true << 0 << 0 << 128 + SIGINT << "";
         QTest::newRow("the screen starts, SIGHUP")
-            << "screen starts" << int(SIGHUP) << false << 0 << 128 + SIGHUP << "";
+            << "screen starts" << int(SIGHUP) << false << 0 << 0 << 128 + SIGHUP << "";
+        QTest::newRow("the screen starts, SIGTERM then SIGHUP")
+            << "screen starts" << int(SIGTERM) << false << int(SIGHUP) << 0 << 128 + SIGTERM << "";
         QTest::newRow("the screen starts, SIGTERM, again as it ends")
-            << "screen starts" << int(SIGTERM) << false << int(SIGTERM) << 128 + SIGTERM << "";
+            << "screen starts" << int(SIGTERM) << false << 0 << int(SIGTERM) << 128 + SIGTERM << "";
+        for (int other : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+            QTest::addRow("the screen starts, SIG%s", qPrintable(kSignalNames.value(other)))
+                << "screen starts" << other << false << 0 << 0 << 128 + other << "";
+        }
         QTest::newRow("the screen's number written, not yet read, SIGINT")
-            << "number written" << int(SIGINT) << false << 0 << 128 + SIGINT << "";
-        QTest::newRow("the program runs, SIGTERM")
-            << "program runs" << int(SIGTERM) << false << 0 << 20 << "started TERM";
-        QTest::newRow("the program runs, Ctrl-C") << "program runs" << int(SIGINT) << true << 0 << 20 << "started INT";
+            << "number written" << int(SIGINT) << false << 0 << 0 << 128 + SIGINT << "";
+        QTest::newRow("the program runs, SIGTERM") << "program runs" << int(SIGTERM) << false << 0 << 0 << 20
+                                                   << "started TERM";
+        QTest::newRow("the program runs, Ctrl-C") << "program runs" << int(SIGINT) << true << 0 << 0 << 20
+                                                  << "started INT";
+        for (int twice : {SIGTERM, SIGHUP, SIGINT}) {
+            const QString name = kSignalNames.value(twice);
+            QTest::addRow("the program runs, SIG%s twice", qPrintable(name))
+                << "program runs" << twice << false << twice << 0 << 20 << "started " + name + " " + name;
+        }
+        for (int other : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+            const QString name = kSignalNames.value(other);
+            QTest::addRow("the program runs, SIG%s", qPrintable(name))
+                << "program runs" << other << false << 0 << 0 << 20 << "started " + name;
+        }
         QTest::newRow("the program has ended with 3, SIGTERM before its status is taken")
-            << "program ended" << int(SIGTERM) << false << 0 << 3 << "started";
+            << "program ended" << int(SIGTERM) << false << 0 << 0 << 3 << "started";
         QTest::newRow("the screen ends after the program's 3, SIGTERM, again")
-            << "screen ends" << int(SIGTERM) << false << int(SIGTERM) << 3 << "started";
+            << "screen ends" << int(SIGTERM) << false << 0 << int(SIGTERM) << 3 << "started";
         QTest::newRow("the screen ends after the program's 3, Ctrl-C")
-            << "screen ends" << int(SIGINT) << true << 0 << 3 << "started";
+            << "screen ends" << int(SIGINT) << true << 0 << 0 << 3 << "started";
     }
     void scriptAnswersASignalAtAnyMoment()
     {
         QFETCH(QString, moment);
         QFETCH(int, signal);
         QFETCH(bool, toGroup);
+        QFETCH(int, next);
         QFETCH(int, again);
         QFETCH(int, status);
         QFETCH(QString, programSaw);
         ScreenRun run;
+        QVERIFY(run.home.make());
         const QString bin = run.home.root + "/bin";
-        const QString mktemp = QStandardPaths::findExecutable("mktemp");
-        const QString xauth = QStandardPaths::findExecutable("xauth");
-        QVERIFY(!mktemp.isEmpty() && !xauth.isEmpty());
+        const QString sleep = QStandardPaths::findExecutable("sleep");
+        QVERIFY(!sleep.isEmpty());
         // Waits until the test creates the file named $1 beside the command: for a minute at most.
+        // (The sleep of the system: the test's own, in PATH, holds a moment.)
         const QByteArray told = "#!/bin/bash\n"
                                 "bin=$(dirname \"$0\")\n"
-                                "told() { for ((i = 0; i < 3000; i++)); do [ -e \"$bin/$1\" ] && return; sleep 0.02; "
-                                "done; return 1; }\n";
-        QVERIFY(writeCommand(bin + "/mktemp", told + "made=$(" + QFile::encodeName(mktemp) + " \"$@\")\n"
-                                                     "touch \"$bin/mktemp.made\"\n"
-                                                     "told mktemp.go\n"
-                                                     "echo \"$made\"\n"));
-        QVERIFY(writeCommand(bin + "/xauth",
-                             told + "touch \"$bin/xauth.runs\"\ntold xauth.go\nexec " + QFile::encodeName(xauth)
-                                 + " \"$@\"\n"));
+                                "told() { for ((i = 0; i < 3000; i++)); do [ -e \"$bin/$1\" ] && return; "
+                                + QFile::encodeName(sleep) + " 0.02; done; return 1; }\n";
         // The screen: its folder is the one of the cookie it is given. Told to end (SIGTERM), it says so, and once
         // told to go on it notes whether the script's folder is still there, which must outlive it.
         QVERIFY(writeCommand(bin + "/Xvfb", told + "echo $$ >\"$bin/screen.pid\"\n"
@@ -450,69 +641,107 @@ private slots:
                                                    "sleep 600 &\n"
                                                    "sleeper=$!\n"
                                                    "wait $sleeper\n"));
-        QVERIFY(writeCommand(bin + "/program", "#!/bin/bash\n"
-                                               "log=$(dirname \"$0\")/program.log\n"
-                                               "for signal in INT TERM HUP; do\n"
-                                               "    trap \"echo $signal >>'$log'\" $signal\n"
-                                               "done\n"
-                                               "echo $$ >\"$(dirname \"$0\")/program.pid\"\n"
-                                               "echo started >>\"$log\"\n"
-                                               "echo started\n"
-                                               "read -r -t 120 status || status=99\n"
-                                               "exit \"$status\"\n"));
-        const QString held = moment == "mktemp"          ? "mktemp.go"
-                             : moment == "xauth"         ? "xauth.go"
-                             : moment == "screen starts" ? "screen.go"
-                             : moment == "number written" ? "screen.go"
-                                                          : "";
-        const bool endingHeld = again != 0 || moment == "screen ends";
-        for (const QString& go : {"mktemp.go", "xauth.go", "screen.go", "screen.end"}) {
-            if (go != held && !(go == QString("screen.end") && endingHeld))
-                QVERIFY(DesignWriter::writeFile(bin + "/" + go, ""));
-        }
+        QVERIFY(writeCommand(bin + "/sleep", told + "[ -e \"$bin/program.pid\" ] && told sleep.go\n"
+                                                    "exec " + QFile::encodeName(sleep) + " \"$@\"\n"));
+        const bool screenHeld = moment == "screen starts" || moment == "number written";
+        // Held too for a second signal before the program has started: the script's ending waits for its screen.
+        const bool endingHeld = again != 0 || moment == "screen ends" || (next != 0 && screenHeld);
+        if (!screenHeld)
+            QVERIFY(DesignWriter::writeFile(bin + "/screen.go", ""));
+        if (!endingHeld)
+            QVERIFY(DesignWriter::writeFile(bin + "/screen.end", ""));
         const auto exists = [&](const QString& name) { return FileEntries::entryExists(bin + "/" + name); };
         const auto number = [&](const QString& name) {
             return FileEntries::readAll(bin + "/" + name).trimmed().toInt();
         };
         // What a failed check leaves running goes: the script, the commands of the test (told to go on), the program.
         const auto ending = qScopeGuard([&] {
-            if (run.running()) {
-                ::kill(-pid_t(run.script.processId()), SIGKILL);
-                ::kill(pid_t(run.script.processId()), SIGCONT);
-            }
-            run.script.waitForFinished(60000);
-            for (const QString& go : {"mktemp.go", "xauth.go", "screen.go", "screen.end"})
+            run.end();
+            for (const QString& go : {"screen.go", "screen.end", "sleep.go"})
                 DesignWriter::writeFile(bin + "/" + go, "");
             if (number("screen.pid") > 0 && processState(number("screen.pid")) != 0)
                 ::kill(pid_t(number("screen.pid")), SIGTERM);
             if (number("program.pid") > 0)
                 ::kill(pid_t(number("program.pid")), SIGKILL);
         });
-        QVERIFY(run.start({bin + "/program"}, bin));
+        // The moments of the set-up as they happen: the temporary folder, then the script's folder in it, and the
+        // test's folder, where the screen notes its start.
+        const int changes = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(changes >= 0);
+        const auto closeChanges = qScopeGuard([&] { ::close(changes); });
+        QVERIFY(::inotify_add_watch(changes, QFile::encodeName(run.home.temporary).constData(), IN_CREATE) >= 0);
+        QVERIFY(::inotify_add_watch(changes, QFile::encodeName(bin).constData(), IN_CREATE) >= 0);
+        QVERIFY(run.start({SIGNAL_LOGGER, bin}, bin));
         const auto script = qint64(run.script.processId());
         const auto send = [&](int sent, bool group) {
             QVERIFY(::kill(pid_t(group ? -script : script), sent) == 0);
         };
-        // The signal sent has been taken by the script (its handler has run, or it was ignored), or the script has
-        // gone: what follows cannot find it still on its way.
+        // The signal sent has been taken by the script (it has read it, or ignored it), or the script has gone: what
+        // follows cannot find it still on its way.
         const auto taken = [&](int sent) {
             QTRY_VERIFY_WITH_TIMEOUT(!signalWaits(script, sent), 60000);
+        };
+        // Taken, or held blocked while the script ends: it has come as far as it will.
+        const auto arrived = [&](int sent) {
+            QTRY_VERIFY_WITH_TIMEOUT(!signalWaits(script, sent) || signalHeld(script, sent), 60000);
         };
         const auto stopped = [&] {
             QVERIFY(::kill(pid_t(script), SIGSTOP) == 0);
             QTRY_VERIFY_WITH_TIMEOUT(processState(script) == 'T', 60000);
         };
+        const auto logged = [&] {
+            return exists("program.log")
+                       ? QString(FileEntries::readAll(bin + "/program.log")).split('\n', Qt::SkipEmptyParts).join(' ')
+                       : QString();
+        };
         static const QRegularExpression started("^started$", QRegularExpression::MultilineOption);
 
-        if (moment == "mktemp" || moment == "xauth" || moment == "screen starts") {
-            const QString mark = moment == "mktemp" ? "mktemp.made" : moment == "xauth" ? "xauth.runs" : "screen.pid";
-            QTRY_VERIFY_WITH_TIMEOUT(exists(mark) || !run.running(), 60000);
-            QVERIFY2(run.running(), qPrintable("the script ended before " + moment + ": " + run.output));
-            // Sent is enough: a signal that bash holds back meanwhile (SIGINT while it reads what mktemp prints)
-            // waits for it, and comes before anything the command does after it is told to go on.
+        if (moment == "folder made" || moment == "cookie made" || moment == "cookie opened again") {
+            const QDeadlineTimer deadline(60000);
+            QString folder;
+            bool creationsOpening = false; // the cookie's creation opens it: reported after the creation
+            bool come = false;
+            while (!come && !deadline.hasExpired() && run.running()) {
+                pollfd watched = {changes, POLLIN, 0};
+                ::poll(&watched, 1, 100);
+                alignas(inotify_event) char events[4096];
+                const ssize_t count = ::read(changes, events, sizeof events);
+                for (ssize_t at = 0; at < count && !come;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                    const QString name = event->len > 0 ? QFile::decodeName(event->name) : QString();
+                    if (folder.isEmpty() && (event->mask & IN_ISDIR)) {
+                        folder = run.home.temporary + "/" + name;
+                        come = moment == "folder made";
+                        if (!come && ::inotify_add_watch(changes, QFile::encodeName(folder).constData(),
+                                                         IN_CREATE | IN_OPEN) >= 0) {
+                            // Made before it was watched, with its opening: the moment has come.
+                            come = moment == "cookie made" && FileEntries::entryExists(folder + "/cookie");
+                        }
+                    } else if (name == "cookie" && (event->mask & IN_CREATE)) {
+                        creationsOpening = true;
+                        come = moment == "cookie made";
+                    } else if (name == "cookie" && (event->mask & IN_OPEN)) {
+                        come = moment == "cookie opened again" && !creationsOpening;
+                        creationsOpening = false;
+                    } else if (name == "screen.pid") {
+                        come = moment == "cookie opened again";
+                    }
+                }
+            }
+            QVERIFY2(come, qPrintable("the moment did not come: " + run.output));
             send(signal, toGroup);
-            if (moment != "screen starts")
-                QVERIFY(DesignWriter::writeFile(bin + "/" + held, ""));
+        } else if (moment == "screen starts") {
+            QTRY_VERIFY_WITH_TIMEOUT(exists("screen.pid") || !run.running(), 60000);
+            QVERIFY2(run.running(), qPrintable("the script ended before its screen started: " + run.output));
+            send(signal, toGroup);
+            if (next != 0) {
+                taken(signal);
+                send(next, false);
+                arrived(next);
+            }
+            // The screen's start goes on, which the script must no longer wait for.
+            QVERIFY(DesignWriter::writeFile(bin + "/screen.go", ""));
         } else if (moment == "number written") {
             QTRY_VERIFY_WITH_TIMEOUT(exists("screen.pid") || !run.running(), 60000);
             stopped();
@@ -524,11 +753,14 @@ private slots:
             SignalsRig::readUntil(run.script, run.output, started);
             QVERIFY2(started.match(run.output).hasMatch(), qPrintable("the program did not start: " + run.output));
             if (moment == "program runs") {
+                const QString name = kSignalNames.value(signal);
                 send(signal, toGroup);
-                const QString name = signal == SIGINT ? "INT" : signal == SIGTERM ? "TERM" : "HUP";
-                QTRY_VERIFY_WITH_TIMEOUT(FileEntries::readAll(bin + "/program.log").contains(name.toUtf8())
-                                             || !run.running(),
-                                         60000);
+                QTRY_VERIFY_WITH_TIMEOUT(logged() == "started " + name || !run.running(), 60000);
+                if (next != 0) {
+                    send(next, false);
+                    QTRY_VERIFY_WITH_TIMEOUT(logged() != "started " + name || !run.running(), 60000);
+                }
+                QVERIFY2(run.running(), qPrintable("the script ended before its program: " + run.output));
                 QCOMPARE(run.script.write("20\n"), qint64(3));
             } else if (moment == "program ended") {
                 stopped();
@@ -546,10 +778,10 @@ private slots:
             if (moment == "screen ends")
                 send(signal, toGroup);
             if (again != 0) {
-                taken(signal);
+                arrived(signal);
                 send(again, false);
             }
-            taken(again != 0 ? again : signal);
+            arrived(again != 0 ? again : signal);
             // Nothing comes now that the script waits for: while its screen ends, it must not end itself.
             QVERIFY2(!run.script.waitForFinished(1000), "the script ended while its screen was still ending");
             QVERIFY(DesignWriter::writeFile(bin + "/screen.end", ""));
@@ -558,15 +790,135 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!run.running() || (programSaw.isEmpty() && exists("program.log")), 60000);
         QVERIFY2(!run.running(), qPrintable("the program started after the signal: " + run.output));
         run.readToEnd();
-        const bool signalled = run.script.exitStatus() == QProcess::CrashExit;
-        QCOMPARE(signalled ? 128 + run.script.exitCode() : run.script.exitCode(), status);
-        const QString saw = exists("program.log") ? FileEntries::readAll(bin + "/program.log") : QString();
-        QCOMPARE(saw.split('\n', Qt::SkipEmptyParts).join(' '), programSaw);
+        QCOMPARE(run.status(), status);
+        QCOMPARE(logged(), programSaw);
         QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
         const char screenState = number("screen.pid") > 0 ? processState(number("screen.pid")) : 0;
         QVERIFY2(screenState == 0 || screenState == 'Z', "the test's screen runs on after the script");
+        const char programState = number("program.pid") > 0 ? processState(number("program.pid")) : 0;
+        QVERIFY2(programState == 0 || programState == 'Z', "the program runs on after the script");
         if (endingHeld)
             QVERIFY2(exists("screen.saw-its-folder"), "the script's folder went before its screen");
+    }
+
+    // On a terminal (the script's session, as after "exec" in a terminal window) the program holds the terminal:
+    // Ctrl-C reaches it, every time (the program ends as Exit does, with 0), and Ctrl-\ too (SIGQUIT ends it:
+    // 131), and it reads and writes the terminal as it would run there alone, with tostop too, never stopped for it.
+    // Ctrl-Z stops it only as long as the script is stopped with it.
+    // A sleep found first in PATH takes Ctrl-C and ends as if done, as a command that happened to end as Ctrl-C came
+    // would: the script's waits may not depend on one.
+    void terminalReachesTheProgram_data()
+    {
+        QTest::addColumn<QStringList>("program"); // empty: the program itself, typed at once it has taken its folder
+        QTest::addColumn<bool>("tostop");
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said"); // on the terminal
+        const QString received = "Signal 2 received: the program ends as by Exit";
+        const QStringList reader{"/bin/sh", "-c", "echo started; read -r line; echo \"read: $line\"; exit 4"};
+        QTest::newRow("Ctrl-C") << QStringList() << false << QByteArray("\x03") << 5 << 0 << received;
+        QTest::newRow("Ctrl-C, tostop") << QStringList() << true << QByteArray("\x03") << 2 << 0 << received;
+        QTest::newRow("Ctrl-\\") << QStringList() << false << QByteArray("\x1c") << 1 << 128 + SIGQUIT << "";
+        // With no shell to continue a job here (the script's group is orphaned), the stop goes by at once.
+        QTest::newRow("Ctrl-Z, then Ctrl-C") << QStringList() << false << QByteArray("\x1a\x03") << 1 << 0 << received;
+        QTest::newRow("a program that reads a line") << reader << false << QByteArray("hello\n") << 1 << 4
+                                                     << "read: hello";
+        QTest::newRow("a program that writes and reads a line, tostop")
+            << reader << true << QByteArray("hello\n") << 1 << 4 << "read: hello";
+    }
+    void terminalReachesTheProgram()
+    {
+        QFETCH(QStringList, program);
+        QFETCH(bool, tostop);
+        QFETCH(QByteArray, typed);
+        QFETCH(int, runs);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        const QString sleep = QStandardPaths::findExecutable("sleep");
+        QVERIFY(!sleep.isEmpty());
+        for (int run = 0; run < runs; ++run) {
+            Terminal terminal(tostop);
+            QVERIFY(terminal.isOpen());
+            ScreenRun screen;
+            QVERIFY(screen.home.make());
+            const QString bin = screen.home.root + "/bin";
+            QVERIFY(writeCommand(bin + "/sleep", "#!/bin/bash\ntrap 'exit 0' INT\n" + QFile::encodeName(sleep)
+                                                     + " \"$@\" &\nwait $!\n"));
+            const auto ending = qScopeGuard([&] { screen.end(); });
+            QVERIFY(screen.start(program.isEmpty() ? QStringList{PROGRAM} : program, bin, &terminal));
+            const auto failure = [&](const QString& what) {
+                return qPrintable(QString("run %1: %2: %3").arg(run + 1).arg(what, terminal.output()));
+            };
+            if (program.isEmpty()) {
+                QVERIFY2(terminal.readUntil(QRegularExpression("runs on the virtual screen")), failure("no screen"));
+                QTRY_VERIFY2_WITH_TIMEOUT(!screen.home.takenLock().isEmpty() || !screen.running(),
+                                          failure("the program took no folder"), 60000);
+            } else {
+                static const QRegularExpression started("^started\\r?$", QRegularExpression::MultilineOption);
+                QVERIFY2(terminal.readUntil(started), failure("the program did not start"));
+            }
+            QVERIFY(terminal.type(typed));
+            QVERIFY2(screen.script.waitForFinished(60000), failure("the script did not end"));
+            QVERIFY2(terminal.readUntil(QRegularExpression(QRegularExpression::escape(said))),
+                     failure("not said: " + said));
+            QVERIFY2(screen.status() == status, failure(QString("the status is %1").arg(screen.status())));
+            if (program.isEmpty() && status == 0)
+                QCOMPARE(screen.home.leftOver(), PrivateHome::exitLeaves());
+            QCOMPARE(FileEntries::entriesBelow(screen.home.temporary).join(", "), QString());
+            QCOMPARE(screensBelow(screen.home.root), QStringList());
+        }
+    }
+
+    // While the program runs, the script waits without looking: it makes no step of its own while the program waits
+    // for its input (its count of voluntary context switches stays as it was over a second), and starts no process
+    // (the minor faults of the children it has collected stay as they were). Nor does it need any command but the
+    // screen (PATH holding Xvfb alone) and the program.
+    void scriptWaitsWithoutLooking_data()
+    {
+        QTest::addColumn<bool>("xvfbAlone");
+        QTest::newRow("PATH as it is") << false;
+        QTest::newRow("PATH holding Xvfb alone") << true;
+    }
+    void scriptWaitsWithoutLooking()
+    {
+        QFETCH(bool, xvfbAlone);
+        ScreenRun run;
+        QVERIFY(run.home.make());
+        const QString bin = run.home.root + "/bin";
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        const QString shell = QStandardPaths::findExecutable("sh");
+        QVERIFY(!xvfb.isEmpty() && !shell.isEmpty());
+        QVERIFY(QDir().mkpath(bin) && QFile::link(xvfb, bin + "/Xvfb"));
+        const auto ending = qScopeGuard([&] { run.end(); });
+        QVERIFY(run.start({shell, "-c", "echo started; read -r line; exit 3"}, xvfbAlone ? bin : QString(), nullptr,
+                          xvfbAlone));
+        static const QRegularExpression started("^started$", QRegularExpression::MultilineOption);
+        SignalsRig::readUntil(run.script, run.output, started);
+        QVERIFY2(started.match(run.output).hasMatch(), qPrintable("the program did not start: " + run.output));
+        const auto script = qint64(run.script.processId());
+        // Its voluntary context switches, and the minor faults of its collected children (the 11th field of stat).
+        const auto steps = [&] {
+            const QList<QByteArray> lines = FileEntries::readAll(QString("/proc/%1/status").arg(script)).split('\n');
+            const QByteArray stat = FileEntries::readAll(QString("/proc/%1/stat").arg(script));
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            QByteArray switches;
+            for (const QByteArray& line : lines) {
+                if (line.startsWith("voluntary_ctxt_switches:"))
+                    switches = line.mid(24).trimmed();
+            }
+            return QString("%1 switches, %2 faults").arg(switches, fields.value(8));
+        };
+        // Waiting, once the program has started.
+        QTRY_VERIFY_WITH_TIMEOUT(processState(script) == 'S', 60000);
+        const QString before = steps();
+        QTest::qWait(1000);
+        QCOMPARE(steps(), before);
+        QCOMPARE(run.script.write("\n"), qint64(1));
+        QVERIFY2(run.script.waitForFinished(60000), "the script did not end");
+        run.readToEnd();
+        QVERIFY2(run.status() == 3, qPrintable(run.output));
+        QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
     }
 
     // Another installation holding dpkg's lock, or the package lists' lock, makes the set-up wait, saying so once and

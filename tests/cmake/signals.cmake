@@ -7,9 +7,14 @@ target_link_libraries(program_exit_at_input_end PRIVATE vlrcore Qt6::Test)
 add_dependencies(tst_signals program_exit_at_input_end)
 target_compile_definitions(tst_signals PRIVATE PROGRAM="$<TARGET_FILE:program_exit_at_input_end>")
 
-# The scripts around the program: the virtual screen it runs on without a display (with the program above), and
-# the set-up's wait for the package manager.
+# The scripts around the program: the virtual screen it runs on without a display (with the program above, through
+# this build's vlr_virtual_screen), and the set-up's wait for the package manager.
+# signal_logger is a program that reports each signal it takes.
 vlr_add_test(tst_scripts tst_scripts.cpp tst_signals_rig.h)
-add_dependencies(tst_scripts program_exit_at_input_end)
+add_executable(signal_logger signal_logger.cpp)
+set_target_properties(signal_logger PROPERTIES AUTOMOC OFF)
+add_dependencies(tst_scripts program_exit_at_input_end vlr_virtual_screen signal_logger)
 target_compile_definitions(tst_scripts PRIVATE PROGRAM="$<TARGET_FILE:program_exit_at_input_end>"
-                                               SCRIPTS="${PROJECT_SOURCE_DIR}/scripts")
+                                               SCRIPTS="${PROJECT_SOURCE_DIR}/scripts"
+                                               VIRTUAL_SCREEN="$<TARGET_FILE:vlr_virtual_screen>"
+                                               SIGNAL_LOGGER="$<TARGET_FILE:signal_logger>")

@@ -1,0 +1,551 @@
+// The supervision behind scripts/on-virtual-screen.sh, which becomes this program:
+//   vlr_virtual_screen PROGRAM [ARGUMENTS...]
+// runs PROGRAM on a virtual screen (Xvfb) of its own and ends with its exit status. Its folder (vlr-screen-XXXXXX in
+// $TMPDIR, else /tmp, mode 700) holds the screen's cookie (mode 600, for any display number, so that Xvfb may take
+// the first free number itself) and the screen's log; the screen goes after the program, then the folder.
+//
+// Every signal it answers is blocked from its first line on and read from a signalfd, in the one poll() that also
+// waits for what comes next (the screen's number, the screen's or the program's end), so that each signal is
+// taken once, as it comes, and nothing is looked at in slices:
+// - SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM sent to it before the program has started end it
+//   with 128 and the first one's number, without starting the program; once the program's process is made, each
+//   one that comes is passed on to it, once, as it comes. Those the kernel sends it while the program holds the
+//   terminal (its hang-up) are not passed on: the program has them from the terminal itself.
+// - Once the program has ended, signals change nothing: the screen goes (SIGTERM, SIGKILL when it has not ended
+//   within ten seconds), then the folder, and it ends with the program's status.
+// - The program runs in a process group of its own, made the terminal's foreground group when this program's group
+//   is: the terminal's Ctrl-C, Ctrl-\ and Ctrl-Z reach the program alone, and it may read and write the terminal.
+//   When the terminal stops it (Ctrl-Z, or a read or a write with tostop from the background), this program takes
+//   the terminal back and stops its own process group with the same signal, as a shell expects of a job; once
+//   continued it hands the terminal back (when its group is in the foreground) and continues the program.
+// - A program whose file carries the note "holds its signals" (the application does: kHoldsSignalsNote) is started
+//   with SIGINT, SIGTERM and SIGHUP blocked, which it unblocks once it catches them: one that comes as it starts
+//   (while the dynamic loader still loads it) waits for its handler rather than ending it.
+// Statuses of its own: 1 when it cannot make its folder or its screen does not start, 2 for a call without a
+// program, 126 or 127 (with the reason) for a program that cannot be run or is not there.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <elf.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <link.h>
+#include <poll.h>
+#include <string>
+#include <sys/random.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The command users call; every message is said in its name.
+constexpr const char* kName = "on-virtual-screen.sh";
+// Passed on to the program once it runs; before, the first one ends this program.
+constexpr int kPassedOn[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+// What a program that holds its signals catches itself: started with these blocked.
+constexpr int kHeldByTheProgram[] = {SIGINT, SIGTERM, SIGHUP};
+// The ELF note a program carries when it holds its signals: owner "VLR", type 1, no description.
+constexpr char kNoteOwner[] = "VLR";
+constexpr unsigned kHoldsSignalsNote = 1;
+// How long the screen has to give its number; how long it has to end after SIGTERM.
+constexpr int kScreenStartMs = 30000;
+constexpr int kScreenEndMs = 10000;
+
+int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfdSignal(int pidfd, int signal) { return int(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
+
+long long nowMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+void say(const std::string& line)
+{
+    const std::string text = std::string(kName) + ": " + line + "\n";
+    writeAll(STDERR_FILENO, text.data(), text.size());
+}
+
+// Whether the executable file at path carries the note that it holds its signals itself.
+bool holdsItsSignals(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool found = false;
+    ElfW(Ehdr) header {};
+    if (::pread(fd, &header, sizeof header, 0) == ssize_t(sizeof header)
+        && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0
+        && header.e_ident[EI_CLASS] == (__ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32)
+        && header.e_phentsize == sizeof(ElfW(Phdr))) {
+        for (unsigned i = 0; i < header.e_phnum && !found; ++i) {
+            ElfW(Phdr) segment {};
+            if (::pread(fd, &segment, sizeof segment, off_t(header.e_phoff + i * sizeof segment))
+                    != ssize_t(sizeof segment)
+                || segment.p_type != PT_NOTE || segment.p_filesz > 65536)
+                continue;
+            std::vector<char> notes(segment.p_filesz);
+            if (::pread(fd, notes.data(), notes.size(), off_t(segment.p_offset)) != ssize_t(notes.size()))
+                continue;
+            const size_t align = segment.p_align == 8 ? 8 : 4;
+            const auto padded = [align](size_t size) { return (size + align - 1) / align * align; };
+            for (size_t at = 0; at + sizeof(ElfW(Nhdr)) <= notes.size();) {
+                ElfW(Nhdr) note {};
+                std::memcpy(&note, notes.data() + at, sizeof note);
+                const size_t name = at + sizeof note;
+                if (note.n_namesz == sizeof kNoteOwner && name + sizeof kNoteOwner <= notes.size()
+                    && std::memcmp(notes.data() + name, kNoteOwner, sizeof kNoteOwner) == 0
+                    && note.n_type == kHoldsSignalsNote)
+                    found = true;
+                at = name + padded(note.n_namesz) + padded(note.n_descsz);
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+// The file execvp() would run for command: as given when it names a path, else the first executable of PATH.
+std::string resolved(const std::string& command)
+{
+    if (command.find('/') != std::string::npos)
+        return command;
+    const char* path = std::getenv("PATH");
+    std::string entries = path ? path : "/usr/local/bin:/bin:/usr/bin";
+    for (size_t start = 0; start <= entries.size();) {
+        size_t end = entries.find(':', start);
+        if (end == std::string::npos)
+            end = entries.size();
+        const std::string folder = end > start ? entries.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + command;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+class Supervisor
+{
+public:
+    int run(int argc, char* argv[]);
+
+private:
+    // Each returns the status this program ends with, or -1 to go on.
+    int makeFolder();
+    int writeCookie();
+    int startScreen();
+    int waitForTheScreen();
+    int startProgram(char* argv[]);
+    int waitForTheProgram();
+
+    // The first signal of kPassedOn waiting in the signalfd, 0 when none; others it holds are taken on the way.
+    int takeSignal();
+    bool passedOn(int signal) const;
+    // When the program has been stopped by its terminal: this program stops as its job, then lets it go on.
+    void relayStop(int stopSignal);
+    // Gives the terminal to group when it is this program's group's or the program's now.
+    void giveTerminal(pid_t to, pid_t from);
+    // Ends the screen, removes the folder; status back.
+    int leave(int status);
+    std::string screenLog() const;
+
+    sigset_t m_original {};
+    sigset_t m_answered {};
+    int m_signals = -1;
+    std::string m_folder;
+    int m_displayRead = -1;
+    pid_t m_screen = -1;
+    int m_screenFd = -1;
+    std::string m_display;
+    int m_terminal = -1;
+    pid_t m_program = -1;
+    int m_programFd = -1;
+    // Whether the program's group was made the terminal's foreground group and has not been given it back.
+    bool m_programHoldsTerminal = false;
+};
+
+int Supervisor::run(int argc, char* argv[])
+{
+    // Before anything else: no signal may end this program between two steps, nor go unanswered.
+    sigemptyset(&m_answered);
+    for (int signal : kPassedOn)
+        sigaddset(&m_answered, signal);
+    sigaddset(&m_answered, SIGCHLD);
+    sigset_t blocked = m_answered;
+    // SIGTTOU: giving the terminal back from the background; SIGPIPE: a closed standard error only loses the line.
+    sigaddset(&blocked, SIGTTOU);
+    sigaddset(&blocked, SIGPIPE);
+    ::sigprocmask(SIG_BLOCK, &blocked, &m_original);
+    m_signals = ::signalfd(-1, &m_answered, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM [ARGUMENTS...]\n", kName);
+        return 2;
+    }
+    if (m_signals < 0) {
+        say(std::string("no signalfd: ") + std::strerror(errno));
+        return 1;
+    }
+    for (auto step : {&Supervisor::makeFolder, &Supervisor::writeCookie, &Supervisor::startScreen,
+                      &Supervisor::waitForTheScreen}) {
+        const int status = (this->*step)();
+        if (status >= 0)
+            return leave(status);
+    }
+    const int status = startProgram(argv + 1);
+    return leave(status >= 0 ? status : waitForTheProgram());
+}
+
+bool Supervisor::passedOn(int signal) const { return signal != SIGCHLD && sigismember(&m_answered, signal) == 1; }
+
+int Supervisor::takeSignal()
+{
+    signalfd_siginfo info {};
+    while (::read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) {
+        if (passedOn(int(info.ssi_signo)))
+            return int(info.ssi_signo);
+    }
+    return 0;
+}
+
+int Supervisor::makeFolder()
+{
+    const char* temporary = std::getenv("TMPDIR");
+    std::string name = std::string(temporary && *temporary ? temporary : "/tmp") + "/vlr-screen-XXXXXX";
+    if (!::mkdtemp(name.data())) {
+        say("cannot make a folder: " + name + ": " + std::strerror(errno));
+        return 1;
+    }
+    m_folder = name;
+    return -1;
+}
+
+// The cookie file in Xauthority's format: family (FamilyWild, for any address and number), then the address, the
+// display number, the name and the data, each a big-endian 16-bit length and its bytes.
+int Supervisor::writeCookie()
+{
+    unsigned char secret[16];
+    for (size_t got = 0; got < sizeof secret;) {
+        const ssize_t read = ::getrandom(secret + got, sizeof secret - got, 0);
+        if (read < 0 && errno != EINTR) {
+            say(std::string("no random bytes for the cookie: ") + std::strerror(errno));
+            return 1;
+        }
+        got += read > 0 ? size_t(read) : 0;
+    }
+    std::string record;
+    const auto field = [&record](const void* data, size_t size) {
+        record += char(size >> 8);
+        record += char(size & 0xff);
+        record.append(static_cast<const char*>(data), size);
+    };
+    record += "\xff\xff";
+    field("", 0);
+    field("", 0);
+    field("MIT-MAGIC-COOKIE-1", 18);
+    field(secret, sizeof secret);
+    const std::string path = m_folder + "/cookie";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && writeAll(fd, record.data(), record.size());
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!written) {
+        say("cannot write the cookie " + path + ": " + std::strerror(error));
+        return 1;
+    }
+    return -1;
+}
+
+// Xvfb in a session of its own (no terminal's signal reaches it), its output in the folder's log, the display
+// number it takes written to a pipe once it accepts clients.
+int Supervisor::startScreen()
+{
+    if (const int signal = takeSignal())
+        return 128 + signal;
+    int display[2];
+    const std::string log = m_folder + "/screen.log";
+    const std::string cookie = m_folder + "/cookie";
+    const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (logFd < 0 || ::pipe2(display, O_CLOEXEC) != 0) {
+        say("cannot start Xvfb: " + std::string(std::strerror(errno)));
+        if (logFd >= 0)
+            ::close(logFd);
+        return 1;
+    }
+    const char* arguments[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                               "-auth", cookie.c_str(), nullptr};
+    m_screen = ::fork();
+    if (m_screen == 0) {
+        ::setsid();
+        // Out of the way of 0 to 3 first, so that no dup2() below overwrites another.
+        const int out = ::fcntl(logFd, F_DUPFD_CLOEXEC, 10);
+        const int number = ::fcntl(display[1], F_DUPFD_CLOEXEC, 10);
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (out < 0 || number < 0 || nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(out, 1) < 0
+            || ::dup2(out, 2) < 0 || ::dup2(number, 3) < 0)
+            ::_exit(127);
+        ::close_range(4, ~0U, 0);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal)
+            ::sigaction(signal, &byDefault, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execvp("Xvfb", const_cast<char* const*>(arguments));
+        const std::string failed = std::string("Xvfb: ") + std::strerror(errno) + "\n";
+        writeAll(2, failed.data(), failed.size());
+        ::_exit(127);
+    }
+    const int error = errno;
+    ::close(logFd);
+    ::close(display[1]);
+    m_displayRead = display[0];
+    if (m_screen < 0) {
+        say(std::string("cannot start Xvfb: ") + std::strerror(error));
+        return 1;
+    }
+    m_screenFd = pidfdOpen(m_screen);
+    if (m_screenFd < 0) {
+        say(std::string("cannot watch Xvfb: ") + std::strerror(errno));
+        return 1;
+    }
+    return -1;
+}
+
+std::string Supervisor::screenLog() const
+{
+    std::string text;
+    const int fd = ::open((m_folder + "/screen.log").c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[4096];
+    for (ssize_t read = 0; fd >= 0 && (read = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(read));
+    if (fd >= 0)
+        ::close(fd);
+    return text;
+}
+
+int Supervisor::waitForTheScreen()
+{
+    const long long deadline = nowMs() + kScreenStartMs;
+    std::string line;
+    for (;;) {
+        pollfd waited[] = {{m_signals, POLLIN, 0}, {m_displayRead, POLLIN, 0}, {m_screenFd, POLLIN, 0}};
+        const long long left = deadline - nowMs();
+        const int ready = left > 0 ? ::poll(waited, 3, int(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (const int signal = takeSignal())
+            return 128 + signal;
+        bool ended = ready <= 0;
+        if (ready > 0 && waited[1].revents != 0) {
+            char buffer[64];
+            const ssize_t read = ::read(m_displayRead, buffer, sizeof buffer);
+            if (read > 0)
+                line.append(buffer, size_t(read));
+            ended = read == 0 || line.size() > 32;
+            const size_t end = line.find('\n');
+            if (end != std::string::npos) {
+                const std::string number = line.substr(0, end);
+                if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) {
+                    m_display = ":" + number;
+                    ::close(m_displayRead);
+                    m_displayRead = -1;
+                    return -1;
+                }
+                ended = true;
+            }
+        }
+        if (ready > 0 && waited[2].revents != 0)
+            ended = true;
+        if (ended) {
+            say("Xvfb did not start:");
+            const std::string log = screenLog();
+            writeAll(STDERR_FILENO, log.data(), log.size());
+            return 1;
+        }
+    }
+}
+
+int Supervisor::startProgram(char* argv[])
+{
+    if (const int signal = takeSignal())
+        return 128 + signal;
+    // The program's environment: this one with the screen's DISPLAY and XAUTHORITY.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::strncmp(*variable, "DISPLAY=", 8) != 0 && std::strncmp(*variable, "XAUTHORITY=", 11) != 0)
+            variables.emplace_back(*variable);
+    }
+    variables.push_back("DISPLAY=" + m_display);
+    variables.push_back("XAUTHORITY=" + m_folder + "/cookie");
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    sigset_t mask = m_original;
+    if (holdsItsSignals(resolved(argv[0]))) {
+        for (int signal : kHeldByTheProgram)
+            sigaddset(&mask, signal);
+    }
+    m_terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool foreground = m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp();
+    const std::string notRun = std::string(kName) + ": " + argv[0] + ": ";
+
+    say(std::string(argv[0]) + " runs on the virtual screen " + m_display);
+    m_program = ::fork();
+    if (m_program == 0) {
+        // As the parent does too, so that the group and the terminal are the program's before either goes on.
+        ::setpgid(0, 0);
+        if (foreground)
+            ::tcsetpgrp(m_terminal, ::getpid());
+        // The dispositions are this program's as it was started (it sets none), which exec keeps or resets.
+        ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+        ::execvpe(argv[0], argv, environment.data());
+        const int error = errno;
+        const std::string failed = notRun + std::strerror(error) + "\n";
+        writeAll(STDERR_FILENO, failed.data(), failed.size());
+        ::_exit(error == ENOENT ? 127 : 126);
+    }
+    if (m_program < 0) {
+        say(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
+        return 1;
+    }
+    ::setpgid(m_program, m_program);
+    if (foreground) {
+        ::tcsetpgrp(m_terminal, m_program);
+        m_programHoldsTerminal = true;
+    }
+    m_programFd = pidfdOpen(m_program);
+    if (m_programFd < 0) {
+        say(std::string("cannot watch the program: ") + std::strerror(errno));
+        ::kill(m_program, SIGKILL);
+        ::waitpid(m_program, nullptr, 0);
+        return 1;
+    }
+    return -1;
+}
+
+int Supervisor::waitForTheProgram()
+{
+    for (;;) {
+        pollfd waited[] = {{m_programFd, POLLIN, 0}, {m_signals, POLLIN, 0}};
+        if (::poll(waited, 2, -1) < 0)
+            continue; // EINTR: a stop and continue of this program
+        if (waited[0].revents != 0) {
+            siginfo_t ended {};
+            while (::waitid(P_PIDFD, id_t(m_programFd), &ended, WEXITED) != 0 && errno == EINTR) {
+            }
+            return ended.si_code == CLD_EXITED ? ended.si_status : 128 + ended.si_status;
+        }
+        signalfd_siginfo info {};
+        while (::read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) {
+            const int signal = int(info.ssi_signo);
+            if (signal == SIGCHLD) {
+                siginfo_t stopped {};
+                if (::waitid(P_PIDFD, id_t(m_programFd), &stopped, WSTOPPED | WNOHANG) == 0
+                    && stopped.si_code == CLD_STOPPED)
+                    relayStop(stopped.si_status);
+            } else if (!(info.ssi_code == SI_KERNEL && m_programHoldsTerminal)) {
+                pidfdSignal(m_programFd, signal);
+            }
+        }
+    }
+}
+
+void Supervisor::giveTerminal(pid_t to, pid_t from)
+{
+    if (m_terminal >= 0 && ::tcgetpgrp(m_terminal) == from)
+        ::tcsetpgrp(m_terminal, to);
+}
+
+void Supervisor::relayStop(int stopSignal)
+{
+    if (m_terminal < 0 || (stopSignal != SIGTSTP && stopSignal != SIGTTIN && stopSignal != SIGTTOU))
+        return; // stopped by another process (SIGSTOP): it waits for that one's SIGCONT
+    if (m_programHoldsTerminal) {
+        giveTerminal(::getpgrp(), m_program);
+        m_programHoldsTerminal = false;
+    }
+    // Stopped here until continued (fg, bg), or not at all in an orphaned process group, which the kernel does
+    // not stop: the program then goes on at once, as a program alone there would.
+    struct sigaction byDefault {};
+    struct sigaction previous {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(stopSignal, &byDefault, &previous);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, stopSignal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::kill(0, stopSignal);
+    ::sigprocmask(SIG_BLOCK, &only, nullptr);
+    ::sigaction(stopSignal, &previous, nullptr);
+    if (m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp()) {
+        ::tcsetpgrp(m_terminal, m_program);
+        m_programHoldsTerminal = true;
+    }
+    ::kill(-m_program, SIGCONT);
+}
+
+int Supervisor::leave(int status)
+{
+    if (m_programHoldsTerminal)
+        giveTerminal(::getpgrp(), m_program);
+    if (m_screenFd >= 0) {
+        pollfd screen = {m_screenFd, POLLIN, 0};
+        if (::poll(&screen, 1, 0) == 0) {
+            pidfdSignal(m_screenFd, SIGTERM);
+            const long long deadline = nowMs() + kScreenEndMs;
+            for (long long left = kScreenEndMs; left > 0 && ::poll(&screen, 1, int(left)) <= 0;)
+                left = deadline - nowMs();
+            if (screen.revents == 0)
+                pidfdSignal(m_screenFd, SIGKILL);
+        }
+        siginfo_t ended {};
+        while (::waitid(P_PIDFD, id_t(m_screenFd), &ended, WEXITED) != 0 && errno == EINTR) {
+        }
+    }
+    if (!m_folder.empty()) {
+        ::nftw(
+            m_folder.c_str(),
+            [](const char* path, const struct stat*, int, FTW*) {
+                ::remove(path);
+                return 0;
+            },
+            8,
+            FTW_DEPTH | FTW_PHYS);
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    Supervisor supervisor;
+    return supervisor.run(argc, argv);
+}

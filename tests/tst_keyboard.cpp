@@ -1236,9 +1236,13 @@ private slots:
         User user;
         leaveForAnotherProgram(user, desk, other, minimised);
         thenBytesArrive(user, desk, sender, sent);
-        // Keys the user types as the keyboard comes back reach the window that has it before the box does: a letter,
-        // and Alt+F, the main window's shortcut for its File menu, typed once at the first window of the program's
-        // other than the box that gets the keyboard, before the program has done anything about it.
+        // Keys the user types as the keyboard comes back reach the window that has it before the box does, once the
+        // program has read that the keyboard came (X delivers a key after the keyboard's arrival), and before the
+        // program's request for the box's keyboard can have been answered. They are typed once, at the first window
+        // of the program's other than the box that gets the keyboard: the user's first key (Return) when the window
+        // manager's own road brought the keyboard back, or a letter and Alt+F (the main window's shortcut for its File
+        // menu) after a click on the window.
+        const bool firstKeyAtTheGap = byTheWindow && comeBack != QLatin1String("a click on the window");
         bool cameBack = false;
         bool cameBackToTheBox = false;
         const QMetaObject::Connection gap =
@@ -1249,8 +1253,16 @@ private slots:
                 cameBackToTheBox = holder == box->windowHandle();
                 if (cameBackToTheBox)
                     return;
-                QTest::keyClick(holder, Qt::Key_X);
-                QTest::keyClick(holder, Qt::Key_F, Qt::AltModifier);
+                QTimer::singleShot(0, this, [firstKeyAtTheGap, window = QPointer<QWindow>(holder)] {
+                    if (!window)
+                        return;
+                    if (firstKeyAtTheGap) {
+                        QTest::keyClick(window, Qt::Key_Return);
+                        return;
+                    }
+                    QTest::keyClick(window, Qt::Key_X);
+                    QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+                });
             });
         const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
         user.then(
@@ -1312,9 +1324,12 @@ private slots:
         };
         if (comeBack != QLatin1String("a click on the box")) {
             // The user's first key, typed as soon as the keyboard is back with the program, answers the box.
-            user.then(
-                "a window of the program's holds the keyboard", [] { return QGuiApplication::focusWindow() != nullptr; },
-                [] { return keys({QStringLiteral("Return")}); });
+            if (!firstKeyAtTheGap) {
+                user.then(
+                    "a window of the program's holds the keyboard",
+                    [] { return QGuiApplication::focusWindow() != nullptr; },
+                    [] { return keys({QStringLiteral("Return")}); });
+            }
             user.then(
                 "the first key answered the box", [&] { return !shownBox(boxText); },
                 [&] {

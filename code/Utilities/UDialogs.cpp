@@ -222,7 +222,6 @@ private:
                 return;
             }
             if (isTheTopBoxs(holder)) {
-                m_userCame = false;
                 // The user came to the box itself (a window manager's switch shows a box whose window is
                 // minimised): the window it belongs to comes back with it, as it does for a modal box.
                 QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
@@ -309,7 +308,7 @@ private:
     std::vector<QPointer<QDialog>> m_boxes;
     // Whether the top box has asked for the keyboard since it last moved.
     bool m_asked = false;
-    // Whether the user came back to the program since the keyboard last left it or reached the top box.
+    // Whether the user came back to the program since the keyboard last left it.
     bool m_userCame = false;
     // The X atoms of the window manager's offer of the keyboard, and of its mark on a window it has taken on.
     xcb_atom_t m_protocols = XCB_ATOM_NONE;

@@ -615,6 +615,9 @@ public:
     {
         return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
     }
+    // The user clicks its window, which a window manager answers by giving it the keyboard: a window manager that
+    // knows where the user went gives the keyboard to none of the program's windows that close afterwards.
+    QString clickWindow() const { return click(QPoint(1050, 700)); }
     // The keys it received but modifiers alone: Alt, which its window receives as the user presses Alt+Tab for the
     // window manager, is not a key typed into it.
     int keysReceived() const
@@ -1435,7 +1438,9 @@ private slots:
                 for (int i = 0; i < 4; ++i)
                     fields[i]->setValue(octets[i]);
                 const QString sent = keys({QStringLiteral("Return")});
-                return sent.isEmpty() ? other.takeKeyboard() : sent;
+                if (!sent.isEmpty())
+                    return sent;
+                return manager.isEmpty() ? other.takeKeyboard() : other.clickWindow();
             });
         user.then(
             "the box shows", [&] { return (box = shownBox(QStringLiteral("Could not connect to"))) != nullptr; },

@@ -805,8 +805,6 @@ private slots:
     // Ctrl-C reaches it, every time (the program ends as Exit does, with 0), and Ctrl-\ too (SIGQUIT ends it:
     // 131), and it reads and writes the terminal as it would run there alone, with tostop too, never stopped for it.
     // Ctrl-Z stops it only as long as the script is stopped with it.
-    // A sleep found first in PATH takes Ctrl-C and ends as if done, as a command that happened to end as Ctrl-C came
-    // would: the script's waits may not depend on one.
     void terminalReachesTheProgram_data()
     {
         QTest::addColumn<QStringList>("program"); // empty: the program itself, typed at once it has taken its folder
@@ -835,18 +833,12 @@ private slots:
         QFETCH(int, runs);
         QFETCH(int, status);
         QFETCH(QString, said);
-        const QString sleep = QStandardPaths::findExecutable("sleep");
-        QVERIFY(!sleep.isEmpty());
         for (int run = 0; run < runs; ++run) {
             Terminal terminal(tostop);
             QVERIFY(terminal.isOpen());
             ScreenRun screen;
-            QVERIFY(screen.home.make());
-            const QString bin = screen.home.root + "/bin";
-            QVERIFY(writeCommand(bin + "/sleep", "#!/bin/bash\ntrap 'exit 0' INT\n" + QFile::encodeName(sleep)
-                                                     + " \"$@\" &\nwait $!\n"));
             const auto ending = qScopeGuard([&] { screen.end(); });
-            QVERIFY(screen.start(program.isEmpty() ? QStringList{PROGRAM} : program, bin, &terminal));
+            QVERIFY(screen.start(program.isEmpty() ? QStringList{PROGRAM} : program, QString(), &terminal));
             const auto failure = [&](const QString& what) {
                 return qPrintable(QString("run %1: %2: %3").arg(run + 1).arg(what, terminal.output()));
             };

@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
@@ -1315,13 +1316,18 @@ private slots:
                     return QStringLiteral("the window manager's close button closed the window behind the box");
                 return comeBackBy(comeBack, desk, box);
             });
+        // The File menu, which Alt+F would open behind the box.
+        int fileMenuShown = 0;
+        QMenu* fileMenu = desk.window.menuBar()->actions().value(0)->menu();
+        QVERIFY(fileMenu);
+        connect(fileMenu, &QMenu::aboutToShow, this, [&] { ++fileMenuShown; });
         // What the keys typed as the keyboard came back did: nothing, behind the box either.
         const auto gapFault = [&]() -> QString {
             if (desk.sceneInput->presses() != presses)
                 return QStringLiteral("the click reached the panel behind the box");
             if (byTheWindow && (!cameBack || cameBackToTheBox))
                 return QStringLiteral("the box had the keyboard before the window it came by");
-            if (desk.sceneInput->keys(Qt::Key_X) != 0 || QApplication::activePopupWidget())
+            if (desk.sceneInput->keys(Qt::Key_X) != 0 || fileMenuShown != 0 || QApplication::activePopupWidget())
                 return QStringLiteral("a key typed as the keyboard came back reached the window behind the box");
             return QString();
         };
@@ -1490,16 +1496,22 @@ private slots:
     // A box waits while the keyboard comes to the panel as the answer to the program's own request for it (made
     // before the box showed, answered late, as a window manager may answer): that is not the user coming back, and the
     // box does not take it. A key typed there is the user's, at the program: the box asks for the keyboard, once
-    // however many keys follow before it has it, and the keys typed meanwhile reach nothing. Return then answers it.
+    // however many keys follow before it has it, and the keys typed meanwhile reach nothing, the main window's
+    // shortcuts included. Return then answers it.
     void aKeyAtTheProgramAsksForTheBoxOnce_data()
     {
         QTest::addColumn<QString>("manager");
-        QTest::newRow("no window manager") << QString();
-        QTest::newRow("openbox") << QStringLiteral("openbox");
+        QTest::addColumn<bool>("shortcut"); // Alt+F, the main window's shortcut for its File menu, or three letters
+        for (const QString manager : {QString(), QStringLiteral("openbox")}) {
+            const QByteArray name = manager.isEmpty() ? QByteArray("no window manager") : manager.toUtf8();
+            QTest::addRow("%s, three letters", name.constData()) << manager << false;
+            QTest::addRow("%s, Alt+F", name.constData()) << manager << true;
+        }
     }
     void aKeyAtTheProgramAsksForTheBoxOnce()
     {
         QFETCH(QString, manager);
+        QFETCH(bool, shortcut);
         Desktop desktop(m_dir.path());
         const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
@@ -1509,6 +1521,10 @@ private slots:
         QPointer<QMessageBox> box;
         std::unique_ptr<RequestWatch> watch;
         int steady = 0;
+        int fileMenuShown = 0;
+        QMenu* fileMenu = desk.window.menuBar()->actions().value(0)->menu();
+        QVERIFY(fileMenu);
+        connect(fileMenu, &QMenu::aboutToShow, this, [&] { ++fileMenuShown; });
         User user;
         leaveForAnotherProgram(user, desk, desktop.other, false);
         thenBytesArrive(user, desk, sender, demoDesign());
@@ -1526,6 +1542,12 @@ private slots:
             },
             [&] {
                 watch = std::make_unique<RequestWatch>();
+                // The main window's shortcut for its File menu, typed at the panel's scene before anything could
+                // answer the request it makes.
+                if (shortcut) {
+                    QTest::keyClick(desk.scene(), Qt::Key_F, Qt::AltModifier);
+                    return QString();
+                }
                 return keysWithThePointerParked({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
             });
         user.then(
@@ -1538,6 +1560,8 @@ private slots:
                 const int requests = watch->requestsFor(xcb_window_t(box->winId()));
                 if (!manager.isEmpty() && requests != 1)
                     return QStringLiteral("the box asked for the keyboard %1 times").arg(requests);
+                if (fileMenuShown != 0 || QApplication::activePopupWidget())
+                    return QStringLiteral("Alt+F at the window behind the box opened the File menu");
                 return keysWithThePointerParked({QStringLiteral("Return")});
             });
         thenEscapeForThePanel(user, desk, "the box was answered",

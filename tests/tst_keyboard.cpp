@@ -28,6 +28,7 @@
 #include "Vra60Simulator.h"
 #include "WidgetHarness.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -99,6 +100,9 @@ QString click(QPoint global)
 
 QString parkPointer()
 {
+    // xdotool's --sync waits for the pointer to move, for seconds when it is already there.
+    if (QCursor::pos() == BareScreen)
+        return QString();
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(BareScreen.x()),
                     QString::number(BareScreen.y())});
 }

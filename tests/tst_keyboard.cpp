@@ -209,6 +209,18 @@ bool leftOutOfTheTaskBar(QWidget* window)
     return windowProperty(xcb_window_t(window->winId()), "_NET_WM_STATE").contains(atom("_NET_WM_STATE_SKIP_TASKBAR"));
 }
 
+// What is wrong with box, which waits for the user while another program has the keyboard; "" when nothing is.
+QString waitingBoxFault(QWidget* box)
+{
+    if (!box->isVisible() || holdsTheKeyboard(box))
+        return QStringLiteral("the box took the keyboard, or a key answered it");
+    if (!asksToBeLeftUnfocused(box))
+        return QStringLiteral("the box does not tell a window manager to leave the keyboard alone");
+    if (!leftOutOfTheTaskBar(box))
+        return QStringLiteral("the box asks for a task-bar entry of its own");
+    return QString();
+}
+
 // Asks the window manager to give window the keyboard, as a task bar does when the user clicks the window's entry
 // (a request from a pager or task bar, with no time of its own).
 void activateAsTheTaskBarDoes(QWindow* window)
@@ -1283,16 +1295,13 @@ private slots:
         user.then(
             "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
             [&] {
-                if (!box->isVisible() || holdsTheKeyboard(box))
-                    return QStringLiteral("the box took the keyboard, or a key answered it");
+                const QString fault = waitingBoxFault(box);
+                if (!fault.isEmpty())
+                    return fault;
                 if (other.keysReceived() != typed.size())
                     return QStringLiteral("the other program received %1 keys").arg(other.keysReceived());
                 if (box->windowHandle()->transientParent() != desk.window.windowHandle())
                     return QStringLiteral("the box does not belong to the main window");
-                if (!asksToBeLeftUnfocused(box))
-                    return QStringLiteral("the box does not tell a window manager to leave the keyboard alone");
-                if (!leftOutOfTheTaskBar(box))
-                    return QStringLiteral("the box asks for a task-bar entry of its own");
                 return QString();
             });
         user.then(
@@ -1457,15 +1466,7 @@ private slots:
             [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
         user.then(
             "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
-            [&] {
-                if (!box->isVisible() || holdsTheKeyboard(box))
-                    return QStringLiteral("the box took the keyboard, or a key answered it");
-                if (!asksToBeLeftUnfocused(box))
-                    return QStringLiteral("the box does not tell a window manager to leave the keyboard alone");
-                if (!leftOutOfTheTaskBar(box))
-                    return QStringLiteral("the box asks for a task-bar entry of its own");
-                return QString();
-            });
+            [&] { return waitingBoxFault(box); });
         user.then(
             "the window manager marks the box or the main window",
             [&] { return manager.isEmpty() || marked(box) || marked(&desk.window); },

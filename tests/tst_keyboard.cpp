@@ -1344,6 +1344,8 @@ private slots:
                 return QStringLiteral("a key typed as the keyboard came back reached the window behind the box");
             return QString();
         };
+        // How many of the user's steps in a row have seen the box hold the keyboard.
+        int steady = 0;
         if (comeBack != QLatin1String("a click on the box")) {
             // The user's first key, typed as soon as the keyboard is back with the program, answers the box.
             if (!firstKeyAtTheGap) {
@@ -1363,7 +1365,6 @@ private slots:
             // The user goes on once the box has kept the keyboard for a moment: the window manager's answers to the
             // program's requests have arrived by then, as they have for a user. The user leaves again, and the keys
             // typed then stay with the other program; a click on the box brings them back.
-            int steady = 0;
             user.then(
                 "the box holds the keyboard",
                 [&] {

@@ -1526,6 +1526,10 @@ private slots:
         QTcpSocket sender;
         QPointer<QMessageBox> box;
         std::unique_ptr<RequestWatch> watch;
+        // The keyboard's moves to windows of the program's other than the box while the box has not had it yet.
+        int movedMeanwhile = 0;
+        QMetaObject::Connection following;
+        const auto stopFollowing = qScopeGuard([&] { QObject::disconnect(following); });
         int steady = 0;
         int fileMenuShown = 0;
         QMenu* fileMenu = desk.window.menuBar()->actions().value(0)->menu();
@@ -1548,6 +1552,9 @@ private slots:
             },
             [&] {
                 watch = std::make_unique<RequestWatch>();
+                following = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* holder) {
+                    movedMeanwhile += holder != box->windowHandle() ? 1 : 0;
+                });
                 // The main window's shortcut for its File menu, typed at the panel's scene before anything could
                 // answer the request it makes.
                 if (shortcut) {
@@ -1563,9 +1570,14 @@ private slots:
                     if (desk.sceneInput->keys(key) != 0)
                         return QStringLiteral("the panel took a key typed while the box waited");
                 }
+                // Once for the keys, and once more for each time the keyboard moved elsewhere meanwhile.
                 const int requests = watch->requestsFor(xcb_window_t(box->winId()));
-                if (!manager.isEmpty() && requests != 1)
-                    return QStringLiteral("the box asked for the keyboard %1 times").arg(requests);
+                QObject::disconnect(following);
+                if (!manager.isEmpty() && !shortcut && requests != 1 + movedMeanwhile)
+                    return QStringLiteral("the box asked for the keyboard %1 times, the keyboard having moved %2 times "
+                                          "meanwhile")
+                        .arg(requests)
+                        .arg(movedMeanwhile);
                 if (fileMenuShown != 0 || QApplication::activePopupWidget())
                     return QStringLiteral("Alt+F at the window behind the box opened the File menu");
                 return keysWithThePointerParked({QStringLiteral("Return")});

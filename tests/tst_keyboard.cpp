@@ -632,9 +632,13 @@ public:
     {
         return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
     }
-    // The user clicks its window, which a window manager answers by giving it the keyboard: a window manager that
-    // knows where the user went gives the keyboard to none of the program's windows that close afterwards.
-    QString clickWindow() const { return click(QPoint(1050, 700)); }
+    // The user goes to it through the window manager (its switch, its task bar), which raises it and gives it the
+    // keyboard: a window manager that knows where the user went gives the keyboard to none of the program's windows
+    // that close afterwards.
+    QString activate() const
+    {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+    }
     // The keys it received but modifiers alone: Alt, which its window receives as the user presses Alt+Tab for the
     // window manager, is not a key typed into it.
     int keysReceived() const
@@ -1460,7 +1464,7 @@ private slots:
                 const QString sent = keys({QStringLiteral("Return")});
                 if (!sent.isEmpty())
                     return sent;
-                return manager.isEmpty() ? other.takeKeyboard() : other.clickWindow();
+                return manager.isEmpty() ? other.takeKeyboard() : other.activate();
             });
         user.then(
             "the box shows", [&] { return (box = shownBox(QStringLiteral("Could not connect to"))) != nullptr; },

@@ -15,4 +15,6 @@ add_test(NAME tst_keyboard
 set(VLR_KEYBOARD_TEST_ENV ${VLR_TEST_ENV})
 list(FILTER VLR_KEYBOARD_TEST_ENV EXCLUDE REGEX "^QT_QPA_PLATFORM=")
 list(APPEND VLR_KEYBOARD_TEST_ENV "QT_QPA_PLATFORM=xcb" "VLR_VIRTUAL_SCREEN=$<TARGET_FILE:vlr_virtual_screen>")
-set_tests_properties(tst_keyboard PROPERTIES ENVIRONMENT "${VLR_KEYBOARD_TEST_ENV}" TIMEOUT 600)
+# The rows wait for a real X server, three window managers and another program: two whole suites at once on a loaded
+# machine, built with the sanitizers, took it past nine minutes. The limit only ends a run that hangs.
+set_tests_properties(tst_keyboard PROPERTIES ENVIRONMENT "${VLR_KEYBOARD_TEST_ENV}" TIMEOUT 1800)

@@ -18,3 +18,6 @@ target_compile_definitions(tst_scripts PRIVATE PROGRAM="$<TARGET_FILE:program_ex
                                                SCRIPTS="${PROJECT_SOURCE_DIR}/scripts"
                                                VIRTUAL_SCREEN="$<TARGET_FILE:vlr_virtual_screen>"
                                                SIGNAL_LOGGER="$<TARGET_FILE:signal_logger>")
+# Each row starts a screen and a program and waits for their ends: beside a second suite on a loaded machine, built
+# with the sanitizers, the whole took over seven minutes. The limit only ends a run that hangs.
+set_tests_properties(tst_scripts PROPERTIES TIMEOUT 1800)

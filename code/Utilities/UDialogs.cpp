@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -44,13 +43,6 @@ QVariant UDialogs::dispatch(const Request& request, const std::function<QVariant
 }
 
 namespace {
-
-// The program's connection to the X server; null without one (the offscreen platform offers the interface without it).
-xcb_connection_t* x11()
-{
-    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return native ? native->connection() : nullptr;
-}
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
@@ -206,7 +198,7 @@ protected:
 private:
     WaitingBoxes()
     {
-        if (xcb_connection_t* connection = x11()) {
+        if (xcb_connection_t* connection = UKeyboard::connection()) {
             m_protocols = atom(connection, "WM_PROTOCOLS");
             m_takeFocus = atom(connection, "WM_TAKE_FOCUS");
             m_wmState = atom(connection, "WM_STATE");
@@ -360,7 +352,7 @@ void askForAttention(QDialog& box, QWidget* owner)
 // before the box maps, when a window manager reads it; Qt adds its own states to those the window has then.
 void leaveOutOfTheTaskBar(QDialog& box)
 {
-    xcb_connection_t* connection = x11();
+    xcb_connection_t* connection = UKeyboard::connection();
     if (!connection)
         return;
     const xcb_atom_t skip = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");

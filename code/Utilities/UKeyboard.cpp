@@ -9,13 +9,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+xcb_connection_t* UKeyboard::connection()
+{
+    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return native ? native->connection() : nullptr;
+}
+
 UKeyboard::Holder UKeyboard::holder()
 {
-    // The offscreen platform offers the X interface without a connection.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = UKeyboard::connection();
+    if (!connection)
         return QGuiApplication::focusWindow() ? Holder::Program : Holder::Nobody;
-    xcb_connection_t* connection = x11->connection();
     xcb_get_input_focus_reply_t* reply =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_NONE);
@@ -46,15 +50,15 @@ void UKeyboard::ask(QWindow* window)
 
 void UKeyboard::takeOffer(QWindow* window, quint32 time)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!window || !x11 || !x11->connection())
+    xcb_connection_t* connection = UKeyboard::connection();
+    if (!window || !connection)
         return;
     instance()->m_asked = window;
     window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     // A window manager that offers the keyboard leaves it to the window to take: with the time of the offer, so that
     // the X server refuses it once the user has gone on since.
-    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), time);
-    xcb_flush(x11->connection());
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), time);
+    xcb_flush(connection);
 }
 
 UKeyboard* UKeyboard::instance()

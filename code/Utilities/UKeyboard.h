@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QWindow;
+struct xcb_connection_t;
 
 // Where the keyboard is, in one place for the whole program. The program learns late where the X server's keyboard
 // went (QGuiApplication::focusWindow() changes only once the server's events have been read, and not while the
@@ -21,6 +22,10 @@ public:
         Nobody,   // no window: X's None or a root window, what a window that goes leaves it to without a manager
         Elsewhere // another program's window
     };
+    /// The program's connection to the X server; null without one (the offscreen platform offers the X interface
+    /// without a connection).
+    static xcb_connection_t* connection();
+
     /// Who holds the X server's keyboard now. Without X (the offscreen platform) the platform's focus window answers.
     static Holder holder();
 

@@ -56,7 +56,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -132,21 +131,9 @@ bool holdsTheKeyboard(QWidget* widget)
 
 // --- the X server, as a window manager and the program's windows see it ---------------------------------------
 
-xcb_connection_t* x11()
-{
-    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return native ? native->connection() : nullptr;
-}
+xcb_connection_t* x11() { return UKeyboard::connection(); }
 
-xcb_atom_t atom(const char* name)
-{
-    xcb_connection_t* connection = x11();
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-}
+xcb_atom_t atom(const char* name) { return UKeyboard::atom(name); }
 
 xcb_window_t rootWindow() { return xcb_setup_roots_iterator(xcb_get_setup(x11())).data->root; }
 
@@ -1501,6 +1488,55 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
                                                          .arg(other.keysReceived())));
         QCOMPARE(other.keysReceived(), typed.size());
+    }
+
+    // The user closes the File menu with Escape and goes to another program before the program has read the key
+    // (it was busy). Meanwhile a window manager writes the program's window's properties, as it does when the
+    // keyboard leaves, so the latest event the program reads is later than the user's going. The keyboard the
+    // program then hands to the panel for the Escape must stay where the user went: the letters typed next are the
+    // other program's.
+    void aKeyReadLateLeavesTheKeyboardWhereTheUserWent_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("no window manager") << QString();
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+    }
+    void aKeyReadLateLeavesTheKeyboardWhereTheUserWent()
+    {
+        QFETCH(QString, manager);
+        Desktop desktop(m_dir.path());
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString typed = QStringLiteral("abcdef");
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                  [] { return keysWithThePointerParked({QStringLiteral("alt+f")}); });
+        user.then(
+            "the File menu opened", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+            [&] {
+                // All of it before the program reads a thing: this step holds the program's only thread.
+                QString fault = keys({QStringLiteral("Escape")});
+                if (fault.isEmpty())
+                    fault = manager.isEmpty() ? other.takeKeyboard() : other.activate();
+                const QByteArray state("gone elsewhere");
+                xcb_change_property(x11(), XCB_PROP_MODE_REPLACE, xcb_window_t(desk.window.winId()),
+                                    atom("_VLR_TEST_STATE"), XCB_ATOM_STRING, 8, uint32_t(state.size()), state.data());
+                xcb_flush(x11());
+                return fault;
+            });
+        user.then(
+            "the menu closed", [] { return !QApplication::activePopupWidget(); },
+            [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
+        user.then("the other program received every key", [&] { return other.keysReceived() >= typed.size(); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
+                                                         .arg(other.keysReceived())));
+        QCOMPARE(other.keysReceived(), typed.size());
+        QCOMPARE(desk.sceneInput->keys(Qt::Key_A), 0);
     }
 
     // A box waits while the keyboard comes to the panel as the answer to the program's own request for it (made

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <vector>
@@ -43,15 +42,6 @@ QVariant UDialogs::dispatch(const Request& request, const std::function<QVariant
 }
 
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-}
 
 // A message box that hands the keyboard on as it goes, however it goes: a button, a key, the window manager's close
 // button. Under a window manager, a window that goes while it holds the keyboard leaves it to the window that had it
@@ -198,11 +188,10 @@ protected:
 private:
     WaitingBoxes()
     {
-        if (xcb_connection_t* connection = UKeyboard::connection()) {
-            m_protocols = atom(connection, "WM_PROTOCOLS");
-            m_takeFocus = atom(connection, "WM_TAKE_FOCUS");
-            m_wmState = atom(connection, "WM_STATE");
-        }
+        // Without X they are none, and no event names them.
+        m_protocols = UKeyboard::atom("WM_PROTOCOLS");
+        m_takeFocus = UKeyboard::atom("WM_TAKE_FOCUS");
+        m_wmState = UKeyboard::atom("WM_STATE");
         qApp->installNativeEventFilter(this);
         qApp->installEventFilter(this);
         connect(UKeyboard::instance(), &UKeyboard::moved, this, [this](QWindow* holder, bool asked) {
@@ -355,9 +344,9 @@ void leaveOutOfTheTaskBar(QDialog& box)
     xcb_connection_t* connection = UKeyboard::connection();
     if (!connection)
         return;
-    const xcb_atom_t skip = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skip = UKeyboard::atom("_NET_WM_STATE_SKIP_TASKBAR");
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(box.winId()),
-                        atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &skip);
+                        UKeyboard::atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &skip);
 }
 
 // The program's main window: the one its boxes belong to when nothing else is open.
@@ -418,7 +407,7 @@ int run(Box& box)
         if (!next && owner)
             next = owner->window();
         if (next)
-            UKeyboard::ask(next->windowHandle());
+            UKeyboard::handOn(next->windowHandle());
     };
     loop.exec(QEventLoop::DialogExec);
     if (guard)

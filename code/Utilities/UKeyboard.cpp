@@ -8,11 +8,24 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 xcb_connection_t* UKeyboard::connection()
 {
     auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return native ? native->connection() : nullptr;
+}
+
+quint32 UKeyboard::atom(const char* name)
+{
+    xcb_connection_t* connection = UKeyboard::connection();
+    if (!connection)
+        return XCB_ATOM_NONE;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
 }
 
 UKeyboard::Holder UKeyboard::holder()
@@ -46,6 +59,51 @@ void UKeyboard::ask(QWindow* window)
     // A window that waited without taking the keyboard (a box shown while the user was elsewhere) takes it now.
     window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     window->requestActivate();
+}
+
+void UKeyboard::handOn(QWindow* window)
+{
+    xcb_connection_t* connection = UKeyboard::connection();
+    // A window manager's activation (a window of its own, under one) takes the platform's request: the window manager
+    // weighs it against where the user went. So does a window not on the screen (a minimised one), and anything
+    // without X.
+    if (!window || !connection || !window->isExposed() || (window->isTopLevel() && managerActivates())) {
+        ask(window);
+        return;
+    }
+    // The platform sets the X server's keyboard itself here, at the time of the latest event the program read. That
+    // may be later than the user's going elsewhere, when the program reads the user's key only afterwards (it was
+    // busy) and a window manager wrote the program's windows' properties meanwhile: the request would take the
+    // keyboard back from where the user went. Whether it is still the program's, and the move, are one step of the
+    // server's, which serves no other program in between.
+    xcb_grab_server(connection);
+    const bool stays = holder() != Holder::Elsewhere;
+    if (stays)
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_ungrab_server(connection);
+    xcb_flush(connection);
+    if (stays)
+        instance()->m_asked = window;
+}
+
+bool UKeyboard::managerActivates()
+{
+    // A window manager that runs names what it supports on the root window; _NET_ACTIVE_WINDOW there means it takes
+    // requests for the keyboard, and gives it itself.
+    xcb_connection_t* connection = UKeyboard::connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
+        nullptr);
+    bool supported = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        supported = std::find(atoms, atoms + count, active) != atoms + count;
+    }
+    std::free(reply);
+    return supported;
 }
 
 void UKeyboard::takeOffer(QWindow* window, quint32 time)

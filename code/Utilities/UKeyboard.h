@@ -26,12 +26,19 @@ public:
     /// without a connection).
     static xcb_connection_t* connection();
 
+    /// The X server's atom of that name; none without a connection.
+    static quint32 atom(const char* name);
+
     /// Who holds the X server's keyboard now. Without X (the offscreen platform) the platform's focus window answers.
     static Holder holder();
 
     /// Asks the window system to give window the keyboard; the request is remembered until the keyboard next arrives
     /// at a window of the program's.
     static void ask(QWindow* window);
+
+    /// Moves the keyboard on from a window of the program's to window (a dialog the user closed, a key meant for
+    /// another window), unless the user has gone on to another program meanwhile, however late the program gets to it.
+    static void handOn(QWindow* window);
 
     /// Takes the keyboard a window manager offered window (ICCCM's WM_TAKE_FOCUS) for the user's event at time.
     static void takeOffer(QWindow* window, quint32 time);
@@ -47,6 +54,7 @@ signals:
 private:
     UKeyboard();
     void arrived(QWindow* holder);
+    static bool managerActivates();
 
     // The window the program last asked the keyboard for, until the keyboard arrives at a window of the program's.
     QPointer<QWindow> m_asked;

@@ -453,7 +453,7 @@ void MainWindow::handKeyboardTo(QWindow* window)
     if (!window)
         return;
     m_keyboardHandedTo = window;
-    UKeyboard::ask(window);
+    UKeyboard::handOn(window);
 }
 
 void MainWindow::keyboardWentWith(QWindow* gone)

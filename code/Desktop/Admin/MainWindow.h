@@ -93,7 +93,7 @@ private:
     bool keyIsThePanels(const QKeyEvent& key) const;
     // Hands key to the panel, and the keyboard with it: the key is delivered once the panel holds the keyboard.
     void passToThePanel(const QKeyEvent& key);
-    // Asks for the keyboard for window, the panel's scene or a dialog of the program's.
+    // Hands the keyboard on to window, the panel's scene or a dialog of the program's, unless the user went elsewhere.
     void handKeyboardTo(QWindow* window);
     // gone, a window of the program's, has gone: when it held the keyboard, the keyboard goes to the dialog still
     // open below it, or else to the panel.

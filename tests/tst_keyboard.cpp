@@ -514,9 +514,28 @@ private:
     }
     void fail(const QString& fault)
     {
-        m_fault = fault + QStringLiteral(" (the keyboard: %1; open: %2)").arg(describe(QGuiApplication::focusWindow()),
-                                                                             describe(QApplication::activeModalWidget()));
+        m_fault = fault
+                  + QStringLiteral(" (the keyboard: %1, at X: %2; open: %3)")
+                        .arg(describe(QGuiApplication::focusWindow()), xFocus(),
+                             describe(QApplication::activeModalWidget()));
         endDialogs();
+    }
+    // Where the X server has the keyboard, for a failure's message: the program learns it late, or not at all when the
+    // window system never tells it.
+    static QString xFocus()
+    {
+        switch (UKeyboard::holder()) {
+        case UKeyboard::Holder::Program:
+            return QStringLiteral("the program's");
+        case UKeyboard::Holder::Nobody:
+            return QStringLiteral("no window");
+        case UKeyboard::Holder::Elsewhere:
+            break;
+        }
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x11(), xcb_get_input_focus(x11()), nullptr);
+        const QString window = QStringLiteral("another client's window 0x%1").arg(reply ? reply->focus : 0, 0, 16);
+        std::free(reply);
+        return window;
     }
     // A window for a failure's message: its class and title.
     static QString describe(const QObject* window, const QString& title)
@@ -1393,8 +1412,9 @@ private slots:
         }
         thenEscapeForThePanel(user, desk, "the box was answered", [&] { return !shownBox(boxText); });
         const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
-                                                         .arg(other.keysReceived())));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+                                                         .arg(other.keysReceived())
+                                                         .arg(other.seen())));
         // Return answered No, or the failure's box was closed: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(),
@@ -1485,8 +1505,9 @@ private slots:
         thenEscapeForThePanel(user, desk, "the box was answered",
                               [] { return !shownBox(QStringLiteral("Could not connect to")); });
         const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
-                                                         .arg(other.keysReceived())));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+                                                         .arg(other.keysReceived())
+                                                         .arg(other.seen())));
         QCOMPARE(other.keysReceived(), typed.size());
     }
 
@@ -1533,8 +1554,9 @@ private slots:
             [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
         user.then("the other program received every key", [&] { return other.keysReceived() >= typed.size(); });
         const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
-                                                         .arg(other.keysReceived())));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+                                                         .arg(other.keysReceived())
+                                                         .arg(other.seen())));
         QCOMPARE(other.keysReceived(), typed.size());
         QCOMPARE(desk.sceneInput->keys(Qt::Key_A), 0);
     }
@@ -1730,8 +1752,9 @@ private slots:
         thenEscapeForThePanel(user, desk, "the question was answered",
                               [] { return !shownBox(QStringLiteral("arrived from")); });
         const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys)")
-                                                         .arg(other.keysReceived())));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+                                                         .arg(other.keysReceived())
+                                                         .arg(other.seen())));
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), visitFirst ? 0 : typed.size());
     }

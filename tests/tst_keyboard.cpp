@@ -378,13 +378,24 @@ private:
             // Mapped anew while it is not managed: a request to map it that came too early may have gone unheard.
             xcb_map_window(connection, probe);
             xcb_flush(connection);
-            if (QTest::qWaitFor([&] { return parent() != root; }, 500)) {
-                xcb_destroy_window(connection, probe);
-                xcb_flush(connection);
-                return QString();
-            }
+            if (QTest::qWaitFor([&] { return parent() != root; }, 500))
+                return letGo(connection, probe);
         }
         return m_name + QStringLiteral(" did not manage a window within %1 ms").arg(Patience);
+    }
+    // Ends the test's window once the window manager has taken it on wholly (it names it among its clients), and waits
+    // until it has let it go: fluxbox keeps a window that goes while it is still taking it on as a client of its own,
+    // and Alt+Tab then switches to nothing. Why it did not, or "".
+    QString letGo(xcb_connection_t* connection, xcb_window_t probe)
+    {
+        const auto listed = [probe] { return windowProperty(rootWindow(), "_NET_CLIENT_LIST").contains(probe); };
+        if (!QTest::qWaitFor(listed, Patience))
+            return m_name + QStringLiteral(" did not name the test's window among its clients");
+        xcb_destroy_window(connection, probe);
+        xcb_flush(connection);
+        if (!QTest::qWaitFor([&] { return !listed(); }, Patience))
+            return m_name + QStringLiteral(" kept the test's window among its clients after it went");
+        return QString();
     }
 
     QString m_home;

@@ -656,6 +656,8 @@ public:
     {
         return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
     }
+    // Its window's number, as xdotool names windows.
+    QString window() const { return m_window; }
     // The keys it received but modifiers alone: Alt, which its window receives as the user presses Alt+Tab for the
     // window manager, is not a key typed into it.
     int keysReceived() const
@@ -1527,16 +1529,21 @@ private slots:
     // keyboard leaves, so the latest event the program reads is later than the user's going. The keyboard the
     // program then hands to the panel for the Escape must stay where the user went: the letters typed next are the
     // other program's.
+    // A window manager that switches may leave the keyboard with no window for a moment (the window under the
+    // pointer then has the keys): the keyboard is on its way elsewhere, and the program leaves it to go.
     void aKeyReadLateLeavesTheKeyboardWhereTheUserWent_data()
     {
         QTest::addColumn<QString>("manager");
-        QTest::newRow("no window manager") << QString();
-        QTest::newRow("openbox") << QStringLiteral("openbox");
-        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+        QTest::addColumn<bool>("onItsWay"); // the keyboard left with no window, the pointer over the other program
+        QTest::newRow("no window manager") << QString() << false;
+        QTest::newRow("openbox") << QStringLiteral("openbox") << false;
+        QTest::newRow("fluxbox") << QStringLiteral("fluxbox") << false;
+        QTest::newRow("fluxbox, the keyboard on its way") << QStringLiteral("fluxbox") << true;
     }
     void aKeyReadLateLeavesTheKeyboardWhereTheUserWent()
     {
         QFETCH(QString, manager);
+        QFETCH(bool, onItsWay);
         Desktop desktop(m_dir.path());
         const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
@@ -1552,8 +1559,13 @@ private slots:
             [&] {
                 // All of it before the program reads a thing: this step holds the program's only thread.
                 QString fault = keys({QStringLiteral("Escape")});
-                if (fault.isEmpty())
+                if (fault.isEmpty() && onItsWay) {
+                    fault = xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                                     other.window(), QStringLiteral("20"), QStringLiteral("20")});
+                    xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_NONE, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+                } else if (fault.isEmpty()) {
                     fault = manager.isEmpty() ? other.takeKeyboard() : other.activate();
+                }
                 const QByteArray state("gone elsewhere");
                 xcb_change_property(x11(), XCB_PROP_MODE_REPLACE, xcb_window_t(desk.window.winId()),
                                     atom("_VLR_TEST_STATE"), XCB_ATOM_STRING, 8, uint32_t(state.size()), state.data());

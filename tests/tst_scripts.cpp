@@ -840,21 +840,23 @@ private slots:
             const auto ending = qScopeGuard([&] { screen.end(); });
             QVERIFY(screen.start(program.isEmpty() ? QStringList{PROGRAM} : program, QString(), &terminal));
             const auto failure = [&](const QString& what) {
-                return qPrintable(QString("run %1: %2: %3").arg(run + 1).arg(what, terminal.output()));
+                return QString("run %1: %2: %3").arg(run + 1).arg(what, terminal.output()).toLocal8Bit();
             };
             if (program.isEmpty()) {
-                QVERIFY2(terminal.readUntil(QRegularExpression("runs on the virtual screen")), failure("no screen"));
+                QVERIFY2(terminal.readUntil(QRegularExpression("runs on the virtual screen")),
+                         failure("no screen").constData());
                 QTRY_VERIFY2_WITH_TIMEOUT(!screen.home.takenLock().isEmpty() || !screen.running(),
-                                          failure("the program took no folder"), 60000);
+                                          failure("the program took no folder").constData(), 60000);
             } else {
                 static const QRegularExpression started("^started\\r?$", QRegularExpression::MultilineOption);
-                QVERIFY2(terminal.readUntil(started), failure("the program did not start"));
+                QVERIFY2(terminal.readUntil(started), failure("the program did not start").constData());
             }
             QVERIFY(terminal.type(typed));
-            QVERIFY2(screen.script.waitForFinished(60000), failure("the script did not end"));
+            QVERIFY2(screen.script.waitForFinished(60000), failure("the script did not end").constData());
             QVERIFY2(terminal.readUntil(QRegularExpression(QRegularExpression::escape(said))),
-                     failure("not said: " + said));
-            QVERIFY2(screen.status() == status, failure(QString("the status is %1").arg(screen.status())));
+                     failure("not said: " + said).constData());
+            QVERIFY2(screen.status() == status,
+                     failure(QString("the status is %1").arg(screen.status())).constData());
             if (program.isEmpty() && status == 0)
                 QCOMPARE(screen.home.leftOver(), PrivateHome::exitLeaves());
             QCOMPARE(FileEntries::entriesBelow(screen.home.temporary).join(", "), QString());

@@ -74,10 +74,14 @@ void UKeyboard::handOn(QWindow* window)
     // The platform sets the X server's keyboard itself here, at the time of the latest event the program read. That
     // may be later than the user's going elsewhere, when the program reads the user's key only afterwards (it was
     // busy) and a window manager wrote the program's windows' properties meanwhile: the request would take the
-    // keyboard back from where the user went. Whether it is still the program's, and the move, are one step of the
-    // server's, which serves no other program in between.
+    // keyboard back from where the user went. So the keyboard moves on only while a window of the program's still
+    // holds it, or, without a window manager, no window does: a window of the program's that went with it left it to
+    // none, and nobody else passes it on. Under a window manager the keyboard with no window is on its way (a window
+    // manager that switches leaves it there for a moment), and the window manager places it. Whether the program
+    // holds it, and the move, are one step of the server's, which serves no other program in between.
     xcb_grab_server(connection);
-    const bool stays = holder() != Holder::Elsewhere;
+    const Holder now = holder();
+    const bool stays = now == Holder::Program || (now == Holder::Nobody && !managerActivates());
     if (stays)
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
     xcb_ungrab_server(connection);

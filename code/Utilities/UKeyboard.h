@@ -37,7 +37,8 @@ public:
     static void ask(QWindow* window);
 
     /// Moves the keyboard on from a window of the program's to window (a dialog the user closed, a key meant for
-    /// another window), unless the user has gone on to another program meanwhile, however late the program gets to it.
+    /// another window) while the program still has it, however late the program gets to it: not once the user has
+    /// gone on to another program, nor while a window manager is taking it there.
     static void handOn(QWindow* window);
 
     /// Takes the keyboard a window manager offered window (ICCCM's WM_TAKE_FOCUS) for the user's event at time.

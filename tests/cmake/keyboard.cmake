@@ -14,7 +14,10 @@ add_test(NAME tst_keyboard
          COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/on-virtual-screen.sh $<TARGET_FILE:tst_keyboard>)
 set(VLR_KEYBOARD_TEST_ENV ${VLR_TEST_ENV})
 list(FILTER VLR_KEYBOARD_TEST_ENV EXCLUDE REGEX "^QT_QPA_PLATFORM=")
-list(APPEND VLR_KEYBOARD_TEST_ENV "QT_QPA_PLATFORM=xcb" "VLR_VIRTUAL_SCREEN=$<TARGET_FILE:vlr_virtual_screen>")
+# QtTest's watchdog may time the whole run rather than one row (see TestSupport.cpp): its limit lies just under this
+# test's own.
+list(APPEND VLR_KEYBOARD_TEST_ENV "QT_QPA_PLATFORM=xcb" "VLR_VIRTUAL_SCREEN=$<TARGET_FILE:vlr_virtual_screen>"
+     "QTEST_FUNCTION_TIMEOUT=1700000")
 # The rows wait for a real X server, three window managers and another program: two whole suites at once on a loaded
 # machine, built with the sanitizers, took it past nine minutes. The limit only ends a run that hangs.
 set_tests_properties(tst_keyboard PROPERTIES ENVIRONMENT "${VLR_KEYBOARD_TEST_ENV}" TIMEOUT 1800)

@@ -20,4 +20,7 @@ target_compile_definitions(tst_scripts PRIVATE PROGRAM="$<TARGET_FILE:program_ex
                                                SIGNAL_LOGGER="$<TARGET_FILE:signal_logger>")
 # Each row starts a screen and a program and waits for their ends: beside a second suite on a loaded machine, built
 # with the sanitizers, the whole took over seven minutes. The limit only ends a run that hangs.
+# QtTest's watchdog may time the whole run rather than one row (see TestSupport.cpp): its limit lies just under this
+# test's own.
 set_tests_properties(tst_scripts PROPERTIES TIMEOUT 1800)
+set_property(TEST tst_scripts APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=1700000")

@@ -47,6 +47,12 @@ void prepareEnvironment()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    // QtTest's watchdog (as in Qt 6.4) keeps its first deadline when it wakes too late to see a row end before the
+    // next one begins, as on a loaded machine: its limit for one row then bounds the whole run, and a run of short
+    // rows longer than that is aborted as "timed out". Its limit is set just under CTest's for the whole program
+    // (TIMEOUT 600 in tests/CMakeLists.txt), so that a run that hangs still ends with QtTest's stack trace.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "570000");
     // The temporary home is removed when the program ends.
     std::atexit([] {
         delete g_home;

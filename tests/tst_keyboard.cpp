@@ -961,7 +961,8 @@ private slots:
     }
 
     // An entry of the window's menus chosen with the keys alone, while an overlay shows or none: the entry runs, the
-    // dialog it opens closes with Escape, and the next key (Escape) reaches the panel, which closes what shows.
+    // dialog it opens closes with Escape, and the next key (Escape) reaches the panel, which closes what shows. The
+    // panel still shows on the screen: a click on its setup button opens the setup menu.
     void keysAloneLeaveTheNextKeyToThePanel_data()
     {
         QTest::addColumn<QString>("overlay");
@@ -1043,6 +1044,8 @@ private slots:
         thenEscapeForThePanel(user, desk, QStringLiteral("every menu and dialog closed"),
                               [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); });
         user.then("the panel closed what it showed", [&] { return desk.overlay() == QLatin1String("nothing"); });
+        // What the entry showed has left the panel where the user sees it: a click on it still reaches it.
+        openOverlay(user, desk, QStringLiteral("the setup menu"));
         const QString fault = user.go();
         const QString hit =
             desk.clickedEntry.isNull() ? QString() : ", the click on its menu hit \"" + desk.clickedEntry + '"';

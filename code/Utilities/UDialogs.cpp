@@ -54,6 +54,15 @@ public:
     // Called as the box is about to hide.
     std::function<void()> going;
 
+    // The box's X window, made now as showing the box would make it. QWidget::winId() would also mark the box as
+    // a native child of the window it belongs to, and Qt then gives every widget of that window an X window of its
+    // own: the main window's would lie over the panel's scene, which would show no more.
+    xcb_window_t xWindow()
+    {
+        create();
+        return xcb_window_t(internalWinId());
+    }
+
     void setVisible(bool visible) override
     {
         if (!visible && isVisible() && going)
@@ -339,13 +348,13 @@ void askForAttention(QDialog& box, QWidget* owner)
 
 // Tells a window manager that box has no task-bar entry of its own: it belongs to the window it lies over. Written
 // before the box maps, when a window manager reads it; Qt adds its own states to those the window has then.
-void leaveOutOfTheTaskBar(QDialog& box)
+void leaveOutOfTheTaskBar(Box& box)
 {
     xcb_connection_t* connection = UKeyboard::connection();
     if (!connection)
         return;
     const xcb_atom_t skip = UKeyboard::atom("_NET_WM_STATE_SKIP_TASKBAR");
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(box.winId()),
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, box.xWindow(),
                         UKeyboard::atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &skip);
 }
 

@@ -644,10 +644,30 @@ public:
         return describeProcess(QStringLiteral("the other program"), m_process, m_errors)
                + QStringLiteral(", its windows: ") + (windows.isEmpty() ? QStringLiteral("none") : windows.join(", "));
     }
-    // The user gives it the keyboard, as xdotool's windowfocus does.
+    // The user gives it the keyboard: with a click on its window under a window manager, which gives the keyboard to a
+    // window clicked; without one, as xdotool's windowfocus does. A window manager handles the click after what the
+    // program asked of it before, as it does for a person: a modal dialog asks it for the keyboard as it maps, after it
+    // was given the keyboard already, and a window manager that reads that request late would hand the keyboard back to
+    // the dialog after a move that passed it by.
     QString takeKeyboard() const
     {
-        return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
+        if (windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK").isEmpty())
+            return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
+        const QString clicked = xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                                         QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("click"),
+                                         QStringLiteral("1")});
+        if (!clicked.isEmpty())
+            return clicked;
+        const auto focused = [this] {
+            xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x11(), xcb_get_input_focus(x11()), nullptr);
+            const bool here = reply && QString::number(reply->focus) == m_window;
+            std::free(reply);
+            return here;
+        };
+        return QTest::qWaitFor(focused, Patience) ? QString()
+                                                  : QStringLiteral("the window manager did not give the window clicked "
+                                                                   "the keyboard within %1 ms")
+                                                        .arg(Patience);
     }
     // The user goes to it through the window manager (its switch, its task bar), which raises it and gives it the
     // keyboard: a window manager that knows where the user went gives the keyboard to none of the program's windows

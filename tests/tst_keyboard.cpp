@@ -653,6 +653,7 @@ public:
     {
         if (windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK").isEmpty())
             return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
+        // The middle of its window, which is 300 by 200.
         const QString clicked = xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
                                          QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("click"),
                                          QStringLiteral("1")});

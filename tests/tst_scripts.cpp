@@ -27,6 +27,8 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -201,6 +203,37 @@ public:
         }
         return true;
     }
+    // Reads until what was written after the last expected text holds pattern (true), or a minute has gone; the
+    // text up to the match's end is then expected.
+    bool expect(const QRegularExpression& pattern)
+    {
+        const QDeadlineTimer deadline(60000);
+        for (;;) {
+            const QRegularExpressionMatch match = pattern.match(m_output, m_expected);
+            if (match.hasMatch()) {
+                m_expected = match.capturedEnd();
+                return true;
+            }
+            pollfd master = {m_master, POLLIN, 0};
+            const int ready = ::poll(&master, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+            if (ready == 0 || (ready > 0 && master.revents & (POLLHUP | POLLERR) && !(master.revents & POLLIN)))
+                return false;
+            char bytes[4096];
+            const ssize_t count = ready > 0 ? ::read(m_master, bytes, sizeof bytes) : 0;
+            if (count > 0)
+                m_output += QString::fromLocal8Bit(bytes, int(count));
+        }
+    }
+    // What was written after the last expected text.
+    QString unexpected() const { return m_output.mid(m_expected); }
+    // Closes the terminal as its window closes: the kernel hangs it up.
+    void hangUp()
+    {
+        closeSlave();
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
     // What was written to it so far, as it was read, with each line's end as "\r\n".
     const QString& output() const { return m_output; }
 
@@ -215,6 +248,7 @@ private:
     int m_master = -1;
     int m_slave = -1;
     QString m_output;
+    qsizetype m_expected = 0;
 };
 
 // on-virtual-screen.sh running a program (the program itself unless told otherwise) in a private home, without a
@@ -227,6 +261,11 @@ struct ScreenRun
     PrivateHome home;
     QProcess script;
     QString output;
+    // The signals the caller leaves ignored, as nohup or a script's & do.
+    QList<int> ignored;
+    // Variables set (or, when null, removed) in the script's environment, and its working folder when not empty.
+    QHash<QString, QString> variables;
+    QString folder;
 
     // Starts the script with program (a command and its arguments) and with searchFirst, when given, first in PATH
     // (or alone in it, with searchOnly), on terminal when given.
@@ -241,12 +280,21 @@ struct ScreenRun
         if (!searchFirst.isEmpty())
             environment.insert("PATH", searchOnly ? searchFirst : searchFirst + ":" + environment.value("PATH"));
         environment.insert("VLR_VIRTUAL_SCREEN", VIRTUAL_SCREEN);
+        for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable) {
+            if (variable.value().isNull())
+                environment.remove(variable.key());
+            else
+                environment.insert(variable.key(), variable.value());
+        }
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
+        script.setWorkingDirectory(folder);
         const int slave = terminal ? terminal->slave() : -1;
-        script.setChildProcessModifier([slave] {
+        script.setChildProcessModifier([slave, ignoring = ignored] {
             const rlimit noCore = {0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
+            for (int signal : ignoring)
+                ::signal(signal, SIG_IGN);
             if (slave < 0) {
                 ::setpgid(0, 0);
                 return;
@@ -282,6 +330,98 @@ struct ScreenRun
             ::kill(pid_t(script.processId()), SIGCONT);
         }
         script.waitForFinished(60000);
+        for (const QString& screen : screensBelow(home.root))
+            ::kill(pid_t(screen.toInt()), SIGTERM);
+    }
+};
+
+// A word for bash, quoted so that it is taken as it is.
+QString quoted(const QString& word) { return "'" + QString(word).replace("'", "'\\''") + "'"; }
+
+// The command line that runs on-virtual-screen.sh with program.
+QString scriptLine(const QStringList& program)
+{
+    QStringList words{"bash", quoted(kScripts + "/on-virtual-screen.sh")};
+    for (const QString& word : program)
+        words << quoted(word);
+    return words.join(' ');
+}
+
+// The fields of /proc/PID/stat after the command's name: [0] the state, [1] the parent, [2] the process group,
+// [3] the session.
+QList<QByteArray> statFields(qint64 process)
+{
+    const QByteArray stat = FileEntries::readAll(QString("/proc/%1/stat").arg(process));
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// The process that started the screen of a run below folder (its supervisor); 0 when there is none.
+qint64 supervisorBelow(const QString& folder)
+{
+    const QStringList screens = screensBelow(folder);
+    return screens.size() == 1 ? statFields(screens.first().toLongLong()).value(1).toLongLong() : 0;
+}
+
+// An interactive bash (job control on, as in a terminal window) leading the session of its own terminal, in a
+// private home, without a display: the test types its command lines at the prompt "$ ". Whatever of the session runs
+// on when a failed check ends the run is killed, and the screens of its runs are ended.
+struct ShellRun
+{
+    PrivateHome home;
+    Terminal terminal{false};
+    QProcess shell;
+
+    bool start()
+    {
+        if (!home.make() || !terminal.isOpen())
+            return false;
+        QProcessEnvironment environment = home.environment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "PROMPT_COMMAND"})
+            environment.remove(name);
+        environment.insert("VLR_VIRTUAL_SCREEN", VIRTUAL_SCREEN);
+        environment.insert("PS1", "$ ");
+        environment.insert("TERM", "dumb");
+        shell.setProcessEnvironment(environment);
+        const int slave = terminal.slave();
+        shell.setChildProcessModifier([slave] {
+            const rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setsid();
+            ::ioctl(slave, TIOCSCTTY, 0);
+            for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(slave, standard);
+        });
+        static const QString bash = QStandardPaths::findExecutable("bash");
+        shell.start(bash, {"--norc", "--noprofile", "-i"});
+        return shell.waitForStarted(60000) && terminal.expect(QRegularExpression("\\$ $"));
+    }
+    // Types line and its end.
+    bool type(const QString& line) { return terminal.type(line.toLocal8Bit() + "\n"); }
+    // The processes of the session, one a line: number, state, group and command, and the terminal's output.
+    QString state() const
+    {
+        QStringList lines;
+        const auto session = QByteArray::number(shell.processId());
+        for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QList<QByteArray> fields = statFields(process.toLongLong());
+            if (fields.value(3) == session) {
+                QByteArray command = FileEntries::readAll("/proc/" + process + "/cmdline");
+                lines << process + " " + fields.value(0) + " group " + fields.value(2) + " terminal's group "
+                             + fields.value(5) + ": " + command.replace('\0', ' ');
+            }
+        }
+        return lines.join('\n') + "\nthe terminal:\n" + terminal.output();
+    }
+    ~ShellRun()
+    {
+        if (shell.processId() <= 0)
+            return;
+        const auto session = QByteArray::number(shell.processId());
+        for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (statFields(process.toLongLong()).value(3) == session)
+                ::kill(pid_t(process.toInt()), SIGKILL);
+        }
+        shell.waitForFinished(60000);
         for (const QString& screen : screensBelow(home.root))
             ::kill(pid_t(screen.toInt()), SIGTERM);
     }
@@ -465,6 +605,24 @@ private slots:
             << QByteArray("trap '' TERM\necho $$ >\"$(dirname \"$0\")/screen.pid\"\necho 99 >&3\nexec 3>&-\n"
                           "exec sleep 600\n")
             << "" << 6 << "started";
+        // The screen ends at once, its number's pipe held open by a process it leaves: only its own end tells it
+        // has gone, which the script sees well before its 30 seconds for the number.
+        QTest::newRow("Xvfb ends first, its number's pipe held open")
+            << QStringList{"sh", "-c", "echo started"} << false
+            << QByteArray("sleep 600 &\necho $! >\"$(dirname \"$0\")/screen.pid\"\n"
+                          "echo 'Xvfb of the test: gone' >&2\nexit 1\n")
+            << "screen gone at once" << 1 << "on-virtual-screen.sh: Xvfb did not start:\nXvfb of the test: gone";
+        // What the program forks or daemonises (a child it leaves, one in a session of its own, one that ignores
+        // SIGTERM) ends with the run; their numbers are written to <bin>/left.
+        const QString leaving = "(sleep 600 & echo $! >>\"$0/left\"); setsid sleep 600 & echo $! >>\"$0/left\"; ";
+        QTest::newRow("program leaves processes running")
+            << QStringList{"sh", "-c", leaving + waiting + "exit 3", "<bin>"} << true << QByteArray() << "" << 3
+            << "started";
+        QTest::newRow("program leaves a process that ignores SIGTERM")
+            << QStringList{"sh", "-c",
+                           leaving + "(trap '' TERM; exec sleep 600) & echo $! >>\"$0/left\"; " + waiting + "exit 3",
+                           "<bin>"}
+            << true << QByteArray() << "" << 3 << "started";
         // Once the program has gone (its status not yet taken, or taken), SIGTERM to the script and Ctrl-C to its
         // group, 3 ms apart, from a process the program leaves behind.
         QTest::newRow("program ends with 3, then SIGTERM and Ctrl-C")
@@ -499,6 +657,18 @@ private slots:
             if (ownScreenNumber() > 0)
                 ::kill(pid_t(ownScreenNumber()), SIGKILL);
         });
+        program.replaceInStrings("<bin>", bin);
+        QVERIFY(QDir().mkpath(bin));
+        // The processes the program leaves, open while they run; each must have ended with the run.
+        std::vector<int> left;
+        const auto closeLeft = qScopeGuard([&] {
+            for (int fd : left) {
+                ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+                ::close(fd);
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(run.start(program, ownScreen.isEmpty() ? QString() : bin));
         if (event == "signal the script") {
             QTRY_VERIFY_WITH_TIMEOUT(ownScreenNumber() > 0 || !run.running(), 60000);
@@ -513,6 +683,17 @@ private slots:
             const QStringList cookies =
                 FileEntries::entriesBelow(run.home.temporary).filter(QRegularExpression("^[^/]+/cookie$"));
             QCOMPARE(cookies.size(), 1);
+            // The folder is the script's user's alone, and the cookie in it too.
+            const QString cookie = run.home.temporary + "/" + cookies.first();
+            QCOMPARE(FileEntries::modeOf(QFileInfo(cookie).path()), QString("0700"));
+            QCOMPARE(FileEntries::modeOf(cookie), QString("0600"));
+            const QByteArray leftNumbers =
+                FileEntries::entryExists(bin + "/left") ? FileEntries::readAll(bin + "/left") : QByteArray();
+            for (const QByteArray& number : leftNumbers.split('\n')) {
+                if (!number.trimmed().isEmpty())
+                    left.push_back(int(::syscall(SYS_pidfd_open, pid_t(number.trimmed().toInt()), 0)));
+            }
+            QVERIFY(std::all_of(left.begin(), left.end(), [](int fd) { return fd >= 0; }));
             const QStringList screens = screensBelow(run.home.root);
             QCOMPARE(screens.size(), 1);
             if (event == "end the screen") {
@@ -520,14 +701,30 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(screensBelow(run.home.root).isEmpty(), 60000);
                 QVERIFY2(run.running(), "the script ended with its screen, before the program");
             }
+            clock.restart();
             QCOMPARE(run.script.write("\n"), qint64(1));
         }
         QVERIFY2(run.script.waitForFinished(60000), "the script did not end");
+        const qint64 took = clock.elapsed();
         run.readToEnd();
         QVERIFY2(run.output.contains(said), qPrintable(run.output));
+        // Said only for a program that runs.
+        if (status == 127)
+            QVERIFY2(!run.output.contains("runs on the virtual screen"), qPrintable(run.output));
         // As a shell reports it: 128 and the signal's number for a script a signal ended (Qt gives that number).
+        // The script ends by the signal that ended the program or its start, as a shell expects.
         const bool signalled = run.script.exitStatus() == QProcess::CrashExit;
         QCOMPARE(signalled ? 128 + run.script.exitCode() : run.script.exitCode(), status);
+        QCOMPARE(signalled, status > 128);
+        for (int fd : left) {
+            pollfd ended = {fd, POLLIN, 0};
+            QVERIFY2(::poll(&ended, 1, 0) == 1, "a process the program left runs on after the script");
+        }
+        // SIGTERM first, SIGKILL ten seconds later for what is left; the screen's own end watched as it starts.
+        if (program.join(' ').contains("trap '' TERM"))
+            QVERIFY2(took >= 10000 && took < 60000, qPrintable(QString("ended %1 ms after the program").arg(took)));
+        if (event == "screen gone at once")
+            QVERIFY2(took < 30000, qPrintable(QString("ended %1 ms after its start").arg(took)));
         QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
         QCOMPARE(screensBelow(run.home.root).join(", "), QString());
         if (ownScreenNumber() > 0) {
@@ -862,6 +1059,157 @@ private slots:
             QCOMPARE(FileEntries::entriesBelow(screen.home.temporary).join(", "), QString());
             QCOMPARE(screensBelow(screen.home.root), QStringList());
         }
+    }
+
+    // A closed terminal is one request to end, whoever leads the terminal's session. The script may lead it itself
+    // (ssh -t, xterm -e, each step exec'ing the next): the kernel's hang-up then reaches the script alone, which passes
+    // it on. Under an interactive shell the shell passes its hang-up on to the job and the kernel gives the program's
+    // group its own once the shell has gone: the program gets one. The program itself ends as Exit does (every time,
+    // with nothing of its folders left) and the run leaves nothing; the stand-in (signal_logger, its input a pipe of
+    // its own, the shell's exit held half a second by its EXIT trap) says each hang-up it got.
+    void aClosedTerminalIsOneRequestToEnd_data()
+    {
+        QTest::addColumn<bool>("underAShell");
+        QTest::addColumn<bool>("standIn");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("the script leads the session") << false << false << 2;
+        QTest::newRow("under an interactive shell") << true << false << 3;
+        QTest::newRow("under an interactive shell, the stand-in") << true << true << 1;
+    }
+    void aClosedTerminalIsOneRequestToEnd()
+    {
+        QFETCH(bool, underAShell);
+        QFETCH(bool, standIn);
+        QFETCH(int, runs);
+        for (int run = 0; run < runs; ++run) {
+            const QString failure = QString("run %1: ").arg(run + 1);
+            if (!underAShell) {
+                Terminal terminal(false);
+                QVERIFY(terminal.isOpen());
+                ScreenRun screen;
+                const auto ending = qScopeGuard([&] { screen.end(); });
+                QVERIFY(screen.start({PROGRAM}, QString(), &terminal));
+                QTRY_VERIFY_WITH_TIMEOUT(!screen.home.takenLock().isEmpty() || !screen.running(), 60000);
+                QVERIFY2(screen.running(), qPrintable(failure + "the program ended before it took its folder"));
+                terminal.hangUp();
+                QVERIFY2(screen.script.waitForFinished(60000), qPrintable(failure + "the script did not end"));
+                QCOMPARE(screen.status(), 0);
+                QCOMPARE(screen.home.leftOver(), PrivateHome::exitLeaves());
+                QCOMPARE(screensBelow(screen.home.root), QStringList());
+                continue;
+            }
+            ShellRun shell;
+            QVERIFY(shell.start());
+            const QString bin = shell.home.root + "/bin";
+            const QString input = shell.home.root + "/input";
+            QVERIFY(QDir().mkpath(bin) && ::mkfifo(QFile::encodeName(input).constData(), 0600) == 0);
+            if (standIn) {
+                QVERIFY(shell.type("trap 'sleep 0.5' EXIT"));
+                QVERIFY(shell.type(scriptLine({SIGNAL_LOGGER, bin}) + " <>" + quoted(input)));
+                QVERIFY2(shell.terminal.expect(QRegularExpression("^started\\r?$", QRegularExpression::MultilineOption)),
+                         qPrintable(shell.terminal.output()));
+            } else {
+                QVERIFY(shell.type(scriptLine({PROGRAM}) + " <>" + quoted(input)));
+                QTRY_VERIFY_WITH_TIMEOUT(!shell.home.takenLock().isEmpty(), 60000);
+            }
+            const qint64 supervisor = supervisorBelow(shell.home.root);
+            QVERIFY2(supervisor > 0, qPrintable(failure + shell.terminal.output()));
+            const int supervisorFd = int(::syscall(SYS_pidfd_open, pid_t(supervisor), 0));
+            QVERIFY(supervisorFd >= 0);
+            const auto closeFd = qScopeGuard([&] { ::close(supervisorFd); });
+            shell.terminal.hangUp();
+            QVERIFY2(shell.shell.waitForFinished(60000), "the shell did not end");
+            const auto logged = [&] {
+                return QString(FileEntries::readAll(bin + "/program.log")).split('\n', Qt::SkipEmptyParts).join(' ');
+            };
+            if (standIn) {
+                QTRY_VERIFY_WITH_TIMEOUT(logged() != "started", 60000);
+                // Its end: the status it is given, once the hang-ups it got are logged.
+                const int writing = ::open(QFile::encodeName(input).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                QVERIFY(writing >= 0 && ::write(writing, "0\n", 2) == 2);
+                ::close(writing);
+            }
+            pollfd ended = {supervisorFd, POLLIN, 0};
+            QVERIFY2(::poll(&ended, 1, 60000) == 1, qPrintable(failure + "the script did not end"));
+            if (standIn)
+                QCOMPARE(logged(), QString("started HUP"));
+            else
+                QCOMPARE(shell.home.leftOver(), PrivateHome::exitLeaves());
+            QTRY_COMPARE_WITH_TIMEOUT(screensBelow(shell.home.root), QStringList(), 60000);
+            QCOMPARE(FileEntries::entriesBelow(shell.home.temporary).join(", "), QString());
+        }
+    }
+
+    // In an interactive shell the script is a job as any other: Ctrl-Z stops it, bg and fg continue it, and the
+    // program holds the terminal whenever the job does, also when fg comes after bg while the program did nothing (it
+    // waits for the test's word on a pipe of its own, then reads a line from the terminal); a Ctrl-Z that reaches the
+    // script then stops the job again. fg continues the program's whole group, its children too. Started with &, the
+    // script leaves the terminal to the shell. The job ends as its program ended: by its signal (a Ctrl-C ends the
+    // shell's loop), else with its status. Steps: "type:" a line typed (Ctrl-Z and Ctrl-C as bytes), "go" the word on
+    // the pipe, else a pattern the terminal then shows.
+    void aJobAsTheShellExpects_data()
+    {
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<QString>("after"); // after the command line, before its end: " &", a loop...
+        QTest::addColumn<QStringList>("steps");
+        const QStringList waiting{"sh", "-c", "echo started; read -r go <\"$0\"; read -r line; echo \"read: $line\"; "
+                                              "exit 4"};
+        const QStringList children{"sh", "-c", "echo started; sh -c 'read -r line; echo \"read: $line\"'; exit 4"};
+        const QStringList sleeping{"sh", "-c", "echo started; exec sleep 600"};
+        const QString fg = "on-virtual-screen\\.sh[^\\n]*\\n";
+        QTest::newRow("Ctrl-Z, fg") << waiting << "" << QStringList{"started", "type:\x1a", "Stopped", "type:fg", fg,
+                                                                    "go", "type:hello", "read: hello"};
+        QTest::newRow("Ctrl-Z, bg, fg, a line")
+            << waiting << ""
+            << QStringList{"started", "type:\x1a", "Stopped", "type:bg", "&\\r?\\n", "type:fg", fg, "go",
+                           "type:hello", "read: hello"};
+        QTest::newRow("Ctrl-Z, bg, fg, Ctrl-Z, fg")
+            << waiting << ""
+            << QStringList{"started", "type:\x1a", "Stopped", "type:bg", "&\\r?\\n", "type:fg", fg, "type:\x1a",
+                           "Stopped", "type:fg", fg, "go", "type:hello", "read: hello"};
+        QTest::newRow("Ctrl-Z, fg: the program's children too")
+            << children << "" << QStringList{"started", "type:\x1a", "Stopped", "type:fg", fg, "type:hello",
+                                             "read: hello"};
+        QTest::newRow("Ctrl-C ends the shell's loop")
+            << sleeping << "; echo \"round $n ended\"; done"
+            << QStringList{"started", "type:\x03", "type:echo \"loop over $?\"", "loop over 130"};
+        QTest::newRow("in the background") << sleeping << " </dev/null &"
+                                           << QStringList{"started", "type:echo \"shell $((6 * 7))\"", "shell 42",
+                                                          "type:kill %1; wait %1; echo \"job $?\"", "job 143"};
+    }
+    void aJobAsTheShellExpects()
+    {
+        QFETCH(QStringList, program);
+        QFETCH(QString, after);
+        QFETCH(QStringList, steps);
+        ShellRun shell;
+        QVERIFY(shell.start());
+        const QString word = shell.home.root + "/word";
+        QVERIFY(::mkfifo(QFile::encodeName(word).constData(), 0600) == 0);
+        // Open for as long as the row runs, so that the program's read finds the word whenever it comes.
+        const int pipe = ::open(QFile::encodeName(word).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(pipe >= 0);
+        const auto closePipe = qScopeGuard([&] { ::close(pipe); });
+        const QString line = scriptLine(program + QStringList{word});
+        QVERIFY(shell.type(after.contains("done") ? "for n in 1 2; do " + line + after : line + after));
+        for (const QString& step : steps) {
+            if (step == "go") {
+                QCOMPARE(::write(pipe, "go\n", 3), ssize_t(3));
+            } else if (step.startsWith("type:")) {
+                const QByteArray typed = step.mid(5).toLocal8Bit();
+                QVERIFY(typed.size() == 1 && typed.at(0) < ' ' ? shell.terminal.type(typed) : shell.type(step.mid(5)));
+            } else {
+                QVERIFY2(shell.terminal.expect(QRegularExpression(step)),
+                         qPrintable("no \"" + step + "\" after: " + shell.state()));
+            }
+        }
+        QVERIFY2(!shell.terminal.output().contains("round 1 ended"), qPrintable(shell.terminal.output()));
+        if (!after.contains("&") && !after.contains("done")) {
+            QVERIFY(shell.type("echo \"job $?\""));
+            QVERIFY2(shell.terminal.expect(QRegularExpression("job 4")), qPrintable(shell.terminal.output()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(screensBelow(shell.home.root), QStringList(), 60000);
+        QCOMPARE(FileEntries::entriesBelow(shell.home.temporary).join(", "), QString());
     }
 
     // While the program runs, the script waits without looking: it makes no step of its own while the program waits

@@ -72,10 +72,14 @@ bool writeCommand(const QString& path, const QByteArray& script)
 // (another script's screen, here or in a test program beside this one) takes the freed number, puts its own file in
 // place of the old one and then loses it to the ending server's removal. It runs on without its file, reachable
 // through its abstract socket, as every X client reaches it.
-QString connectAsXcb(QLocalSocket& socket, const QString& path, const QDeadlineTimer& deadline)
+QString connectAsXcb(QLocalSocket& socket, const QString& path, const QDeadlineTimer& deadline,
+                    bool abstractAlone = false)
 {
     QStringList failures;
-    for (const auto option : {QLocalSocket::AbstractNamespaceOption, QLocalSocket::NoOptions}) {
+    const QList<QLocalSocket::SocketOption> options =
+        abstractAlone ? QList{QLocalSocket::AbstractNamespaceOption}
+                      : QList{QLocalSocket::AbstractNamespaceOption, QLocalSocket::NoOptions};
+    for (const auto option : options) {
         socket.abort();
         socket.setSocketOptions(option);
         socket.connectToServer(path);
@@ -89,11 +93,13 @@ QString connectAsXcb(QLocalSocket& socket, const QString& path, const QDeadlineT
 // How the X server at display (":" and its number) answers a client that offers it no cookie: "refused" or
 // "accepted" (the first byte of its answer, 0 or 1), or else the step that went wrong, so that a failure says
 // whether the server could not be reached, did not take the setup, closed the connection or kept silent for a minute.
-QString answerWithoutCookie(const QString& display)
+// With abstractAlone the client comes as every client does once the server's file has gone: through its abstract
+// socket alone.
+QString answerWithoutCookie(const QString& display, bool abstractAlone = false)
 {
     const QDeadlineTimer deadline(60000);
     QLocalSocket socket;
-    const QString unconnected = connectAsXcb(socket, "/tmp/.X11-unix/X" + display.mid(1), deadline);
+    const QString unconnected = connectAsXcb(socket, "/tmp/.X11-unix/X" + display.mid(1), deadline, abstractAlone);
     if (!unconnected.isEmpty())
         return unconnected;
     // Least significant byte first, protocol 11.0, no authorization's name or data.
@@ -266,6 +272,8 @@ struct ScreenRun
     // Variables set (or, when null, removed) in the script's environment, and its working folder when not empty.
     QHash<QString, QString> variables;
     QString folder;
+    // The script as bash is given it.
+    QString scriptPath = kScripts + "/on-virtual-screen.sh";
 
     // Starts the script with program (a command and its arguments) and with searchFirst, when given, first in PATH
     // (or alone in it, with searchOnly), on terminal when given.
@@ -305,7 +313,7 @@ struct ScreenRun
                 ::dup2(slave, standard);
         });
         static const QString bash = QStandardPaths::findExecutable("bash");
-        script.start(bash, QStringList{kScripts + "/on-virtual-screen.sh"} + program);
+        script.start(bash, QStringList{scriptPath} + program);
         return script.waitForStarted(60000);
     }
     bool running() const { return script.state() == QProcess::Running; }
@@ -465,21 +473,24 @@ private slots:
     // Each signal, to the script's process group (as the terminal sends Ctrl-C, and the shell SIGHUP when the
     // terminal closes) or to the script alone, reaches the program once: it ends as Exit does, with the code Exit
     // ends it with, not through Qt's exit when the screen goes under it. Then the script has ended, and its Xvfb and
-    // cookie with it. Meanwhile the program, which has the cookie, is on the screen; a client without it is not, also
-    // when the screen's file has gone from /tmp/.X11-unix, as another screen's start may take it (see connectAsXcb).
+    // cookie with it, and the program has launched no session bus (which would write below the home). Meanwhile the
+    // program, which has the cookie, is on the screen; a client without it is not, also when the screen's file has
+    // gone from /tmp/.X11-unix, as another screen's start may take it (see connectAsXcb): such a client comes through
+    // the abstract socket alone. The file is the machine's, and another network namespace's screen may own it: the
+    // test leaves it alone.
     void screenGoesAfterTheProgram_data()
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("toGroup");
         QTest::addColumn<int>("scripts");
-        QTest::addColumn<bool>("fileGone"); // the screen's file is removed before the client without the cookie comes
+        QTest::addColumn<bool>("fileGone"); // the client without the cookie comes as without the screen's file
         QTest::newRow("Ctrl-C in the terminal") << int(SIGINT) << true << 1 << false;
         QTest::newRow("terminal closed") << int(SIGHUP) << true << 1 << false;
         QTest::newRow("SIGTERM to the script") << int(SIGTERM) << false << 1 << false;
         QTest::newRow("SIGHUP to the script") << int(SIGHUP) << false << 1 << false;
         QTest::newRow("SIGINT to the script") << int(SIGINT) << false << 1 << false;
         QTest::newRow("two scripts at once, SIGTERM") << int(SIGTERM) << false << 2 << false;
-        QTest::newRow("the screen's file gone, SIGTERM") << int(SIGTERM) << false << 1 << true;
+        QTest::newRow("the screen's file gone (its abstract socket alone), SIGTERM") << int(SIGTERM) << false << 1 << true;
     }
     void screenGoesAfterTheProgram()
     {
@@ -511,10 +522,7 @@ private slots:
             }
             displays << run->display();
             QCOMPARE(screensBelow(run->home.root).size(), 1);
-            const QString file = "/tmp/.X11-unix/X" + displays.last().mid(1);
-            if (fileGone)
-                QVERIFY2(QFile::remove(file), qPrintable("the screen " + displays.last() + " has no " + file));
-            QCOMPARE(answerWithoutCookie(displays.last()), QString("refused"));
+            QCOMPARE(answerWithoutCookie(displays.last(), fileGone), QString("refused"));
         }
         QCOMPARE(QSet<QString>(displays.begin(), displays.end()).size(), scripts);
 
@@ -531,6 +539,7 @@ private slots:
             QCOMPARE(run->script.exitStatus(), QProcess::NormalExit);
             QCOMPARE(run->script.exitCode(), 0);
             QCOMPARE(screensBelow(run->home.root), QStringList());
+            QVERIFY(!FileEntries::entryExists(run->home.home + "/.dbus"));
         }
     }
 
@@ -1054,6 +1063,9 @@ private slots:
                      failure("not said: " + said).constData());
             QVERIFY2(screen.status() == status,
                      failure(QString("the status is %1").arg(screen.status())).constData());
+            // Ended as its program was: by the signal (Ctrl-\\), as a shell expects of a job.
+            QVERIFY2((screen.script.exitStatus() == QProcess::CrashExit) == (status > 128),
+                     failure("not ended by its program's signal").constData());
             if (program.isEmpty() && status == 0)
                 QCOMPARE(screen.home.leftOver(), PrivateHome::exitLeaves());
             QCOMPARE(FileEntries::entriesBelow(screen.home.temporary).join(", "), QString());
@@ -1210,6 +1222,203 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(screensBelow(shell.home.root), QStringList(), 60000);
         QCOMPARE(FileEntries::entriesBelow(shell.home.temporary).join(", "), QString());
+    }
+
+    // Signals as the kernel gives them. One that the script's caller left ignored (SIGHUP under nohup, SIGINT and
+    // SIGQUIT of a command a script starts with &) stays ignored, before the start (the program then starts as ever)
+    // and once the program runs, for the program too. Standard signals are not counted: of several that wait together
+    // (sent while the script is stopped) the script takes the lowest number first, and two of one kind are one. The
+    // program (signal_logger) logs its start and each signal it gets, and ends with the status sent to its input.
+    void signalsAsTheKernelGivesThem_data()
+    {
+        QTest::addColumn<QList<int>>("ignored");
+        QTest::addColumn<QList<int>>("before"); // sent together once the script has blocked its signals
+        QTest::addColumn<QList<int>>("running"); // sent together once the program runs
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("programSaw");
+        QTest::newRow("nohup: SIGHUP") << QList<int>{SIGHUP} << QList<int>{SIGHUP} << QList<int>{SIGHUP} << 20
+                                       << "started";
+        QTest::newRow("a script's &: SIGINT") << QList<int>{SIGINT, SIGQUIT} << QList<int>{SIGINT}
+                                              << QList<int>{SIGINT} << 20 << "started";
+        QTest::newRow("a script's &: SIGQUIT") << QList<int>{SIGINT, SIGQUIT} << QList<int>{SIGQUIT}
+                                               << QList<int>{SIGQUIT} << 20 << "started";
+        QTest::newRow("SIGTERM and SIGHUP together before the start")
+            << QList<int>() << QList<int>{SIGTERM, SIGHUP} << QList<int>() << 128 + SIGHUP << "";
+        QTest::newRow("SIGTERM twice together once the program runs")
+            << QList<int>() << QList<int>() << QList<int>{SIGTERM, SIGTERM} << 20 << "started TERM";
+        QTest::newRow("SIGUSR2 and SIGUSR1 together once the program runs")
+            << QList<int>() << QList<int>() << QList<int>{SIGUSR2, SIGUSR1} << 20 << "started USR1 USR2";
+    }
+    void signalsAsTheKernelGivesThem()
+    {
+        QFETCH(QList<int>, ignored);
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, running);
+        QFETCH(int, status);
+        QFETCH(QString, programSaw);
+        ScreenRun run;
+        QVERIFY(run.home.make());
+        const QString bin = run.home.root + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        run.ignored = ignored;
+        const auto ending = qScopeGuard([&] {
+            run.end();
+            const qint64 program = FileEntries::readAll(bin + "/program.pid").trimmed().toLongLong();
+            if (program > 0)
+                ::kill(pid_t(program), SIGKILL);
+        });
+        const auto logged = [&] {
+            return FileEntries::entryExists(bin + "/program.log")
+                       ? QString(FileEntries::readAll(bin + "/program.log")).split('\n', Qt::SkipEmptyParts).join(' ')
+                       : QString();
+        };
+        QVERIFY(run.start({SIGNAL_LOGGER, bin}));
+        const auto script = qint64(run.script.processId());
+        // Stopped, the signals sent, continued: they wait together until the script takes them. Then it has taken
+        // them (or its caller's ignored ones have gone) and sleeps again: what it passes on has gone out.
+        const auto together = [&](const QList<int>& sent) {
+            QVERIFY(::kill(pid_t(script), SIGSTOP) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(processState(script) == 'T' || !run.running(), 60000);
+            for (int signal : sent)
+                QVERIFY(::kill(pid_t(script), signal) == 0);
+            QVERIFY(::kill(pid_t(script), SIGCONT) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!run.running()
+                                         || (processState(script) == 'S'
+                                             && std::none_of(sent.begin(), sent.end(),
+                                                             [&](int signal) { return signalWaits(script, signal); })),
+                                     60000);
+        };
+        if (!before.isEmpty()) {
+            // Its first line has run: it holds SIGCHLD.
+            QTRY_VERIFY_WITH_TIMEOUT(inMasks(script, SIGCHLD, {"SigBlk"}) || !run.running(), 60000);
+            together(before);
+        }
+        if (status == 20) {
+            static const QRegularExpression started("^started$", QRegularExpression::MultilineOption);
+            SignalsRig::readUntil(run.script, run.output, started);
+            QVERIFY2(started.match(run.output).hasMatch(), qPrintable("the program did not start: " + run.output));
+            const qint64 program = FileEntries::readAll(bin + "/program.pid").trimmed().toLongLong();
+            for (int signal : ignored)
+                QVERIFY2(inMasks(program, signal, {"SigIgn"}), qPrintable(kSignalNames.value(signal) + " not ignored"));
+            if (!running.isEmpty())
+                together(running);
+            QTRY_VERIFY_WITH_TIMEOUT(logged() == programSaw || !run.running(), 60000);
+            QVERIFY2(run.running(), qPrintable("the script ended before its program: " + run.output));
+            QCOMPARE(run.script.write("20\n"), qint64(3));
+        }
+        QVERIFY2(!run.running() || run.script.waitForFinished(60000), "the script did not end");
+        run.readToEnd();
+        QVERIFY2(run.status() == status, qPrintable(QString("status %1: %2").arg(run.status()).arg(run.output)));
+        QCOMPARE(run.script.exitStatus() == QProcess::CrashExit, status > 128);
+        QCOMPARE(logged(), programSaw);
+        QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
+        QCOMPARE(screensBelow(run.home.root), QStringList());
+    }
+
+    // The program's environment holds what it needs on the run's screen and nothing of another: the screen's DISPLAY,
+    // its cookie by an absolute path (also with a relative TMPDIR, for a program that changes its folder), and a
+    // session bus address of the run's own where no bus listens, in place of the caller's and of the bus that libdbus
+    // would launch for the screen (dbus-launch --autolaunch, which outlives the run); no accessibility bus of the
+    // caller's. The program is a shell command that says what it finds.
+    void theProgramsEnvironment()
+    {
+        ScreenRun run;
+        QVERIFY(run.home.make());
+        run.folder = run.home.root;
+        run.variables.insert("TMPDIR", "tmp");
+        run.variables.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + run.home.root + "/callers-bus");
+        run.variables.insert("AT_SPI_BUS_ADDRESS", "unix:path=" + run.home.root + "/callers-accessibility-bus");
+        const auto ending = qScopeGuard([&] { run.end(); });
+        QVERIFY(run.start({"sh", "-c",
+                           "cd / && echo \"display: $DISPLAY\" && echo \"cookie: $XAUTHORITY\" && "
+                           "test -r \"$XAUTHORITY\" && echo 'cookie read' && echo \"bus: $DBUS_SESSION_BUS_ADDRESS\" "
+                           "&& echo \"accessibility bus: ${AT_SPI_BUS_ADDRESS-none}\" && "
+                           "bus=${DBUS_SESSION_BUS_ADDRESS#unix:path=} && test ! -e \"$bus\" && echo 'no bus there'"}));
+        QVERIFY2(run.script.waitForFinished(60000), "the script did not end");
+        run.readToEnd();
+        QVERIFY2(run.status() == 0, qPrintable(run.output));
+        const QRegularExpressionMatch cookie =
+            QRegularExpression("^cookie: (.*)/cookie$", QRegularExpression::MultilineOption).match(run.output);
+        QVERIFY2(cookie.hasMatch(), qPrintable(run.output));
+        const QString folder = cookie.captured(1);
+        QVERIFY2(folder.startsWith(run.home.temporary + "/vlr-screen-"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("cookie read\n"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("bus: unix:path=" + folder + "/"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("accessibility bus: none\n"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("no bus there\n"), qPrintable(run.output));
+        QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
+    }
+
+    // Without VLR_VIRTUAL_SCREEN (and BUILD_DIR) the script runs the supervisor of build/ beside its own folder,
+    // however it is named: by its path from elsewhere, by a path from the project's folder, by its name from its own
+    // folder. The project here is the test's: the script's copy, and the build's supervisor linked into its build/.
+    void scriptFindsTheBuildBesideIt_data()
+    {
+        QTest::addColumn<QString>("folder"); // the working folder, below the test's project
+        QTest::addColumn<QString>("named");
+        QTest::newRow("by its path from elsewhere") << "elsewhere" << "<project>/scripts/on-virtual-screen.sh";
+        QTest::newRow("from the project's folder") << "" << "scripts/on-virtual-screen.sh";
+        QTest::newRow("from its own folder") << "scripts" << "on-virtual-screen.sh";
+    }
+    void scriptFindsTheBuildBesideIt()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, named);
+        ScreenRun run;
+        QVERIFY(run.home.make());
+        const QString project = run.home.root + "/project";
+        QVERIFY(QDir().mkpath(project + "/scripts") && QDir().mkpath(project + "/build/tools")
+                && QDir().mkpath(project + "/elsewhere"));
+        QVERIFY(QFile::copy(kScripts + "/on-virtual-screen.sh", project + "/scripts/on-virtual-screen.sh"));
+        QVERIFY(QFile::link(VIRTUAL_SCREEN, project + "/build/tools/vlr_virtual_screen"));
+        run.folder = project + "/" + folder;
+        run.variables.insert("VLR_VIRTUAL_SCREEN", QString());
+        run.variables.insert("BUILD_DIR", QString());
+        run.scriptPath = named.replace("<project>", project);
+        const auto ending = qScopeGuard([&] { run.end(); });
+        QVERIFY(run.start({"sh", "-c", "echo \"on $DISPLAY\"; exit 3"}));
+        QVERIFY2(run.script.waitForFinished(60000), "the script did not end");
+        run.readToEnd();
+        QVERIFY2(run.status() == 3, qPrintable(run.output));
+        QVERIFY2(QRegularExpression("^on :\\d+$", QRegularExpression::MultilineOption).match(run.output).hasMatch(),
+                 qPrintable(run.output));
+    }
+
+    // A program whose file carries the note that it holds its signals starts with SIGINT, SIGTERM and SIGHUP
+    // blocked, also when it is named through PATH and when the note lies in a note segment aligned to 8 (after a
+    // note of another owner); a program without it starts with none blocked. Only the file started is looked at:
+    // through env, the program starts with none blocked (as the documentation says).
+    void theNoteIsFound_data()
+    {
+        QTest::addColumn<QStringList>("program"); // "<bin>" is the program's folder argument
+        QTest::addColumn<QString>("path"); // first in PATH
+        QTest::addColumn<QString>("held");
+        const QString holding4 = HOLDING_LOGGER_4;
+        QTest::newRow("by its path") << QStringList{holding4, "<bin>"} << "" << "INT TERM HUP";
+        QTest::newRow("through PATH") << QStringList{QFileInfo(holding4).fileName(), "<bin>"}
+                                      << QFileInfo(holding4).path() << "INT TERM HUP";
+        QTest::newRow("in a segment aligned to 8") << QStringList{HOLDING_LOGGER_8, "<bin>"} << "" << "INT TERM HUP";
+        QTest::newRow("without the note") << QStringList{SIGNAL_LOGGER, "<bin>"} << "" << "";
+        QTest::newRow("through env") << QStringList{"env", holding4, "<bin>"} << "" << "";
+    }
+    void theNoteIsFound()
+    {
+        QFETCH(QStringList, program);
+        QFETCH(QString, path);
+        QFETCH(QString, held);
+        ScreenRun run;
+        QVERIFY(run.home.make());
+        const QString bin = run.home.root + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        const auto ending = qScopeGuard([&] { run.end(); });
+        QVERIFY(run.start(program.replaceInStrings("<bin>", bin), path));
+        static const QRegularExpression started("^started$", QRegularExpression::MultilineOption);
+        SignalsRig::readUntil(run.script, run.output, started);
+        QVERIFY2(started.match(run.output).hasMatch(), qPrintable("the program did not start: " + run.output));
+        QCOMPARE(QString(FileEntries::readAll(bin + "/program.held")).trimmed(), held);
+        QCOMPARE(run.script.write("0\n"), qint64(2));
+        QVERIFY2(run.script.waitForFinished(60000), "the script did not end");
+        QCOMPARE(run.status(), 0);
     }
 
     // While the program runs, the script waits without looking: it makes no step of its own while the program waits

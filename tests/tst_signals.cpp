@@ -7,8 +7,10 @@
 #include "DesignWriter.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <csignal>
+#include <cstring>
 
 using SignalsRig::PrivateHome;
 
@@ -125,6 +127,55 @@ private slots:
         QVERIFY2(ended(program), "the program did not end");
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         QCOMPARE(program.exitCode(), second);
+    }
+
+    // Started by itself (no supervisor holds anything for it), the program holds the three signals from its first
+    // line: while it builds the application (its handlers not yet in place) its main thread has SIGTERM blocked, and a
+    // SIGTERM sent then ends it as Exit does. The test looks at the program as often as it can from its start until it
+    // sees SIGTERM blocked, or caught (the handler in place: too late), or the program gone.
+    void holdsItsSignalsFromItsFirstLine()
+    {
+        PrivateHome home;
+        QVERIFY(home.make());
+        QProcess program;
+        program.setProcessEnvironment(home.environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(PROGRAM);
+        QVERIFY2(program.waitForStarted(60000), qPrintable(program.errorString()));
+        const auto ending = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished(60000);
+        });
+        const QString status = QString("/proc/%1/status").arg(program.processId());
+        // SIGTERM's bit in the mask that /proc/PID/status names.
+        const auto has = [](const QByteArray& text, const char* mask) {
+            const qsizetype at = text.indexOf(QByteArray("\n") + mask + ":");
+            return at >= 0
+                   && (text.mid(at + qsizetype(std::strlen(mask)) + 2, 17).trimmed().toULongLong(nullptr, 16)
+                       & (quint64(1) << (SIGTERM - 1)));
+        };
+        QString seen = "gone";
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            QFile file(status);
+            if (!file.open(QIODevice::ReadOnly))
+                break;
+            const QByteArray text = file.readAll();
+            if (has(text, "SigBlk")) {
+                seen = "blocked";
+                break;
+            }
+            if (has(text, "SigCgt")) {
+                seen = "caught, never blocked";
+                break;
+            }
+        }
+        QCOMPARE(seen, QString("blocked"));
+        QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);
+        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(home.leftOver(), PrivateHome::exitLeaves());
     }
 
     // Started with SIGHUP ignored (under nohup), the program keeps running after a SIGHUP; a later SIGTERM still

@@ -1100,7 +1100,12 @@ private slots:
                 QVERIFY(terminal.isOpen());
                 ScreenRun screen;
                 const auto ending = qScopeGuard([&] { screen.end(); });
-                QVERIFY(screen.start({PROGRAM}, QString(), &terminal));
+                // Its input a pipe of its own: the terminal's end is no end of its input, at which it would choose
+                // Exit itself.
+                QVERIFY(screen.home.make());
+                const QString input = screen.home.root + "/input";
+                QVERIFY(::mkfifo(QFile::encodeName(input).constData(), 0600) == 0);
+                QVERIFY(screen.start({"sh", "-c", "exec \"$0\" <>\"$1\"", PROGRAM, input}, QString(), &terminal));
                 QTRY_VERIFY_WITH_TIMEOUT(!screen.home.takenLock().isEmpty() || !screen.running(), 60000);
                 QVERIFY2(screen.running(), qPrintable(failure + "the program ended before it took its folder"));
                 terminal.hangUp();
@@ -1166,7 +1171,9 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         const QStringList waiting{"sh", "-c", "echo started; read -r go <\"$0\"; read -r line; echo \"read: $line\"; "
                                               "exit 4"};
-        const QStringList children{"sh", "-c", "echo started; sh -c 'read -r line; echo \"read: $line\"'; exit 4"};
+        // The child says so once it runs: before, its parent waits for it in vfork(), where no stop reaches it.
+        const QStringList children{"sh", "-c",
+                                   "sh -c 'echo started by the child; read -r line; echo \"read: $line\"'; exit 4"};
         const QStringList sleeping{"sh", "-c", "echo started; exec sleep 600"};
         const QString fg = "on-virtual-screen\\.sh[^\\n]*\\n";
         QTest::newRow("Ctrl-Z, fg") << waiting << "" << QStringList{"started", "type:\x1a", "Stopped", "type:fg", fg,
@@ -1180,7 +1187,7 @@ private slots:
             << QStringList{"started", "type:\x1a", "Stopped", "type:bg", "&\\r?\\n", "type:fg", fg, "type:\x1a",
                            "Stopped", "type:fg", fg, "go", "type:hello", "read: hello"};
         QTest::newRow("Ctrl-Z, fg: the program's children too")
-            << children << "" << QStringList{"started", "type:\x1a", "Stopped", "type:fg", fg, "type:hello",
+            << children << "" << QStringList{"started by the child", "type:\x1a", "Stopped", "type:fg", fg, "type:hello",
                                              "read: hello"};
         QTest::newRow("Ctrl-C ends the shell's loop")
             << sleeping << "; echo \"round $n ended\"; done"
@@ -1238,6 +1245,9 @@ private slots:
         QTest::addColumn<QString>("programSaw");
         QTest::newRow("nohup: SIGHUP") << QList<int>{SIGHUP} << QList<int>{SIGHUP} << QList<int>{SIGHUP} << 20
                                        << "started";
+        // As a debugger does: the program stopped and continued by another process, before the signals come.
+        QTest::newRow("the program stopped and continued, SIGTERM")
+            << QList<int>() << QList<int>() << QList<int>{SIGSTOP, SIGTERM} << 20 << "started TERM";
         QTest::newRow("a script's &: SIGINT") << QList<int>{SIGINT, SIGQUIT} << QList<int>{SIGINT}
                                               << QList<int>{SIGINT} << 20 << "started";
         QTest::newRow("a script's &: SIGQUIT") << QList<int>{SIGINT, SIGQUIT} << QList<int>{SIGQUIT}
@@ -1300,6 +1310,13 @@ private slots:
             const qint64 program = FileEntries::readAll(bin + "/program.pid").trimmed().toLongLong();
             for (int signal : ignored)
                 QVERIFY2(inMasks(program, signal, {"SigIgn"}), qPrintable(kSignalNames.value(signal) + " not ignored"));
+            if (running.value(0) == SIGSTOP) {
+                QVERIFY(::kill(pid_t(program), SIGSTOP) == 0);
+                QTRY_VERIFY_WITH_TIMEOUT(processState(program) == 'T', 60000);
+                QVERIFY(::kill(pid_t(program), SIGCONT) == 0);
+                QTRY_VERIFY_WITH_TIMEOUT(processState(program) != 'T', 60000);
+                running.removeFirst();
+            }
             if (!running.isEmpty())
                 together(running);
             QTRY_VERIFY_WITH_TIMEOUT(logged() == programSaw || !run.running(), 60000);

@@ -1076,23 +1076,26 @@ private slots:
     // A closed terminal is one request to end, whoever leads the terminal's session. The script may lead it itself
     // (ssh -t, xterm -e, each step exec'ing the next): the kernel's hang-up then reaches the script alone, which passes
     // it on. Under an interactive shell the shell passes its hang-up on to the job and the kernel gives the program's
-    // group its own once the shell has gone: the program gets one. The program itself ends as Exit does (every time,
-    // with nothing of its folders left) and the run leaves nothing; the stand-in (signal_logger, its input a pipe of
-    // its own, the shell's exit held half a second by its EXIT trap) says each hang-up it got.
+    // group its own once the shell has gone: the program gets one. So too under a shell started in that shell, which
+    // passes on the hang-up that the first passes on to it. The program itself ends as Exit does (every time, with
+    // nothing of its folders left) and the run leaves nothing; the stand-in (signal_logger, its input a pipe of its
+    // own, the session leader's exit held half a second by its EXIT trap) says each hang-up it got.
     void aClosedTerminalIsOneRequestToEnd_data()
     {
-        QTest::addColumn<bool>("underAShell");
+        QTest::addColumn<int>("shells"); // 0: the script leads the session
         QTest::addColumn<bool>("standIn");
         QTest::addColumn<int>("runs");
-        QTest::newRow("the script leads the session") << false << false << 2;
-        QTest::newRow("under an interactive shell") << true << false << 3;
-        QTest::newRow("under an interactive shell, the stand-in") << true << true << 1;
+        QTest::newRow("the script leads the session") << 0 << false << 2;
+        QTest::newRow("under an interactive shell") << 1 << false << 3;
+        QTest::newRow("under an interactive shell, the stand-in") << 1 << true << 1;
+        QTest::newRow("under a shell under an interactive shell, the stand-in") << 2 << true << 1;
     }
     void aClosedTerminalIsOneRequestToEnd()
     {
-        QFETCH(bool, underAShell);
+        QFETCH(int, shells);
         QFETCH(bool, standIn);
         QFETCH(int, runs);
+        const bool underAShell = shells > 0;
         for (int run = 0; run < runs; ++run) {
             const QString failure = QString("run %1: ").arg(run + 1);
             if (!underAShell) {
@@ -1120,8 +1123,13 @@ private slots:
             const QString bin = shell.home.root + "/bin";
             const QString input = shell.home.root + "/input";
             QVERIFY(QDir().mkpath(bin) && ::mkfifo(QFile::encodeName(input).constData(), 0600) == 0);
-            if (standIn) {
+            if (standIn)
                 QVERIFY(shell.type("trap 'sleep 0.5' EXIT"));
+            if (shells == 2) {
+                QVERIFY(shell.type("bash --norc --noprofile -i"));
+                QVERIFY2(shell.terminal.expect(QRegularExpression("\\$ $")), qPrintable(shell.state()));
+            }
+            if (standIn) {
                 QVERIFY(shell.type(scriptLine({SIGNAL_LOGGER, bin}) + " <>" + quoted(input)));
                 QVERIFY2(shell.terminal.expect(QRegularExpression("^started\\r?$", QRegularExpression::MultilineOption)),
                          qPrintable(shell.terminal.output()));

@@ -212,6 +212,12 @@ private:
     bool passedOn(int signal) const;
     // Whether the program's group is the terminal's foreground group (as it was when the terminal hung up).
     bool programHoldsTerminal();
+    // Whether the hang-up sent to this program (by the session's leader, an interactive shell that passes its own on
+    // to its jobs, or by another shell once the terminal has hung up) reaches the job from the kernel too: when this
+    // program does not lead the session and the job (the program's group, or this program's, which passes it on)
+    // holds the terminal, the kernel gives that group its own hang-up once the session's leader goes. One closed
+    // terminal is then one hang-up for the program.
+    bool hangUpComesFromTheKernel(const signalfd_siginfo& info);
     // When the program has been stopped by its terminal: this program stops as its job, then lets it go on.
     void relayStop(int stopSignal);
     // Once this program goes on (continued, or never stopped): the terminal to the program when this program's group
@@ -238,8 +244,10 @@ private:
     int m_terminal = -1;
     pid_t m_program = -1;
     int m_programFd = -1;
-    // Whether the program's group was made the terminal's foreground group and has not been given it back.
+    // Whether the program's group was made the terminal's foreground group and has not been given it back; whether
+    // the program's group or this program's held it when it was last looked at.
     bool m_programHoldsTerminal = false;
+    bool m_jobHoldsTerminal = false;
     int m_endingSignal = 0;
 };
 
@@ -544,7 +552,7 @@ int Supervisor::startProgram(char* argv[])
     ::setpgid(m_program, m_program);
     if (foreground) {
         ::tcsetpgrp(m_terminal, m_program);
-        m_programHoldsTerminal = true;
+        m_programHoldsTerminal = m_jobHoldsTerminal = true;
     }
     m_programFd = pidfdOpen(m_program);
     if (m_programFd < 0) {
@@ -570,10 +578,24 @@ bool Supervisor::programHoldsTerminal()
     if (m_terminal >= 0) {
         const pid_t foreground = ::tcgetpgrp(m_terminal);
         // A hung-up terminal has no foreground group any more: it is as it was when the terminal hung up.
-        if (foreground > 0)
+        if (foreground > 0) {
             m_programHoldsTerminal = foreground == m_program;
+            m_jobHoldsTerminal = foreground == m_program || foreground == ::getpgrp();
+        }
     }
     return m_programHoldsTerminal;
+}
+
+bool Supervisor::hangUpComesFromTheKernel(const signalfd_siginfo& info)
+{
+    if (info.ssi_code != SI_USER || m_terminal < 0 || ::getsid(0) == ::getpid())
+        return false;
+    programHoldsTerminal();
+    if (!m_jobHoldsTerminal)
+        return false;
+    pollfd terminal = {m_terminal, POLLIN, 0};
+    const bool hungUp = ::poll(&terminal, 1, 0) == 1 && (terminal.revents & POLLHUP) != 0;
+    return pid_t(info.ssi_pid) == ::getsid(0) || hungUp;
 }
 
 int Supervisor::waitForTheProgram()
@@ -602,8 +624,7 @@ int Supervisor::waitForTheProgram()
             } else if (signal == SIGTSTP) {
                 // The terminal's Ctrl-Z while this program's group holds it: the program's stop, relayed as ever.
                 ::kill(-m_program, SIGTSTP);
-            } else if (!(signal == SIGHUP && info.ssi_code == SI_USER && pid_t(info.ssi_pid) == ::getsid(0)
-                         && pid_t(info.ssi_pid) != ::getpid() && programHoldsTerminal())) {
+            } else if (!(signal == SIGHUP && hangUpComesFromTheKernel(info))) {
                 pidfdSignal(m_programFd, signal);
             }
         }
@@ -618,10 +639,9 @@ void Supervisor::giveTerminal(pid_t to, pid_t from)
 
 void Supervisor::goOn()
 {
-    if (m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp()) {
+    if (m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp())
         ::tcsetpgrp(m_terminal, m_program);
-        m_programHoldsTerminal = true;
-    }
+    programHoldsTerminal();
     ::kill(-m_program, SIGCONT);
 }
 

@@ -627,9 +627,12 @@ private slots:
         QTest::newRow("program leaves processes running")
             << QStringList{"sh", "-c", leaving + waiting + "exit 3", "<bin>"} << true << QByteArray() << "" << 3
             << "started";
+        // That one notes its number once it ignores SIGTERM, which the program waits for (five seconds at most).
         QTest::newRow("program leaves a process that ignores SIGTERM")
             << QStringList{"sh", "-c",
-                           leaving + "(trap '' TERM; exec sleep 600) & echo $! >>\"$0/left\"; " + waiting + "exit 3",
+                           leaving + "sh -c 'trap \"\" TERM; echo $$ >>\"$0/left\"; exec sleep 600' \"$0\" & "
+                                     "i=0; while [ \"$(wc -l <\"$0/left\")\" -lt 3 ] && [ $i -lt 500 ]; do "
+                                     "sleep 0.01; i=$((i + 1)); done; " + waiting + "exit 3",
                            "<bin>"}
             << true << QByteArray() << "" << 3 << "started";
         // Once the program has gone (its status not yet taken, or taken), SIGTERM to the script and Ctrl-C to its
@@ -1131,8 +1134,8 @@ private slots:
             }
             if (standIn) {
                 QVERIFY(shell.type(scriptLine({SIGNAL_LOGGER, bin}) + " <>" + quoted(input)));
-                QVERIFY2(shell.terminal.expect(QRegularExpression("^started\\r?$", QRegularExpression::MultilineOption)),
-                         qPrintable(shell.terminal.output()));
+                // Its line may come before the script's line that it runs, and after the prompts.
+                QVERIFY2(shell.terminal.expect(QRegularExpression("started\\r?\\n")), qPrintable(shell.terminal.output()));
             } else {
                 QVERIFY(shell.type(scriptLine({PROGRAM}) + " <>" + quoted(input)));
                 QTRY_VERIFY_WITH_TIMEOUT(!shell.home.takenLock().isEmpty(), 60000);

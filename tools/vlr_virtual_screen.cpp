@@ -12,9 +12,10 @@
 //   without starting the program, by that signal (once the folder is gone), as a shell expects of a job that a signal
 //   ended; of several that wait together the kernel gives the lowest number first. Once the program's process is made,
 //   each one it takes is passed on to the program, once. Two of one kind that wait together are one (standard
-//   signals are not counted). The hang-up that the session's leader (the interactive shell) passes on while the program
-//   holds the terminal is not passed on: the kernel gives the program's group its own when the leader goes, and one
-//   closed terminal is one request to end.
+//   signals are not counted). A hang-up that a shell passes on to its job while the job holds the terminal (the
+//   session's leader, or any shell once the terminal has hung up) is not passed on: the kernel gives the job's group
+//   its own when the session's leader goes, and one closed terminal is one request to end. When this program leads
+//   the session itself (ssh -t, xterm -e), the kernel's hang-up comes to it alone, and is passed on.
 // - Once the program has ended, signals change nothing: what the program left running (children it forked or
 //   daemonised, which come to this program as their subreaper) gets SIGTERM, then SIGKILL when it has not ended within
 //   ten seconds; then the screen goes the same way, then the folder. It ends as the program ended: with its exit
@@ -207,7 +208,7 @@ private:
 
     // The first signal of kPassedOn waiting in the signalfd, 0 when none; others it holds are taken on the way.
     int takeSignal();
-    // The status of a start that the signal ends.
+    // Notes signal as the one this program ends by (once it has cleaned up); the status a shell reports for it.
     int endedBy(int signal);
     bool passedOn(int signal) const;
     // Whether the program's group is the terminal's foreground group (as it was when the terminal hung up).

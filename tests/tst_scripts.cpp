@@ -614,6 +614,11 @@ private slots:
             << QByteArray("trap '' TERM\necho $$ >\"$(dirname \"$0\")/screen.pid\"\necho 99 >&3\nexec 3>&-\n"
                           "exec sleep 600\n")
             << "" << 6 << "started";
+        // A signal after the screen's number, before the program's process is made: the script is held there by a
+        // program whose file is a named pipe, which it opens to look for the note until the test opens it too.
+        QTest::newRow("SIGTERM as the program's file is looked at")
+            << QStringList{"<bin>/program"} << false << QByteArray() << "signal as the file is looked at"
+            << 128 + SIGTERM << "";
         // The screen ends at once, its number's pipe held open by a process it leaves: only its own end tells it
         // has gone, which the script sees well before its 30 seconds for the number.
         QTest::newRow("Xvfb ends first, its number's pipe held open")
@@ -681,7 +686,18 @@ private slots:
         });
         QElapsedTimer clock;
         clock.start();
+        if (event == "signal as the file is looked at")
+            QVERIFY(::mkfifo(QFile::encodeName(program.first()).constData(), 0700) == 0);
         QVERIFY(run.start(program, ownScreen.isEmpty() ? QString() : bin));
+        if (event == "signal as the file is looked at") {
+            const QString waiting = QString("/proc/%1/wchan").arg(run.script.processId());
+            QTRY_VERIFY_WITH_TIMEOUT(FileEntries::readAll(waiting) == "wait_for_partner" || !run.running(), 60000);
+            QVERIFY2(run.running(), qPrintable("the script ended before it looked at the program: " + run.output));
+            QVERIFY(::kill(pid_t(run.script.processId()), SIGTERM) == 0);
+            const int pipe = ::open(QFile::encodeName(program.first()).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(pipe >= 0);
+            ::close(pipe);
+        }
         if (event == "signal the script") {
             QTRY_VERIFY_WITH_TIMEOUT(ownScreenNumber() > 0 || !run.running(), 60000);
             QVERIFY2(run.running(), qPrintable("the script ended before its screen started: " + run.output));
@@ -720,9 +736,11 @@ private slots:
         const qint64 took = clock.elapsed();
         run.readToEnd();
         QVERIFY2(run.output.contains(said), qPrintable(run.output));
-        // Said only for a program that runs.
-        if (status == 127)
+        // Said only for a program that runs; not run at all after a signal before its start.
+        if (status == 127 || event == "signal as the file is looked at")
             QVERIFY2(!run.output.contains("runs on the virtual screen"), qPrintable(run.output));
+        if (event == "signal as the file is looked at")
+            QVERIFY2(!run.output.contains(program.first()), qPrintable(run.output));
         // As a shell reports it: 128 and the signal's number for a script a signal ended (Qt gives that number).
         // The script ends by the signal that ended the program or its start, as a shell expects.
         const bool signalled = run.script.exitStatus() == QProcess::CrashExit;

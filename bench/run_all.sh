@@ -7,7 +7,7 @@ set -u
 
 build=${1:-build}
 programs=(bench_open bench_roundtrip bench_idle bench_tcp bench_reopen)
-for program in "${programs[@]}"; do
+for program in "${programs[@]}" bench_keyburst; do
     if [ ! -x "$build/bench/$program" ]; then
         echo "run_all.sh: $build/bench/$program is missing; build the project first (cmake --build $build)" >&2
         exit 1
@@ -31,6 +31,10 @@ for program in "${programs[@]}"; do
     # A benchmark stops by itself; the limit only guards against a machine that hangs.
     timeout 300 "$build/bench/$program" 2> >(quiet) || status=1
 done
+# bench_keyburst's keys come through an X server, on a virtual screen of its own.
+echo
+VLR_VIRTUAL_SCREEN=$build/tools/vlr_virtual_screen QT_QPA_PLATFORM=xcb timeout 300 \
+    bash "$(dirname "$0")/../scripts/on-virtual-screen.sh" "$build/bench/bench_keyburst" 2> >(quiet) || status=1
 wait
 echo
 echo "run_all.sh: all benchmarks in $((SECONDS - start)) s"

@@ -1126,6 +1126,49 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault + " (the panel shows " + desk.overlay() + ")"));
     }
 
+    // Keys the user typed at the window itself while the program was busy all reach the panel, and the program hands
+    // the keyboard on once for them all: it sends the X server fewer requests than the key events it reads (the
+    // platform's own are one for each press), where a hand-on for each would send four for each event.
+    void keysTypedWhileBusyHandTheKeyboardOnOnce()
+    {
+        constexpr int Presses = 100;
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        // The program's next request's sequence number, counted from a request of no effect.
+        const auto nextRequest = [] {
+            const quint32 sequence = xcb_no_operation(x11()).sequence;
+            xcb_flush(x11());
+            return sequence + 1;
+        };
+        quint32 first = 0;
+        int requests = -1;
+        User user;
+        user.then("the window shows", [] { return true; }, [&] { return desk.clickBareToolBar(); });
+        user.then("the window itself holds the keyboard",
+                  [&] { return QGuiApplication::focusWindow() == desk.window.windowHandle(); }, [&] {
+                      if (const QString parked = parkPointer(); !parked.isEmpty())
+                          return parked;
+                      // Typed while the program waits for xdotool, without a turn of its event loop.
+                      QStringList typed{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+                      for (int i = 0; i < Presses; ++i)
+                          typed << QStringLiteral("a");
+                      const QString fault = xdotool(typed);
+                      first = nextRequest();
+                      return fault;
+                  });
+        user.then("the panel took every key", [&] {
+            if (desk.sceneInput->keys(Qt::Key_A) < Presses)
+                return false;
+            requests = int(nextRequest() - first - 1);
+            return true;
+        });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the panel took %1 keys)")
+                                                         .arg(desk.sceneInput->keys(Qt::Key_A))));
+        QVERIFY2(requests < 2 * Presses,
+                 qPrintable(QStringLiteral("%1 X requests for %2 key events").arg(requests).arg(2 * Presses)));
+    }
+
     // Alt+F and Return typed at once, faster than the File menu shows (as a fast typist or a script types them):
     // Return chooses the menu's first entry, Open..., every time; the panel takes none of them.
     void keysTypedAheadGoToTheMenu()

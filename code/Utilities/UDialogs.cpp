@@ -148,7 +148,7 @@ protected:
             // Typed after the user came back, before the box had the keyboard: the box's, in their order.
             QWidget* receiver = box->focusWidget() ? box->focusWidget() : box;
             QCoreApplication::sendEvent(receiver, event);
-        } else if (event->type() == QEvent::KeyPress && !m_asked) {
+        } else if (event->type() == QEvent::KeyPress && !m_askedSinceTheKeyboardMoved) {
             // Keys typed on ask once until the keyboard has moved: a window manager may answer a request late,
             // after the user has gone on to another program.
             askFor(*box);
@@ -183,7 +183,7 @@ protected:
             // X's times are milliseconds that wrap around: the later one lies less than half the range ahead.
             if (managed != m_managedAt.end() && qint32(offer->data.data32[1] - managed->second) > 0) {
                 m_userCame = true;
-                m_asked = true;
+                m_askedSinceTheKeyboardMoved = true;
                 UKeyboard::takeOffer(box->windowHandle(), offer->data.data32[1]);
             }
             break;
@@ -205,7 +205,7 @@ private:
         qApp->installEventFilter(this);
         connect(UKeyboard::instance(), &UKeyboard::moved, this, [this](QWindow* holder, bool asked) {
             // Every move ends the request made for the box: a key typed afterwards may ask again.
-            m_asked = false;
+            m_askedSinceTheKeyboardMoved = false;
             QDialog* box = top();
             if (!holder || !box) {
                 m_userCame = false;
@@ -234,12 +234,12 @@ private:
     void userCame(QDialog& box)
     {
         m_userCame = true;
-        if (!m_asked)
+        if (!m_askedSinceTheKeyboardMoved)
             askFor(box);
     }
     void askFor(QDialog& box)
     {
-        m_asked = true;
+        m_askedSinceTheKeyboardMoved = true;
         UKeyboard::ask(box.windowHandle());
     }
 
@@ -297,7 +297,7 @@ private:
     static WaitingBoxes* s_current;
     std::vector<QPointer<QDialog>> m_boxes;
     // Whether the top box has asked for the keyboard since it last moved.
-    bool m_asked = false;
+    bool m_askedSinceTheKeyboardMoved = false;
     // Whether the user came back to the program since the keyboard last left it.
     bool m_userCame = false;
     // The X atoms of the window manager's offer of the keyboard, and of its mark on a window it has taken on.

@@ -8,7 +8,53 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+
+namespace {
+
+// Whether a window manager runs that gives the keyboard itself, asked of the X server: the answer comes with those to
+// the questions asked after it, and is read from there.
+class ManagerQuestion
+{
+public:
+    explicit ManagerQuestion(xcb_connection_t* connection)
+        : m_connection(connection)
+        , m_active(UKeyboard::atom("_NET_ACTIVE_WINDOW"))
+        // A window manager that runs names what it supports on the root window.
+        , m_supports(xcb_get_property(connection, false, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
+                                      UKeyboard::atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096))
+    {
+    }
+    ~ManagerQuestion()
+    {
+        if (!m_read)
+            xcb_discard_reply(m_connection, m_supports.sequence);
+    }
+    ManagerQuestion(const ManagerQuestion&) = delete;
+    ManagerQuestion& operator=(const ManagerQuestion&) = delete;
+
+    // _NET_ACTIVE_WINDOW among what it supports: it takes requests for the keyboard, and gives it itself.
+    bool activates()
+    {
+        m_read = true;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, m_supports, nullptr);
+        bool supported = false;
+        if (reply && reply->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+            supported = std::find(atoms, atoms + count, m_active) != atoms + count;
+        }
+        std::free(reply);
+        return supported;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_atom_t m_active;
+    xcb_get_property_cookie_t m_supports;
+    bool m_read = false;
+};
+
+} // namespace
 
 xcb_connection_t* UKeyboard::connection()
 {
@@ -21,10 +67,18 @@ quint32 UKeyboard::atom(const char* name)
     xcb_connection_t* connection = UKeyboard::connection();
     if (!connection)
         return XCB_ATOM_NONE;
+    // An atom names the same thing for as long as the X server runs, and the program keeps its one connection.
+    QHash<QByteArray, quint32>& atoms = instance()->m_atoms;
+    const QByteArray key(name);
+    if (const auto known = atoms.constFind(key); known != atoms.constEnd())
+        return *known;
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        connection, xcb_intern_atom(connection, false, uint16_t(key.size()), key.constData()), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t found = reply->atom;
     std::free(reply);
+    atoms.insert(key, found);
     return found;
 }
 
@@ -55,7 +109,9 @@ void UKeyboard::ask(QWindow* window)
 {
     if (!window)
         return;
-    instance()->m_asked = window;
+    UKeyboard* keyboard = instance();
+    keyboard->m_unansweredRequest = window;
+    keyboard->m_handedOnTo = nullptr;
     // A window that waited without taking the keyboard (a box shown while the user was elsewhere) takes it now.
     window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     window->requestActivate();
@@ -71,6 +127,13 @@ void UKeyboard::handOn(QWindow* window)
         ask(window);
         return;
     }
+    // Every key that waited at one window while the program was busy hands the keyboard on as the program reads it
+    // (those typed at the main window itself are the panel's): the X server's answer for the first holds for the
+    // rest, since it reports a move of its keyboard to or from a window of the program's before any key typed after
+    // the move, and the program reads each such report before it reaches such a key.
+    UKeyboard* keyboard = instance();
+    if (keyboard->m_handedOnTo == window)
+        return;
     // The platform sets the X server's keyboard itself here, at the time of the latest event the program read. That
     // may be later than the user's going elsewhere, when the program reads the user's key only afterwards (it was
     // busy) and a window manager wrote the program's windows' properties meanwhile: the request would take the
@@ -78,36 +141,25 @@ void UKeyboard::handOn(QWindow* window)
     // holds it, or, without a window manager, no window does: a window of the program's that went with it left it to
     // none, and nobody else passes it on. Under a window manager the keyboard with no window is on its way (a window
     // manager that switches leaves it there for a moment), and the window manager places it. Whether the program
-    // holds it, and the move, are one step of the server's, which serves no other program in between.
+    // holds it, and the move, are one step of the server's, which serves no other program in between. The server is
+    // held for that one question alone: whether a window manager runs is asked before, and answered with it.
+    const auto target = xcb_window_t(window->winId());
+    ManagerQuestion manager(connection);
     xcb_grab_server(connection);
     const Holder now = holder();
-    const bool stays = now == Holder::Program || (now == Holder::Nobody && !managerActivates());
+    const bool stays = now == Holder::Program || (now == Holder::Nobody && !manager.activates());
     if (stays)
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, target, XCB_CURRENT_TIME);
     xcb_ungrab_server(connection);
     xcb_flush(connection);
+    keyboard->m_handedOnTo = window;
     if (stays)
-        instance()->m_asked = window;
+        keyboard->m_unansweredRequest = window;
 }
 
 bool UKeyboard::managerActivates()
 {
-    // A window manager that runs names what it supports on the root window; _NET_ACTIVE_WINDOW there means it takes
-    // requests for the keyboard, and gives it itself.
-    xcb_connection_t* connection = UKeyboard::connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, false, root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
-        nullptr);
-    bool supported = false;
-    if (reply && reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
-        supported = std::find(atoms, atoms + count, active) != atoms + count;
-    }
-    std::free(reply);
-    return supported;
+    return ManagerQuestion(UKeyboard::connection()).activates();
 }
 
 void UKeyboard::takeOffer(QWindow* window, quint32 time)
@@ -115,7 +167,9 @@ void UKeyboard::takeOffer(QWindow* window, quint32 time)
     xcb_connection_t* connection = UKeyboard::connection();
     if (!window || !connection)
         return;
-    instance()->m_asked = window;
+    UKeyboard* keyboard = instance();
+    keyboard->m_unansweredRequest = window;
+    keyboard->m_handedOnTo = nullptr;
     window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     // A window manager that offers the keyboard leaves it to the window to take: with the time of the offer, so that
     // the X server refuses it once the user has gone on since.
@@ -133,17 +187,31 @@ UKeyboard::UKeyboard()
     : QObject(qGuiApp)
 {
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &UKeyboard::arrived);
+    qGuiApp->installNativeEventFilter(this);
+}
+
+bool UKeyboard::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
+{
+    if (type != "xcb_generic_event_t")
+        return false;
+    // The X server's keyboard moved to or from a window of the program's (the platform reports it to the program
+    // later, and not every move): the next hand-on asks the server afresh.
+    const auto kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT)
+        m_handedOnTo = nullptr;
+    return false;
 }
 
 void UKeyboard::arrived(QWindow* holder)
 {
     // The keyboard asked for a window inside another (the panel's scene in the main window) comes to the outer one
     // first.
-    const bool onTheWay = holder && m_asked && holder != m_asked && holder->isAncestorOf(m_asked);
-    const bool asked = holder && (holder == m_asked || onTheWay);
+    const bool onTheWay = holder && m_unansweredRequest && holder != m_unansweredRequest
+                          && holder->isAncestorOf(m_unansweredRequest);
+    const bool asked = holder && (holder == m_unansweredRequest || onTheWay);
     // A request that the window system refused, or answered with another window, is over once the keyboard has come
     // to the program: what arrives afterwards is not its answer.
     if (holder && !onTheWay)
-        m_asked = nullptr;
+        m_unansweredRequest = nullptr;
     emit moved(holder, asked);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -12,7 +15,7 @@ struct xcb_connection_t;
 // own requests for the keyboard go through here too, so that a keyboard that arrives can be told apart: the late
 // answer to a request of the program's, or the user's own coming back (a click on a title bar, a task bar's entry,
 // the window manager's switch), which never passes through the program's input.
-class UKeyboard : public QObject
+class UKeyboard : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -26,7 +29,7 @@ public:
     /// without a connection).
     static xcb_connection_t* connection();
 
-    /// The X server's atom of that name; none without a connection.
+    /// The X server's atom of that name, asked of the server once; none without a connection.
     static quint32 atom(const char* name);
 
     /// Who holds the X server's keyboard now. Without X (the offscreen platform) the platform's focus window answers.
@@ -38,7 +41,8 @@ public:
 
     /// Moves the keyboard on from a window of the program's to window (a dialog the user closed, a key meant for
     /// another window) while the program still has it, however late the program gets to it: not once the user has
-    /// gone on to another program, nor while a window manager is taking it there.
+    /// gone on to another program, nor while a window manager is taking it there. Handed on to the same window again
+    /// before the program has read the keyboard's next move, it is already on its way, or stays where it went.
     static void handOn(QWindow* window);
 
     /// Takes the keyboard a window manager offered window (ICCCM's WM_TAKE_FOCUS) for the user's event at time.
@@ -52,11 +56,20 @@ signals:
     /// it in answer to the program's own request for it, rather than the window system giving it by itself.
     void moved(QWindow* holder, bool asked);
 
+protected:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
 private:
     UKeyboard();
     void arrived(QWindow* holder);
     static bool managerActivates();
 
-    // The window the program last asked the keyboard for, until the keyboard arrives at a window of the program's.
-    QPointer<QWindow> m_asked;
+    // The window the program last asked the keyboard for, until the keyboard arrives at a window of the program's:
+    // the request not yet answered.
+    QPointer<QWindow> m_unansweredRequest;
+    // The window the keyboard was last handed on to, until the program reads a move of the X server's keyboard or
+    // asks for it otherwise: the server's answer for it stands until then.
+    QPointer<QWindow> m_handedOnTo;
+    // The atoms asked of the X server so far, by name.
+    QHash<QByteArray, quint32> m_atoms;
 };

@@ -298,11 +298,9 @@ struct ScreenRun
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.setWorkingDirectory(folder);
         const int slave = terminal ? terminal->slave() : -1;
-        script.setChildProcessModifier([slave, ignoring = ignored] {
+        script.setChildProcessModifier([slave] {
             const rlimit noCore = {0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            for (int signal : ignoring)
-                ::signal(signal, SIG_IGN);
             if (slave < 0) {
                 ::setpgid(0, 0);
                 return;
@@ -313,7 +311,14 @@ struct ScreenRun
                 ::dup2(slave, standard);
         });
         static const QString bash = QStandardPaths::findExecutable("bash");
-        script.start(bash, QStringList{scriptPath} + program);
+        // The signals left ignored by a shell that then becomes the script, as nohup leaves SIGHUP (the child
+        // modifier, run where Qt forks, does no more than it must).
+        QStringList names;
+        for (int signal : ignored)
+            names << kSignalNames.value(signal);
+        const QStringList ignoring =
+            names.isEmpty() ? QStringList() : QStringList{"-c", "trap '' " + names.join(' ') + "; exec bash \"$@\"", "bash"};
+        script.start(bash, ignoring + QStringList{scriptPath} + program);
         return script.waitForStarted(60000);
     }
     bool running() const { return script.state() == QProcess::Running; }
@@ -1328,8 +1333,12 @@ private slots:
                                      60000);
         };
         if (!before.isEmpty()) {
-            // Its first line has run: it holds SIGCHLD.
-            QTRY_VERIFY_WITH_TIMEOUT(inMasks(script, SIGCHLD, {"SigBlk"}) || !run.running(), 60000);
+            // The supervisor's first line has run: it holds SIGCHLD.
+            const QString supervisor = QFileInfo(VIRTUAL_SCREEN).canonicalFilePath();
+            QTRY_VERIFY_WITH_TIMEOUT((QFileInfo(QString("/proc/%1/exe").arg(script)).canonicalFilePath() == supervisor
+                                      && inMasks(script, SIGCHLD, {"SigBlk"}))
+                                         || !run.running(),
+                                     60000);
             together(before);
         }
         if (status == 20) {

@@ -7,10 +7,8 @@
 #include "DesignWriter.h"
 
 #include <QProcess>
-#include <QScopeGuard>
 
 #include <csignal>
-#include <cstring>
 
 using SignalsRig::PrivateHome;
 
@@ -130,49 +128,25 @@ private slots:
     }
 
     // Started by itself (no supervisor holds anything for it), the program holds the three signals from its first
-    // line: while it builds the application (its handlers not yet in place) its main thread has SIGTERM blocked, and a
-    // SIGTERM sent then ends it as Exit does. The test looks at the program as often as it can from its start until it
-    // sees SIGTERM blocked, or caught (the handler in place: too late), or the program gone.
+    // line: a SIGTERM that comes while it builds its application (held there by the test, before any handler is in
+    // place) ends it as Exit does once it goes on.
     void holdsItsSignalsFromItsFirstLine()
     {
         PrivateHome home;
         QVERIFY(home.make());
+        QProcessEnvironment environment = home.environment();
+        environment.insert("VLR_TEST_HOLD_START", "1");
         QProcess program;
-        program.setProcessEnvironment(home.environment());
+        program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(PROGRAM);
         QVERIFY2(program.waitForStarted(60000), qPrintable(program.errorString()));
-        const auto ending = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished(60000);
-        });
-        const QString status = QString("/proc/%1/status").arg(program.processId());
-        // SIGTERM's bit in the mask that /proc/PID/status names.
-        const auto has = [](const QByteArray& text, const char* mask) {
-            const qsizetype at = text.indexOf(QByteArray("\n") + mask + ":");
-            return at >= 0
-                   && (text.mid(at + qsizetype(std::strlen(mask)) + 2, 17).trimmed().toULongLong(nullptr, 16)
-                       & (quint64(1) << (SIGTERM - 1)));
-        };
-        QString seen = "gone";
-        const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            QFile file(status);
-            if (!file.open(QIODevice::ReadOnly))
-                break;
-            const QByteArray text = file.readAll();
-            if (has(text, "SigBlk")) {
-                seen = "blocked";
-                break;
-            }
-            if (has(text, "SigCgt")) {
-                seen = "caught, never blocked";
-                break;
-            }
-        }
-        QCOMPARE(seen, QString("blocked"));
+        QString output;
+        SignalsRig::readUntil(program, output, QRegularExpression("starting\n"));
+        QCOMPARE(output, QString("starting\n"));
         QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);
-        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        QCOMPARE(program.write("go\n"), qint64(3));
+        QVERIFY2(ended(program), "the program did not end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(home.leftOver(), PrivateHome::exitLeaves());

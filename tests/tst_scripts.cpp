@@ -5,8 +5,12 @@
 //   comes, which ends as File > Exit does, and the screen and its cookie go after the program; two scripts at once
 //   each take a screen of their own. Whatever ends it (the program with any status, its screen gone first, never
 //   started or not ending, a signal at any moment of its set-up or its end), the script leaves none of its files and
-//   ends with the program's status, or with the first signal's when the program never started. It waits without
-//   looking in slices and starts no command but the screen and the program.
+//   ends as the program ended (its status, or by its signal), or by the signal it took first when the program never
+//   started; what the program left running ends with the run. It waits without looking in slices and starts no
+//   command but the screen and the program. Under an interactive shell (bash on a pseudo-terminal) it is a job as any
+//   other: a closed terminal is one request to end, Ctrl-Z, bg and fg work as the shell expects, and Ctrl-C ends the
+//   shell's loop. Signals its caller left ignored stay ignored; the program's environment holds the screen's cookie by
+//   an absolute path and a session bus of the run's own.
 // - scripts/install-deps.sh waits for the package manager's locks that another installation holds, for as long as
 //   its limit says, and then gives up saying so; a limit that is no whole number of seconds is refused.
 #include "tst_signals_rig.h"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# on-virtual-screen.sh PROGRAM [ARGUMENTS...]: runs PROGRAM on a virtual screen (Xvfb) of its own and ends with
-# its exit status. Ctrl-C in the terminal, and SIGTERM, SIGHUP or SIGINT sent to this script, reach the program
-# once each, which ends as File > Exit does (a second one stops it at once); the screen goes after the program.
-# One that comes before the program has started ends the script there, with 128 and the signal's number.
+# on-virtual-screen.sh PROGRAM [ARGUMENTS...]: runs PROGRAM on a virtual screen (Xvfb) of its own and ends as the
+# program ended (its exit status, or by its signal). Ctrl-C in the terminal, a closed terminal, and SIGTERM, SIGHUP or
+# SIGINT sent to this script, reach the program once each, which ends as File > Exit does (a second one stops it at
+# once); what the program left running, then the screen, go after the program. One that comes before the program
+# has started ends the script there, by that signal. Signals its caller left ignored stay ignored.
 # The script becomes the project's program vlr_virtual_screen (tools/vlr_virtual_screen.cpp, which says what each
 # signal does): VLR_VIRTUAL_SCREEN names it, else it is the build folder's (BUILD_DIR, by default build/ beside
 # scripts/). Without it the script says how to build it and ends with 2, as for a call without a program.

@@ -5,7 +5,9 @@
 // What it reads before the end comes back on its output once the event loop has read it, so that a test knows the
 // program has taken what it was sent before (a signal). With VLR_TEST_HOLD_ENDING set, the program, once its event
 // loop has ended, writes "ending" on its output and waits there until its input ends: a test sends it a signal
-// while it is ending.
+// while it is ending. With VLR_TEST_HOLD_START set, the program, as its application is built (after main's first
+// line, before it catches any signal), writes "starting" on its output and waits there for a line on its input: a
+// test sends it a signal while it starts.
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -52,8 +54,21 @@ void holdEnding()
     while (count > 0 || (count < 0 && errno == EINTR));
 }
 
+void holdStart()
+{
+    static const char starting[] = "starting\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, starting, sizeof starting - 1);
+    char byte = 0;
+    ssize_t count = 0;
+    do
+        count = ::read(STDIN_FILENO, &byte, 1);
+    while ((count > 0 && byte != '\n') || (count < 0 && errno == EINTR));
+}
+
 void exitAtInputEnd()
 {
+    if (qEnvironmentVariableIsSet("VLR_TEST_HOLD_START"))
+        holdStart();
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(input, &QSocketNotifier::activated, input, [input] {
         char bytes[256];

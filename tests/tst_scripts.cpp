@@ -5,8 +5,12 @@
 //   comes, which ends as File > Exit does, and the screen and its cookie go after the program; two scripts at once
 //   each take a screen of their own. Whatever ends it (the program with any status, its screen gone first, never
 //   started or not ending, a signal at any moment of its set-up or its end), the script leaves none of its files and
-//   ends with the program's status, or with the first signal's when the program never started. It waits without
-//   looking in slices and starts no command but the screen and the program.
+//   ends as the program ended (its status, or by its signal), or by the signal it took first when the program never
+//   started; what the program left running ends with the run. It waits without looking in slices and starts no
+//   command but the screen and the program. Under an interactive shell (bash on a pseudo-terminal) it is a job as any
+//   other: a closed terminal is one request to end, Ctrl-Z, bg and fg work as the shell expects, and Ctrl-C ends the
+//   shell's loop. Signals its caller left ignored stay ignored; the program's environment holds the screen's cookie by
+//   an absolute path and a session bus of the run's own.
 // - scripts/install-deps.sh waits for the package manager's locks that another installation holds, for as long as
 //   its limit says, and then gives up saying so; a limit that is no whole number of seconds is refused.
 #include "tst_signals_rig.h"
@@ -27,6 +31,8 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,10 +76,14 @@ bool writeCommand(const QString& path, const QByteArray& script)
 // (another script's screen, here or in a test program beside this one) takes the freed number, puts its own file in
 // place of the old one and then loses it to the ending server's removal. It runs on without its file, reachable
 // through its abstract socket, as every X client reaches it.
-QString connectAsXcb(QLocalSocket& socket, const QString& path, const QDeadlineTimer& deadline)
+QString connectAsXcb(QLocalSocket& socket, const QString& path, const QDeadlineTimer& deadline,
+                    bool abstractAlone = false)
 {
     QStringList failures;
-    for (const auto option : {QLocalSocket::AbstractNamespaceOption, QLocalSocket::NoOptions}) {
+    const QList<QLocalSocket::SocketOption> options =
+        abstractAlone ? QList{QLocalSocket::AbstractNamespaceOption}
+                      : QList{QLocalSocket::AbstractNamespaceOption, QLocalSocket::NoOptions};
+    for (const auto option : options) {
         socket.abort();
         socket.setSocketOptions(option);
         socket.connectToServer(path);
@@ -87,11 +97,13 @@ QString connectAsXcb(QLocalSocket& socket, const QString& path, const QDeadlineT
 // How the X server at display (":" and its number) answers a client that offers it no cookie: "refused" or
 // "accepted" (the first byte of its answer, 0 or 1), or else the step that went wrong, so that a failure says
 // whether the server could not be reached, did not take the setup, closed the connection or kept silent for a minute.
-QString answerWithoutCookie(const QString& display)
+// With abstractAlone the client comes as every client does once the server's file has gone: through its abstract
+// socket alone.
+QString answerWithoutCookie(const QString& display, bool abstractAlone = false)
 {
     const QDeadlineTimer deadline(60000);
     QLocalSocket socket;
-    const QString unconnected = connectAsXcb(socket, "/tmp/.X11-unix/X" + display.mid(1), deadline);
+    const QString unconnected = connectAsXcb(socket, "/tmp/.X11-unix/X" + display.mid(1), deadline, abstractAlone);
     if (!unconnected.isEmpty())
         return unconnected;
     // Least significant byte first, protocol 11.0, no authorization's name or data.
@@ -201,6 +213,37 @@ public:
         }
         return true;
     }
+    // Reads until what was written after the last expected text holds pattern (true), or a minute has gone; the
+    // text up to the match's end is then expected.
+    bool expect(const QRegularExpression& pattern)
+    {
+        const QDeadlineTimer deadline(60000);
+        for (;;) {
+            const QRegularExpressionMatch match = pattern.match(m_output, m_expected);
+            if (match.hasMatch()) {
+                m_expected = match.capturedEnd();
+                return true;
+            }
+            pollfd master = {m_master, POLLIN, 0};
+            const int ready = ::poll(&master, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+            if (ready == 0 || (ready > 0 && master.revents & (POLLHUP | POLLERR) && !(master.revents & POLLIN)))
+                return false;
+            char bytes[4096];
+            const ssize_t count = ready > 0 ? ::read(m_master, bytes, sizeof bytes) : 0;
+            if (count > 0)
+                m_output += QString::fromLocal8Bit(bytes, int(count));
+        }
+    }
+    // What was written after the last expected text.
+    QString unexpected() const { return m_output.mid(m_expected); }
+    // Closes the terminal as its window closes: the kernel hangs it up.
+    void hangUp()
+    {
+        closeSlave();
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
     // What was written to it so far, as it was read, with each line's end as "\r\n".
     const QString& output() const { return m_output; }
 
@@ -215,6 +258,7 @@ private:
     int m_master = -1;
     int m_slave = -1;
     QString m_output;
+    qsizetype m_expected = 0;
 };
 
 // on-virtual-screen.sh running a program (the program itself unless told otherwise) in a private home, without a
@@ -227,6 +271,13 @@ struct ScreenRun
     PrivateHome home;
     QProcess script;
     QString output;
+    // The signals the caller leaves ignored, as nohup or a script's & do.
+    QList<int> ignored;
+    // Variables set (or, when null, removed) in the script's environment, and its working folder when not empty.
+    QHash<QString, QString> variables;
+    QString folder;
+    // The script as bash is given it.
+    QString scriptPath = kScripts + "/on-virtual-screen.sh";
 
     // Starts the script with program (a command and its arguments) and with searchFirst, when given, first in PATH
     // (or alone in it, with searchOnly), on terminal when given.
@@ -241,8 +292,15 @@ struct ScreenRun
         if (!searchFirst.isEmpty())
             environment.insert("PATH", searchOnly ? searchFirst : searchFirst + ":" + environment.value("PATH"));
         environment.insert("VLR_VIRTUAL_SCREEN", VIRTUAL_SCREEN);
+        for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable) {
+            if (variable.value().isNull())
+                environment.remove(variable.key());
+            else
+                environment.insert(variable.key(), variable.value());
+        }
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
+        script.setWorkingDirectory(folder);
         const int slave = terminal ? terminal->slave() : -1;
         script.setChildProcessModifier([slave] {
             const rlimit noCore = {0, 0};
@@ -257,7 +315,14 @@ struct ScreenRun
                 ::dup2(slave, standard);
         });
         static const QString bash = QStandardPaths::findExecutable("bash");
-        script.start(bash, QStringList{kScripts + "/on-virtual-screen.sh"} + program);
+        // The signals left ignored by a shell that then becomes the script, as nohup leaves SIGHUP (the child
+        // modifier, run where Qt forks, does no more than it must).
+        QStringList names;
+        for (int signal : ignored)
+            names << kSignalNames.value(signal);
+        const QStringList ignoring =
+            names.isEmpty() ? QStringList() : QStringList{"-c", "trap '' " + names.join(' ') + "; exec bash \"$@\"", "bash"};
+        script.start(bash, ignoring + QStringList{scriptPath} + program);
         return script.waitForStarted(60000);
     }
     bool running() const { return script.state() == QProcess::Running; }
@@ -282,6 +347,98 @@ struct ScreenRun
             ::kill(pid_t(script.processId()), SIGCONT);
         }
         script.waitForFinished(60000);
+        for (const QString& screen : screensBelow(home.root))
+            ::kill(pid_t(screen.toInt()), SIGTERM);
+    }
+};
+
+// A word for bash, quoted so that it is taken as it is.
+QString quoted(const QString& word) { return "'" + QString(word).replace("'", "'\\''") + "'"; }
+
+// The command line that runs on-virtual-screen.sh with program.
+QString scriptLine(const QStringList& program)
+{
+    QStringList words{"bash", quoted(kScripts + "/on-virtual-screen.sh")};
+    for (const QString& word : program)
+        words << quoted(word);
+    return words.join(' ');
+}
+
+// The fields of /proc/PID/stat after the command's name: [0] the state, [1] the parent, [2] the process group,
+// [3] the session.
+QList<QByteArray> statFields(qint64 process)
+{
+    const QByteArray stat = FileEntries::readAll(QString("/proc/%1/stat").arg(process));
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// The process that started the screen of a run below folder (its supervisor); 0 when there is none.
+qint64 supervisorBelow(const QString& folder)
+{
+    const QStringList screens = screensBelow(folder);
+    return screens.size() == 1 ? statFields(screens.first().toLongLong()).value(1).toLongLong() : 0;
+}
+
+// An interactive bash (job control on, as in a terminal window) leading the session of its own terminal, in a
+// private home, without a display: the test types its command lines at the prompt "$ ". Whatever of the session runs
+// on when a failed check ends the run is killed, and the screens of its runs are ended.
+struct ShellRun
+{
+    PrivateHome home;
+    Terminal terminal{false};
+    QProcess shell;
+
+    bool start()
+    {
+        if (!home.make() || !terminal.isOpen())
+            return false;
+        QProcessEnvironment environment = home.environment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "PROMPT_COMMAND"})
+            environment.remove(name);
+        environment.insert("VLR_VIRTUAL_SCREEN", VIRTUAL_SCREEN);
+        environment.insert("PS1", "$ ");
+        environment.insert("TERM", "dumb");
+        shell.setProcessEnvironment(environment);
+        const int slave = terminal.slave();
+        shell.setChildProcessModifier([slave] {
+            const rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setsid();
+            ::ioctl(slave, TIOCSCTTY, 0);
+            for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(slave, standard);
+        });
+        static const QString bash = QStandardPaths::findExecutable("bash");
+        shell.start(bash, {"--norc", "--noprofile", "-i"});
+        return shell.waitForStarted(60000) && terminal.expect(QRegularExpression("\\$ $"));
+    }
+    // Types line and its end.
+    bool type(const QString& line) { return terminal.type(line.toLocal8Bit() + "\n"); }
+    // The processes of the session, one a line: number, state, group and command, and the terminal's output.
+    QString state() const
+    {
+        QStringList lines;
+        const auto session = QByteArray::number(shell.processId());
+        for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QList<QByteArray> fields = statFields(process.toLongLong());
+            if (fields.value(3) == session) {
+                QByteArray command = FileEntries::readAll("/proc/" + process + "/cmdline");
+                lines << process + " " + fields.value(0) + " group " + fields.value(2) + " terminal's group "
+                             + fields.value(5) + ": " + command.replace('\0', ' ');
+            }
+        }
+        return lines.join('\n') + "\nthe terminal:\n" + terminal.output();
+    }
+    ~ShellRun()
+    {
+        if (shell.processId() <= 0)
+            return;
+        const auto session = QByteArray::number(shell.processId());
+        for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (statFields(process.toLongLong()).value(3) == session)
+                ::kill(pid_t(process.toInt()), SIGKILL);
+        }
+        shell.waitForFinished(60000);
         for (const QString& screen : screensBelow(home.root))
             ::kill(pid_t(screen.toInt()), SIGTERM);
     }
@@ -325,21 +482,24 @@ private slots:
     // Each signal, to the script's process group (as the terminal sends Ctrl-C, and the shell SIGHUP when the
     // terminal closes) or to the script alone, reaches the program once: it ends as Exit does, with the code Exit
     // ends it with, not through Qt's exit when the screen goes under it. Then the script has ended, and its Xvfb and
-    // cookie with it. Meanwhile the program, which has the cookie, is on the screen; a client without it is not, also
-    // when the screen's file has gone from /tmp/.X11-unix, as another screen's start may take it (see connectAsXcb).
+    // cookie with it, and the program has launched no session bus (which would write below the home). Meanwhile the
+    // program, which has the cookie, is on the screen; a client without it is not, also when the screen's file has
+    // gone from /tmp/.X11-unix, as another screen's start may take it (see connectAsXcb): such a client comes through
+    // the abstract socket alone. The file is the machine's, and another network namespace's screen may own it: the
+    // test leaves it alone.
     void screenGoesAfterTheProgram_data()
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("toGroup");
         QTest::addColumn<int>("scripts");
-        QTest::addColumn<bool>("fileGone"); // the screen's file is removed before the client without the cookie comes
+        QTest::addColumn<bool>("fileGone"); // the client without the cookie comes as without the screen's file
         QTest::newRow("Ctrl-C in the terminal") << int(SIGINT) << true << 1 << false;
         QTest::newRow("terminal closed") << int(SIGHUP) << true << 1 << false;
         QTest::newRow("SIGTERM to the script") << int(SIGTERM) << false << 1 << false;
         QTest::newRow("SIGHUP to the script") << int(SIGHUP) << false << 1 << false;
         QTest::newRow("SIGINT to the script") << int(SIGINT) << false << 1 << false;
         QTest::newRow("two scripts at once, SIGTERM") << int(SIGTERM) << false << 2 << false;
-        QTest::newRow("the screen's file gone, SIGTERM") << int(SIGTERM) << false << 1 << true;
+        QTest::newRow("the screen's file gone (its abstract socket alone), SIGTERM") << int(SIGTERM) << false << 1 << true;
     }
     void screenGoesAfterTheProgram()
     {
@@ -371,10 +531,7 @@ private slots:
             }
             displays << run->display();
             QCOMPARE(screensBelow(run->home.root).size(), 1);
-            const QString file = "/tmp/.X11-unix/X" + displays.last().mid(1);
-            if (fileGone)
-                QVERIFY2(QFile::remove(file), qPrintable("the screen " + displays.last() + " has no " + file));
-            QCOMPARE(answerWithoutCookie(displays.last()), QString("refused"));
+            QCOMPARE(answerWithoutCookie(displays.last(), fileGone), QString("refused"));
         }
         QCOMPARE(QSet<QString>(displays.begin(), displays.end()).size(), scripts);
 
@@ -391,6 +548,7 @@ private slots:
             QCOMPARE(run->script.exitStatus(), QProcess::NormalExit);
             QCOMPARE(run->script.exitCode(), 0);
             QCOMPARE(screensBelow(run->home.root), QStringList());
+            QVERIFY(!FileEntries::entryExists(run->home.home + "/.dbus"));
         }
     }
 
@@ -465,6 +623,32 @@ private slots:
             << QByteArray("trap '' TERM\necho $$ >\"$(dirname \"$0\")/screen.pid\"\necho 99 >&3\nexec 3>&-\n"
                           "exec sleep 600\n")
             << "" << 6 << "started";
+        // A signal after the screen's number, before the program's process is made: the script is held there by a
+        // program whose file is a named pipe, which it opens to look for the note until the test opens it too.
+        QTest::newRow("SIGTERM as the program's file is looked at")
+            << QStringList{"<bin>/program"} << false << QByteArray() << "signal as the file is looked at"
+            << 128 + SIGTERM << "";
+        // The screen ends at once, its number's pipe held open by a process it leaves: only its own end tells it
+        // has gone, which the script sees well before its 30 seconds for the number.
+        QTest::newRow("Xvfb ends first, its number's pipe held open")
+            << QStringList{"sh", "-c", "echo started"} << false
+            << QByteArray("sleep 600 &\necho $! >\"$(dirname \"$0\")/screen.pid\"\n"
+                          "echo 'Xvfb of the test: gone' >&2\nexit 1\n")
+            << "screen gone at once" << 1 << "on-virtual-screen.sh: Xvfb did not start:\nXvfb of the test: gone";
+        // What the program forks or daemonises (a child it leaves, one in a session of its own, one that ignores
+        // SIGTERM) ends with the run; their numbers are written to <bin>/left.
+        const QString leaving = "(sleep 600 & echo $! >>\"$0/left\"); setsid sleep 600 & echo $! >>\"$0/left\"; ";
+        QTest::newRow("program leaves processes running")
+            << QStringList{"sh", "-c", leaving + waiting + "exit 3", "<bin>"} << true << QByteArray() << "" << 3
+            << "started";
+        // That one notes its number once it ignores SIGTERM, which the program waits for (five seconds at most).
+        QTest::newRow("program leaves a process that ignores SIGTERM")
+            << QStringList{"sh", "-c",
+                           leaving + "sh -c 'trap \"\" TERM; echo $$ >>\"$0/left\"; exec sleep 600' \"$0\" & "
+                                     "i=0; while [ \"$(wc -l <\"$0/left\")\" -lt 3 ] && [ $i -lt 500 ]; do "
+                                     "sleep 0.01; i=$((i + 1)); done; " + waiting + "exit 3",
+                           "<bin>"}
+            << true << QByteArray() << "" << 3 << "started";
         // Once the program has gone (its status not yet taken, or taken), SIGTERM to the script and Ctrl-C to its
         // group, 3 ms apart, from a process the program leaves behind.
         QTest::newRow("program ends with 3, then SIGTERM and Ctrl-C")
@@ -499,7 +683,30 @@ private slots:
             if (ownScreenNumber() > 0)
                 ::kill(pid_t(ownScreenNumber()), SIGKILL);
         });
+        program.replaceInStrings("<bin>", bin);
+        QVERIFY(QDir().mkpath(bin));
+        // The processes the program leaves, open while they run; each must have ended with the run.
+        std::vector<int> left;
+        const auto closeLeft = qScopeGuard([&] {
+            for (int fd : left) {
+                ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+                ::close(fd);
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        if (event == "signal as the file is looked at")
+            QVERIFY(::mkfifo(QFile::encodeName(program.first()).constData(), 0700) == 0);
         QVERIFY(run.start(program, ownScreen.isEmpty() ? QString() : bin));
+        if (event == "signal as the file is looked at") {
+            const QString waiting = QString("/proc/%1/wchan").arg(run.script.processId());
+            QTRY_VERIFY_WITH_TIMEOUT(FileEntries::readAll(waiting) == "wait_for_partner" || !run.running(), 60000);
+            QVERIFY2(run.running(), qPrintable("the script ended before it looked at the program: " + run.output));
+            QVERIFY(::kill(pid_t(run.script.processId()), SIGTERM) == 0);
+            const int pipe = ::open(QFile::encodeName(program.first()).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(pipe >= 0);
+            ::close(pipe);
+        }
         if (event == "signal the script") {
             QTRY_VERIFY_WITH_TIMEOUT(ownScreenNumber() > 0 || !run.running(), 60000);
             QVERIFY2(run.running(), qPrintable("the script ended before its screen started: " + run.output));
@@ -513,6 +720,17 @@ private slots:
             const QStringList cookies =
                 FileEntries::entriesBelow(run.home.temporary).filter(QRegularExpression("^[^/]+/cookie$"));
             QCOMPARE(cookies.size(), 1);
+            // The folder is the script's user's alone, and the cookie in it too.
+            const QString cookie = run.home.temporary + "/" + cookies.first();
+            QCOMPARE(FileEntries::modeOf(QFileInfo(cookie).path()), QString("0700"));
+            QCOMPARE(FileEntries::modeOf(cookie), QString("0600"));
+            const QByteArray leftNumbers =
+                FileEntries::entryExists(bin + "/left") ? FileEntries::readAll(bin + "/left") : QByteArray();
+            for (const QByteArray& number : leftNumbers.split('\n')) {
+                if (!number.trimmed().isEmpty())
+                    left.push_back(int(::syscall(SYS_pidfd_open, pid_t(number.trimmed().toInt()), 0)));
+            }
+            QVERIFY(std::all_of(left.begin(), left.end(), [](int fd) { return fd >= 0; }));
             const QStringList screens = screensBelow(run.home.root);
             QCOMPARE(screens.size(), 1);
             if (event == "end the screen") {
@@ -520,14 +738,32 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(screensBelow(run.home.root).isEmpty(), 60000);
                 QVERIFY2(run.running(), "the script ended with its screen, before the program");
             }
+            clock.restart();
             QCOMPARE(run.script.write("\n"), qint64(1));
         }
         QVERIFY2(run.script.waitForFinished(60000), "the script did not end");
+        const qint64 took = clock.elapsed();
         run.readToEnd();
         QVERIFY2(run.output.contains(said), qPrintable(run.output));
+        // Said only for a program that runs; not run at all after a signal before its start.
+        if (status == 127 || event == "signal as the file is looked at")
+            QVERIFY2(!run.output.contains("runs on the virtual screen"), qPrintable(run.output));
+        if (event == "signal as the file is looked at")
+            QVERIFY2(!run.output.contains(program.first()), qPrintable(run.output));
         // As a shell reports it: 128 and the signal's number for a script a signal ended (Qt gives that number).
+        // The script ends by the signal that ended the program or its start, as a shell expects.
         const bool signalled = run.script.exitStatus() == QProcess::CrashExit;
         QCOMPARE(signalled ? 128 + run.script.exitCode() : run.script.exitCode(), status);
+        QCOMPARE(signalled, status > 128);
+        for (int fd : left) {
+            pollfd ended = {fd, POLLIN, 0};
+            QVERIFY2(::poll(&ended, 1, 0) == 1, "a process the program left runs on after the script");
+        }
+        // SIGTERM first, SIGKILL ten seconds later for what is left; the screen's own end watched as it starts.
+        if (program.join(' ').contains("trap '' TERM"))
+            QVERIFY2(took >= 10000 && took < 60000, qPrintable(QString("ended %1 ms after the program").arg(took)));
+        if (event == "screen gone at once")
+            QVERIFY2(took < 30000, qPrintable(QString("ended %1 ms after its start").arg(took)));
         QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
         QCOMPARE(screensBelow(run.home.root).join(", "), QString());
         if (ownScreenNumber() > 0) {
@@ -857,11 +1093,391 @@ private slots:
                      failure("not said: " + said).constData());
             QVERIFY2(screen.status() == status,
                      failure(QString("the status is %1").arg(screen.status())).constData());
+            // Ended as its program was: by the signal (Ctrl-\\), as a shell expects of a job.
+            QVERIFY2((screen.script.exitStatus() == QProcess::CrashExit) == (status > 128),
+                     failure("not ended by its program's signal").constData());
             if (program.isEmpty() && status == 0)
                 QCOMPARE(screen.home.leftOver(), PrivateHome::exitLeaves());
             QCOMPARE(FileEntries::entriesBelow(screen.home.temporary).join(", "), QString());
             QCOMPARE(screensBelow(screen.home.root), QStringList());
         }
+    }
+
+    // A closed terminal is one request to end, whoever leads the terminal's session. The script may lead it itself
+    // (ssh -t, xterm -e, each step exec'ing the next): the kernel's hang-up then reaches the script alone, which passes
+    // it on. Under an interactive shell the shell passes its hang-up on to the job and the kernel gives the program's
+    // group its own once the shell has gone: the program gets one. So too under a shell started in that shell, which
+    // passes on the hang-up that the first passes on to it. The program itself ends as Exit does (every time, with
+    // nothing of its folders left) and the run leaves nothing; the stand-in (signal_logger, its input a pipe of its
+    // own, the session leader's exit held half a second by its EXIT trap) says each hang-up it got.
+    void aClosedTerminalIsOneRequestToEnd_data()
+    {
+        QTest::addColumn<int>("shells"); // 0: the script leads the session
+        QTest::addColumn<bool>("standIn");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("the script leads the session") << 0 << false << 2;
+        QTest::newRow("under an interactive shell") << 1 << false << 3;
+        QTest::newRow("under an interactive shell, the stand-in") << 1 << true << 1;
+        QTest::newRow("under a shell under an interactive shell, the stand-in") << 2 << true << 1;
+    }
+    void aClosedTerminalIsOneRequestToEnd()
+    {
+        QFETCH(int, shells);
+        QFETCH(bool, standIn);
+        QFETCH(int, runs);
+        const bool underAShell = shells > 0;
+        for (int run = 0; run < runs; ++run) {
+            const QString failure = QString("run %1: ").arg(run + 1);
+            if (!underAShell) {
+                Terminal terminal(false);
+                QVERIFY(terminal.isOpen());
+                ScreenRun screen;
+                const auto ending = qScopeGuard([&] { screen.end(); });
+                // Its input a pipe of its own: the terminal's end is no end of its input, at which it would choose
+                // Exit itself.
+                QVERIFY(screen.home.make());
+                const QString input = screen.home.root + "/input";
+                QVERIFY(::mkfifo(QFile::encodeName(input).constData(), 0600) == 0);
+                QVERIFY(screen.start({"sh", "-c", "exec \"$0\" <>\"$1\"", PROGRAM, input}, QString(), &terminal));
+                QTRY_VERIFY_WITH_TIMEOUT(!screen.home.takenLock().isEmpty() || !screen.running(), 60000);
+                QVERIFY2(screen.running(), qPrintable(failure + "the program ended before it took its folder"));
+                terminal.hangUp();
+                QVERIFY2(screen.script.waitForFinished(60000), qPrintable(failure + "the script did not end"));
+                QCOMPARE(screen.status(), 0);
+                QCOMPARE(screen.home.leftOver(), PrivateHome::exitLeaves());
+                QCOMPARE(screensBelow(screen.home.root), QStringList());
+                continue;
+            }
+            ShellRun shell;
+            QVERIFY(shell.start());
+            const QString bin = shell.home.root + "/bin";
+            const QString input = shell.home.root + "/input";
+            QVERIFY(QDir().mkpath(bin) && ::mkfifo(QFile::encodeName(input).constData(), 0600) == 0);
+            if (standIn)
+                QVERIFY(shell.type("trap 'sleep 0.5' EXIT"));
+            if (shells == 2) {
+                QVERIFY(shell.type("bash --norc --noprofile -i"));
+                QVERIFY2(shell.terminal.expect(QRegularExpression("\\$ $")), qPrintable(shell.state()));
+            }
+            if (standIn) {
+                QVERIFY(shell.type(scriptLine({SIGNAL_LOGGER, bin}) + " <>" + quoted(input)));
+                // Its line may come before the script's line that it runs, and after the prompts.
+                QVERIFY2(shell.terminal.expect(QRegularExpression("started\\r?\\n")), qPrintable(shell.terminal.output()));
+            } else {
+                QVERIFY(shell.type(scriptLine({PROGRAM}) + " <>" + quoted(input)));
+                QTRY_VERIFY_WITH_TIMEOUT(!shell.home.takenLock().isEmpty(), 60000);
+            }
+            const qint64 supervisor = supervisorBelow(shell.home.root);
+            QVERIFY2(supervisor > 0, qPrintable(failure + shell.terminal.output()));
+            const int supervisorFd = int(::syscall(SYS_pidfd_open, pid_t(supervisor), 0));
+            QVERIFY(supervisorFd >= 0);
+            const auto closeFd = qScopeGuard([&] { ::close(supervisorFd); });
+            shell.terminal.hangUp();
+            QVERIFY2(shell.shell.waitForFinished(60000), "the shell did not end");
+            const auto logged = [&] {
+                return QString(FileEntries::readAll(bin + "/program.log")).split('\n', Qt::SkipEmptyParts).join(' ');
+            };
+            if (standIn) {
+                QTRY_VERIFY_WITH_TIMEOUT(logged() != "started", 60000);
+                // Its end: the status it is given, once the hang-ups it got are logged.
+                const int writing = ::open(QFile::encodeName(input).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                QVERIFY(writing >= 0 && ::write(writing, "0\n", 2) == 2);
+                ::close(writing);
+            }
+            pollfd ended = {supervisorFd, POLLIN, 0};
+            QVERIFY2(::poll(&ended, 1, 60000) == 1, qPrintable(failure + "the script did not end"));
+            if (standIn)
+                QCOMPARE(logged(), QString("started HUP"));
+            else
+                QCOMPARE(shell.home.leftOver(), PrivateHome::exitLeaves());
+            QTRY_COMPARE_WITH_TIMEOUT(screensBelow(shell.home.root), QStringList(), 60000);
+            QCOMPARE(FileEntries::entriesBelow(shell.home.temporary).join(", "), QString());
+        }
+    }
+
+    // In an interactive shell the script is a job as any other: Ctrl-Z stops it, bg and fg continue it, and the
+    // program holds the terminal whenever the job does, also when fg comes after bg while the program did nothing (it
+    // waits for the test's word on a pipe of its own, then reads a line from the terminal); a Ctrl-Z that reaches the
+    // script then stops the job again. fg continues the program's whole group, its children too. Started with &, the
+    // script leaves the terminal to the shell. The job ends as its program ended: by its signal (a Ctrl-C ends the
+    // shell's loop), else with its status. Steps: "type:" a line typed (Ctrl-Z and Ctrl-C as bytes), "go" the word on
+    // the pipe, else a pattern the terminal then shows.
+    void aJobAsTheShellExpects_data()
+    {
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<QString>("after"); // after the command line, before its end: " &", a loop...
+        QTest::addColumn<QStringList>("steps");
+        const QStringList waiting{"sh", "-c", "echo started; read -r go <\"$0\"; read -r line; echo \"read: $line\"; "
+                                              "exit 4"};
+        // The child says so once it runs: before, its parent waits for it in vfork(), where no stop reaches it.
+        const QStringList children{"sh", "-c",
+                                   "sh -c 'echo started by the child; read -r line; echo \"read: $line\"'; exit 4"};
+        const QStringList sleeping{"sh", "-c", "echo started; exec sleep 600"};
+        const QString fg = "on-virtual-screen\\.sh[^\\n]*\\n";
+        QTest::newRow("Ctrl-Z, fg") << waiting << "" << QStringList{"started", "type:\x1a", "Stopped", "type:fg", fg,
+                                                                    "go", "type:hello", "read: hello"};
+        QTest::newRow("Ctrl-Z, bg, fg, a line")
+            << waiting << ""
+            << QStringList{"started", "type:\x1a", "Stopped", "type:bg", "&\\r?\\n", "type:fg", fg, "go",
+                           "type:hello", "read: hello"};
+        QTest::newRow("Ctrl-Z, bg, fg, Ctrl-Z, fg")
+            << waiting << ""
+            << QStringList{"started", "type:\x1a", "Stopped", "type:bg", "&\\r?\\n", "type:fg", fg, "type:\x1a",
+                           "Stopped", "type:fg", fg, "go", "type:hello", "read: hello"};
+        QTest::newRow("Ctrl-Z, fg: the program's children too")
+            << children << "" << QStringList{"started by the child", "type:\x1a", "Stopped", "type:fg", fg, "type:hello",
+                                             "read: hello"};
+        QTest::newRow("Ctrl-C ends the shell's loop")
+            << sleeping << "; echo \"round $n ended\"; done"
+            << QStringList{"started", "type:\x03", "type:echo \"loop over $?\"", "loop over 130"};
+        QTest::newRow("in the background") << sleeping << " </dev/null &"
+                                           << QStringList{"started", "type:echo \"shell $((6 * 7))\"", "shell 42",
+                                                          "type:kill %1; wait %1; echo \"job $?\"", "job 143"};
+    }
+    void aJobAsTheShellExpects()
+    {
+        QFETCH(QStringList, program);
+        QFETCH(QString, after);
+        QFETCH(QStringList, steps);
+        ShellRun shell;
+        QVERIFY(shell.start());
+        const QString word = shell.home.root + "/word";
+        QVERIFY(::mkfifo(QFile::encodeName(word).constData(), 0600) == 0);
+        // Open for as long as the row runs, so that the program's read finds the word whenever it comes.
+        const int pipe = ::open(QFile::encodeName(word).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(pipe >= 0);
+        const auto closePipe = qScopeGuard([&] { ::close(pipe); });
+        const QString line = scriptLine(program + QStringList{word});
+        QVERIFY(shell.type(after.contains("done") ? "for n in 1 2; do " + line + after : line + after));
+        for (const QString& step : steps) {
+            if (step == "go") {
+                QCOMPARE(::write(pipe, "go\n", 3), ssize_t(3));
+            } else if (step.startsWith("type:")) {
+                const QByteArray typed = step.mid(5).toLocal8Bit();
+                QVERIFY(typed.size() == 1 && typed.at(0) < ' ' ? shell.terminal.type(typed) : shell.type(step.mid(5)));
+            } else {
+                QVERIFY2(shell.terminal.expect(QRegularExpression(step)),
+                         qPrintable("no \"" + step + "\" after: " + shell.state()));
+            }
+        }
+        QVERIFY2(!shell.terminal.output().contains("round 1 ended"), qPrintable(shell.terminal.output()));
+        if (!after.contains("&") && !after.contains("done")) {
+            QVERIFY(shell.type("echo \"job $?\""));
+            QVERIFY2(shell.terminal.expect(QRegularExpression("job 4")), qPrintable(shell.terminal.output()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(screensBelow(shell.home.root), QStringList(), 60000);
+        QCOMPARE(FileEntries::entriesBelow(shell.home.temporary).join(", "), QString());
+    }
+
+    // Signals as the kernel gives them. One that the script's caller left ignored (SIGHUP under nohup, SIGINT and
+    // SIGQUIT of a command a script starts with &) stays ignored, before the start (the program then starts as ever)
+    // and once the program runs, for the program too. Standard signals are not counted: of several that wait together
+    // (sent while the script is stopped) the script takes the lowest number first, and two of one kind are one. The
+    // program (signal_logger) logs its start and each signal it gets, and ends with the status sent to its input.
+    void signalsAsTheKernelGivesThem_data()
+    {
+        QTest::addColumn<QList<int>>("ignored");
+        QTest::addColumn<QList<int>>("before"); // sent together once the script has blocked its signals
+        QTest::addColumn<QList<int>>("running"); // sent together once the program runs
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("programSaw");
+        QTest::newRow("nohup: SIGHUP") << QList<int>{SIGHUP} << QList<int>{SIGHUP} << QList<int>{SIGHUP} << 20
+                                       << "started";
+        // As a debugger does: the program stopped and continued by another process, before the signals come.
+        QTest::newRow("the program stopped and continued, SIGTERM")
+            << QList<int>() << QList<int>() << QList<int>{SIGSTOP, SIGTERM} << 20 << "started TERM";
+        QTest::newRow("a script's &: SIGINT") << QList<int>{SIGINT, SIGQUIT} << QList<int>{SIGINT}
+                                              << QList<int>{SIGINT} << 20 << "started";
+        QTest::newRow("a script's &: SIGQUIT") << QList<int>{SIGINT, SIGQUIT} << QList<int>{SIGQUIT}
+                                               << QList<int>{SIGQUIT} << 20 << "started";
+        QTest::newRow("SIGTERM and SIGHUP together before the start")
+            << QList<int>() << QList<int>{SIGTERM, SIGHUP} << QList<int>() << 128 + SIGHUP << "";
+        QTest::newRow("SIGTERM twice together once the program runs")
+            << QList<int>() << QList<int>() << QList<int>{SIGTERM, SIGTERM} << 20 << "started TERM";
+        QTest::newRow("SIGUSR2 and SIGUSR1 together once the program runs")
+            << QList<int>() << QList<int>() << QList<int>{SIGUSR2, SIGUSR1} << 20 << "started USR1 USR2";
+    }
+    void signalsAsTheKernelGivesThem()
+    {
+        QFETCH(QList<int>, ignored);
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, running);
+        QFETCH(int, status);
+        QFETCH(QString, programSaw);
+        ScreenRun run;
+        QVERIFY(run.home.make());
+        const QString bin = run.home.root + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        run.ignored = ignored;
+        const auto ending = qScopeGuard([&] {
+            run.end();
+            const qint64 program = FileEntries::readAll(bin + "/program.pid").trimmed().toLongLong();
+            if (program > 0)
+                ::kill(pid_t(program), SIGKILL);
+        });
+        const auto logged = [&] {
+            return FileEntries::entryExists(bin + "/program.log")
+                       ? QString(FileEntries::readAll(bin + "/program.log")).split('\n', Qt::SkipEmptyParts).join(' ')
+                       : QString();
+        };
+        QVERIFY(run.start({SIGNAL_LOGGER, bin}));
+        const auto script = qint64(run.script.processId());
+        // Stopped, the signals sent, continued: they wait together until the script takes them. Then it has taken
+        // them (or its caller's ignored ones have gone) and sleeps again: what it passes on has gone out.
+        const auto together = [&](const QList<int>& sent) {
+            QVERIFY(::kill(pid_t(script), SIGSTOP) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(processState(script) == 'T' || !run.running(), 60000);
+            for (int signal : sent)
+                QVERIFY(::kill(pid_t(script), signal) == 0);
+            QVERIFY(::kill(pid_t(script), SIGCONT) == 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!run.running()
+                                         || (processState(script) == 'S'
+                                             && std::none_of(sent.begin(), sent.end(),
+                                                             [&](int signal) { return signalWaits(script, signal); })),
+                                     60000);
+        };
+        if (!before.isEmpty()) {
+            // The supervisor's first line has run: it holds SIGCHLD.
+            const QString supervisor = QFileInfo(VIRTUAL_SCREEN).canonicalFilePath();
+            QTRY_VERIFY_WITH_TIMEOUT((QFileInfo(QString("/proc/%1/exe").arg(script)).canonicalFilePath() == supervisor
+                                      && inMasks(script, SIGCHLD, {"SigBlk"}))
+                                         || !run.running(),
+                                     60000);
+            together(before);
+        }
+        if (status == 20) {
+            static const QRegularExpression started("^started$", QRegularExpression::MultilineOption);
+            SignalsRig::readUntil(run.script, run.output, started);
+            QVERIFY2(started.match(run.output).hasMatch(), qPrintable("the program did not start: " + run.output));
+            const qint64 program = FileEntries::readAll(bin + "/program.pid").trimmed().toLongLong();
+            for (int signal : ignored)
+                QVERIFY2(inMasks(program, signal, {"SigIgn"}), qPrintable(kSignalNames.value(signal) + " not ignored"));
+            if (running.value(0) == SIGSTOP) {
+                QVERIFY(::kill(pid_t(program), SIGSTOP) == 0);
+                QTRY_VERIFY_WITH_TIMEOUT(processState(program) == 'T', 60000);
+                QVERIFY(::kill(pid_t(program), SIGCONT) == 0);
+                QTRY_VERIFY_WITH_TIMEOUT(processState(program) != 'T', 60000);
+                running.removeFirst();
+            }
+            if (!running.isEmpty())
+                together(running);
+            QTRY_VERIFY_WITH_TIMEOUT(logged() == programSaw || !run.running(), 60000);
+            QVERIFY2(run.running(), qPrintable("the script ended before its program: " + run.output));
+            QCOMPARE(run.script.write("20\n"), qint64(3));
+        }
+        QVERIFY2(!run.running() || run.script.waitForFinished(60000), "the script did not end");
+        run.readToEnd();
+        QVERIFY2(run.status() == status, qPrintable(QString("status %1: %2").arg(run.status()).arg(run.output)));
+        QCOMPARE(run.script.exitStatus() == QProcess::CrashExit, status > 128);
+        QCOMPARE(logged(), programSaw);
+        QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
+        QCOMPARE(screensBelow(run.home.root), QStringList());
+    }
+
+    // The program's environment holds what it needs on the run's screen and nothing of another: the screen's DISPLAY,
+    // its cookie by an absolute path (also with a relative TMPDIR, for a program that changes its folder), and a
+    // session bus address of the run's own where no bus listens, in place of the caller's and of the bus that libdbus
+    // would launch for the screen (dbus-launch --autolaunch, which outlives the run); no accessibility bus of the
+    // caller's. The program is a shell command that says what it finds.
+    void theProgramsEnvironment()
+    {
+        ScreenRun run;
+        QVERIFY(run.home.make());
+        run.folder = run.home.root;
+        run.variables.insert("TMPDIR", "tmp");
+        run.variables.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + run.home.root + "/callers-bus");
+        run.variables.insert("AT_SPI_BUS_ADDRESS", "unix:path=" + run.home.root + "/callers-accessibility-bus");
+        const auto ending = qScopeGuard([&] { run.end(); });
+        QVERIFY(run.start({"sh", "-c",
+                           "cd / && echo \"display: $DISPLAY\" && echo \"cookie: $XAUTHORITY\" && "
+                           "test -r \"$XAUTHORITY\" && echo 'cookie read' && echo \"bus: $DBUS_SESSION_BUS_ADDRESS\" "
+                           "&& echo \"accessibility bus: ${AT_SPI_BUS_ADDRESS-none}\" && "
+                           "bus=${DBUS_SESSION_BUS_ADDRESS#unix:path=} && test ! -e \"$bus\" && echo 'no bus there'"}));
+        QVERIFY2(run.script.waitForFinished(60000), "the script did not end");
+        run.readToEnd();
+        QVERIFY2(run.status() == 0, qPrintable(run.output));
+        const QRegularExpressionMatch cookie =
+            QRegularExpression("^cookie: (.*)/cookie$", QRegularExpression::MultilineOption).match(run.output);
+        QVERIFY2(cookie.hasMatch(), qPrintable(run.output));
+        const QString folder = cookie.captured(1);
+        QVERIFY2(folder.startsWith(run.home.temporary + "/vlr-screen-"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("cookie read\n"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("bus: unix:path=" + folder + "/"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("accessibility bus: none\n"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("no bus there\n"), qPrintable(run.output));
+        QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
+    }
+
+    // Without VLR_VIRTUAL_SCREEN (and BUILD_DIR) the script runs the supervisor of build/ beside its own folder,
+    // however it is named: by its path from elsewhere, by a path from the project's folder, by its name from its own
+    // folder. The project here is the test's: the script's copy, and the build's supervisor linked into its build/.
+    void scriptFindsTheBuildBesideIt_data()
+    {
+        QTest::addColumn<QString>("folder"); // the working folder, below the test's project
+        QTest::addColumn<QString>("named");
+        QTest::newRow("by its path from elsewhere") << "elsewhere" << "<project>/scripts/on-virtual-screen.sh";
+        QTest::newRow("from the project's folder") << "" << "scripts/on-virtual-screen.sh";
+        QTest::newRow("from its own folder") << "scripts" << "on-virtual-screen.sh";
+    }
+    void scriptFindsTheBuildBesideIt()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, named);
+        ScreenRun run;
+        QVERIFY(run.home.make());
+        const QString project = run.home.root + "/project";
+        QVERIFY(QDir().mkpath(project + "/scripts") && QDir().mkpath(project + "/build/tools")
+                && QDir().mkpath(project + "/elsewhere"));
+        QVERIFY(QFile::copy(kScripts + "/on-virtual-screen.sh", project + "/scripts/on-virtual-screen.sh"));
+        QVERIFY(QFile::link(VIRTUAL_SCREEN, project + "/build/tools/vlr_virtual_screen"));
+        run.folder = project + "/" + folder;
+        run.variables.insert("VLR_VIRTUAL_SCREEN", QString());
+        run.variables.insert("BUILD_DIR", QString());
+        run.scriptPath = named.replace("<project>", project);
+        const auto ending = qScopeGuard([&] { run.end(); });
+        QVERIFY(run.start({"sh", "-c", "echo \"on $DISPLAY\"; exit 3"}));
+        QVERIFY2(run.script.waitForFinished(60000), "the script did not end");
+        run.readToEnd();
+        QVERIFY2(run.status() == 3, qPrintable(run.output));
+        QVERIFY2(QRegularExpression("^on :\\d+$", QRegularExpression::MultilineOption).match(run.output).hasMatch(),
+                 qPrintable(run.output));
+    }
+
+    // A program whose file carries the note that it holds its signals starts with SIGINT, SIGTERM and SIGHUP
+    // blocked, also when it is named through PATH and when the note lies in a note segment aligned to 8 (after a
+    // note of another owner); a program without it starts with none blocked. Only the file started is looked at:
+    // through env, the program starts with none blocked (as the documentation says).
+    void theNoteIsFound_data()
+    {
+        QTest::addColumn<QStringList>("program"); // "<bin>" is the program's folder argument
+        QTest::addColumn<QString>("path"); // first in PATH
+        QTest::addColumn<QString>("held");
+        const QString holding4 = HOLDING_LOGGER_4;
+        QTest::newRow("by its path") << QStringList{holding4, "<bin>"} << "" << "INT TERM HUP";
+        QTest::newRow("through PATH") << QStringList{QFileInfo(holding4).fileName(), "<bin>"}
+                                      << QFileInfo(holding4).path() << "INT TERM HUP";
+        QTest::newRow("in a segment aligned to 8") << QStringList{HOLDING_LOGGER_8, "<bin>"} << "" << "INT TERM HUP";
+        QTest::newRow("without the note") << QStringList{SIGNAL_LOGGER, "<bin>"} << "" << "";
+        QTest::newRow("through env") << QStringList{"env", holding4, "<bin>"} << "" << "";
+    }
+    void theNoteIsFound()
+    {
+        QFETCH(QStringList, program);
+        QFETCH(QString, path);
+        QFETCH(QString, held);
+        ScreenRun run;
+        QVERIFY(run.home.make());
+        const QString bin = run.home.root + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        const auto ending = qScopeGuard([&] { run.end(); });
+        QVERIFY(run.start(program.replaceInStrings("<bin>", bin), path));
+        static const QRegularExpression started("^started$", QRegularExpression::MultilineOption);
+        SignalsRig::readUntil(run.script, run.output, started);
+        QVERIFY2(started.match(run.output).hasMatch(), qPrintable("the program did not start: " + run.output));
+        QCOMPARE(QString(FileEntries::readAll(bin + "/program.held")).trimmed(), held);
+        QCOMPARE(run.script.write("0\n"), qint64(2));
+        QVERIFY2(run.script.waitForFinished(60000), "the script did not end");
+        QCOMPARE(run.status(), 0);
     }
 
     // While the program runs, the script waits without looking: it makes no step of its own while the program waits

@@ -127,6 +127,31 @@ private slots:
         QCOMPARE(program.exitCode(), second);
     }
 
+    // Started by itself (no supervisor holds anything for it), the program holds the three signals from its first
+    // line: a SIGTERM that comes while it builds its application (held there by the test, before any handler is in
+    // place) ends it as Exit does once it goes on.
+    void holdsItsSignalsFromItsFirstLine()
+    {
+        PrivateHome home;
+        QVERIFY(home.make());
+        QProcessEnvironment environment = home.environment();
+        environment.insert("VLR_TEST_HOLD_START", "1");
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(PROGRAM);
+        QVERIFY2(program.waitForStarted(60000), qPrintable(program.errorString()));
+        QString output;
+        SignalsRig::readUntil(program, output, QRegularExpression("starting\n"));
+        QCOMPARE(output, QString("starting\n"));
+        QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);
+        QCOMPARE(program.write("go\n"), qint64(3));
+        QVERIFY2(ended(program), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(home.leftOver(), PrivateHome::exitLeaves());
+    }
+
     // Started with SIGHUP ignored (under nohup), the program keeps running after a SIGHUP; a later SIGTERM still
     // ends it as Exit does.
     void ignoredAtStartStaysIgnored()

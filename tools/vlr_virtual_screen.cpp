@@ -6,24 +6,38 @@
 //
 // Every signal it answers is blocked from its first line on and read from a signalfd, in the one poll() that also
 // waits for what comes next (the screen's number, the screen's or the program's end), so that each signal is
-// taken once, as it comes, and nothing is looked at in slices:
-// - SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM sent to it before the program has started end it
-//   with 128 and the first one's number, without starting the program; once the program's process is made, each
-//   one that comes is passed on to it, once, as it comes. Those the kernel sends it while the program holds the
-//   terminal (its hang-up) are not passed on: the program has them from the terminal itself.
-// - Once the program has ended, signals change nothing: the screen goes (SIGTERM, SIGKILL when it has not ended
-//   within ten seconds), then the folder, and it ends with the program's status.
+// taken as it comes and nothing is looked at in slices. Those that its caller left ignored (SIGHUP under nohup,
+// SIGINT and SIGQUIT of a command started with & by a script) it leaves ignored, for the program too:
+// - SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM sent to it before the program has started end it,
+//   without starting the program, by that signal (once the folder is gone), as a shell expects of a job that a signal
+//   ended; of several that wait together the kernel gives the lowest number first. Once the program's process is made,
+//   each one it takes is passed on to the program, once. Two of one kind that wait together are one (standard
+//   signals are not counted). A hang-up that a shell passes on to its job while the job holds the terminal (the
+//   session's leader, or any shell once the terminal has hung up) is not passed on: the kernel gives the job's group
+//   its own when the session's leader goes, and one closed terminal is one request to end. When this program leads
+//   the session itself (ssh -t, xterm -e), the kernel's hang-up comes to it alone, and is passed on.
+// - Once the program has ended, signals change nothing: what the program left running (children it forked or
+//   daemonised, which come to this program as their subreaper) gets SIGTERM, then SIGKILL when it has not ended within
+//   ten seconds; then the screen goes the same way, then the folder. It ends as the program ended: with its exit
+//   status, or by the signal that ended it (without a core file of its own).
 // - The program runs in a process group of its own, made the terminal's foreground group when this program's group
 //   is: the terminal's Ctrl-C, Ctrl-\ and Ctrl-Z reach the program alone, and it may read and write the terminal.
-//   When the terminal stops it (Ctrl-Z, or a read or a write with tostop from the background), this program takes
-//   the terminal back and stops its own process group with the same signal, as a shell expects of a job; once
-//   continued it hands the terminal back (when its group is in the foreground) and continues the program.
+//   When the terminal stops it (Ctrl-Z, or a read or a write with tostop from the background), this program stops its
+//   own process group with the same signal, as a shell expects of a job; whenever it is continued it hands the terminal
+//   to the program (when its group holds it) and continues the program's group. A program that reads or writes from
+//   the background while this program's group holds the terminal (fg after bg) is given the terminal, and a Ctrl-Z
+//   that reaches this program then is passed on to the program's group.
+// - The program gets the screen's DISPLAY and XAUTHORITY, and a session bus address in the folder where no bus
+//   listens: no session bus outside the run (a desktop's, or one that libdbus would launch for the screen) is its.
 // - A program whose file carries the note "holds its signals" (the application does: kHoldsSignalsNote) is started
 //   with SIGINT, SIGTERM and SIGHUP blocked, which it unblocks once it catches them: one that comes as it starts
-//   (while the dynamic loader still loads it) waits for its handler rather than ending it.
+//   (while the dynamic loader still loads it) waits for its handler rather than ending it. Only the file started is
+//   looked at: through env, a wrapper script, valgrind or gdb the program starts without them blocked.
 // Statuses of its own: 1 when it cannot make its folder or its screen does not start, 2 for a call without a
 // program, 126 or 127 (with the reason) for a program that cannot be run or is not there.
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +47,11 @@
 #include <ftw.h>
 #include <link.h>
 #include <poll.h>
+#include <set>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -54,9 +71,10 @@ constexpr int kHeldByTheProgram[] = {SIGINT, SIGTERM, SIGHUP};
 // The ELF note a program carries when it holds its signals: owner "VLR", type 1, no description.
 constexpr char kNoteOwner[] = "VLR";
 constexpr unsigned kHoldsSignalsNote = 1;
-// How long the screen has to give its number; how long it has to end after SIGTERM.
+// How long the screen has to give its number; how long the screen, and what the program left running, have to end
+// after SIGTERM.
 constexpr int kScreenStartMs = 30000;
-constexpr int kScreenEndMs = 10000;
+constexpr int kEndMs = 10000;
 
 int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 int pidfdSignal(int pidfd, int signal) { return int(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
@@ -109,6 +127,8 @@ bool holdsItsSignals(const std::string& path)
             std::vector<char> notes(segment.p_filesz);
             if (::pread(fd, notes.data(), notes.size(), off_t(segment.p_offset)) != ssize_t(notes.size()))
                 continue;
+            // The description, and the next note, begin at the segment's alignment (counted from the segment's
+            // start): in a segment aligned to 8 the 12-byte header and a 4-byte name take 16 bytes, not 20.
             const size_t align = segment.p_align == 8 ? 8 : 4;
             const auto padded = [align](size_t size) { return (size + align - 1) / align * align; };
             for (size_t at = 0; at + sizeof(ElfW(Nhdr)) <= notes.size();) {
@@ -119,7 +139,7 @@ bool holdsItsSignals(const std::string& path)
                     && std::memcmp(notes.data() + name, kNoteOwner, sizeof kNoteOwner) == 0
                     && note.n_type == kHoldsSignalsNote)
                     found = true;
-                at = name + padded(note.n_namesz) + padded(note.n_descsz);
+                at = padded(padded(name + note.n_namesz) + note.n_descsz);
             }
         }
     }
@@ -148,10 +168,34 @@ std::string resolved(const std::string& command)
     return std::string();
 }
 
+// The process numbers of this program's children, as the kernel lists them (zombies too).
+std::vector<pid_t> children()
+{
+    std::vector<pid_t> found;
+    const std::string path = "/proc/self/task/" + std::to_string(::getpid()) + "/children";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t read = 0; fd >= 0 && (read = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(read));
+    if (fd >= 0)
+        ::close(fd);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find(' ', at);
+        const std::string number = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!number.empty())
+            found.push_back(pid_t(std::atol(number.c_str())));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return found;
+}
+
 class Supervisor
 {
 public:
     int run(int argc, char* argv[]);
+    // The signal the program ended by, or the one that ended the start: this program ends by it too; 0 for none.
+    int endingSignal() const { return m_endingSignal; }
 
 private:
     // Each returns the status this program ends with, or -1 to go on.
@@ -164,11 +208,28 @@ private:
 
     // The first signal of kPassedOn waiting in the signalfd, 0 when none; others it holds are taken on the way.
     int takeSignal();
+    // Notes signal as the one this program ends by (once it has cleaned up); the status a shell reports for it.
+    int endedBy(int signal);
     bool passedOn(int signal) const;
+    // Whether the program's group is the terminal's foreground group (as it was when the terminal hung up).
+    bool programHoldsTerminal();
+    // Whether the hang-up sent to this program (by the session's leader, an interactive shell that passes its own on
+    // to its jobs, or by another shell once the terminal has hung up) reaches the job from the kernel too: when this
+    // program does not lead the session and the job (the program's group, or this program's, which passes it on)
+    // holds the terminal, the kernel gives that group its own hang-up once the session's leader goes. One closed
+    // terminal is then one hang-up for the program.
+    bool hangUpComesFromTheKernel(const signalfd_siginfo& info);
     // When the program has been stopped by its terminal: this program stops as its job, then lets it go on.
     void relayStop(int stopSignal);
+    // Once this program goes on (continued, or never stopped): the terminal to the program when this program's group
+    // holds it, and the program's group continued.
+    void goOn();
     // Gives the terminal to group when it is this program's group's or the program's now.
     void giveTerminal(pid_t to, pid_t from);
+    // Takes the status of the children that have ended, but the screen's and the program's, whose pidfds do.
+    void reapOthers();
+    // Ends what the program left running: SIGTERM, SIGKILL to what is left after kEndMs.
+    void endLeftovers();
     // Ends the screen, removes the folder; status back.
     int leave(int status);
     std::string screenLog() const;
@@ -184,16 +245,23 @@ private:
     int m_terminal = -1;
     pid_t m_program = -1;
     int m_programFd = -1;
-    // Whether the program's group was made the terminal's foreground group and has not been given it back.
+    // Whether the program's group was made the terminal's foreground group and has not been given it back; whether
+    // the program's group or this program's held it when it was last looked at.
     bool m_programHoldsTerminal = false;
+    bool m_jobHoldsTerminal = false;
+    int m_endingSignal = 0;
 };
 
 int Supervisor::run(int argc, char* argv[])
 {
-    // Before anything else: no signal may end this program between two steps, nor go unanswered.
+    // Before anything else: no signal may end this program between two steps, nor go unanswered. One that the caller
+    // left ignored stays so: nobody meant it to reach the program.
     sigemptyset(&m_answered);
-    for (int signal : kPassedOn)
-        sigaddset(&m_answered, signal);
+    for (int signal : kPassedOn) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN)
+            sigaddset(&m_answered, signal);
+    }
     sigaddset(&m_answered, SIGCHLD);
     sigset_t blocked = m_answered;
     // SIGTTOU: giving the terminal back from the background; SIGPIPE: a closed standard error only loses the line.
@@ -209,6 +277,8 @@ int Supervisor::run(int argc, char* argv[])
         say(std::string("no signalfd: ") + std::strerror(errno));
         return 1;
     }
+    // What the program forks or daemonises comes here when its parent goes, so that it ends with the run.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     for (auto step : {&Supervisor::makeFolder, &Supervisor::writeCookie, &Supervisor::startScreen,
                       &Supervisor::waitForTheScreen}) {
         const int status = (this->*step)();
@@ -219,7 +289,10 @@ int Supervisor::run(int argc, char* argv[])
     return leave(status >= 0 ? status : waitForTheProgram());
 }
 
-bool Supervisor::passedOn(int signal) const { return signal != SIGCHLD && sigismember(&m_answered, signal) == 1; }
+bool Supervisor::passedOn(int signal) const
+{
+    return signal != SIGCHLD && signal != SIGCONT && signal != SIGTSTP && sigismember(&m_answered, signal) == 1;
+}
 
 int Supervisor::takeSignal()
 {
@@ -231,10 +304,25 @@ int Supervisor::takeSignal()
     return 0;
 }
 
+int Supervisor::endedBy(int signal)
+{
+    m_endingSignal = signal;
+    return 128 + signal;
+}
+
 int Supervisor::makeFolder()
 {
     const char* temporary = std::getenv("TMPDIR");
     std::string name = std::string(temporary && *temporary ? temporary : "/tmp") + "/vlr-screen-XXXXXX";
+    // Absolute: the program, which may change its folder, finds its cookie by this path.
+    if (name.front() != '/') {
+        std::string folder(4096, '\0');
+        if (!::getcwd(folder.data(), folder.size())) {
+            say("cannot make a folder in " + std::string(temporary) + ": " + std::strerror(errno));
+            return 1;
+        }
+        name = folder.c_str() + ("/" + name);
+    }
     if (!::mkdtemp(name.data())) {
         say("cannot make a folder: " + name + ": " + std::strerror(errno));
         return 1;
@@ -285,7 +373,7 @@ int Supervisor::writeCookie()
 int Supervisor::startScreen()
 {
     if (const int signal = takeSignal())
-        return 128 + signal;
+        return endedBy(signal);
     int display[2];
     const std::string log = m_folder + "/screen.log";
     const std::string cookie = m_folder + "/cookie";
@@ -360,7 +448,7 @@ int Supervisor::waitForTheScreen()
         if (ready < 0 && errno == EINTR)
             continue;
         if (const int signal = takeSignal())
-            return 128 + signal;
+            return endedBy(signal);
         bool ended = ready <= 0;
         if (ready > 0 && waited[1].revents != 0) {
             char buffer[64];
@@ -393,16 +481,20 @@ int Supervisor::waitForTheScreen()
 
 int Supervisor::startProgram(char* argv[])
 {
-    if (const int signal = takeSignal())
-        return 128 + signal;
-    // The program's environment: this one with the screen's DISPLAY and XAUTHORITY.
+    // The program's environment: this one with the screen's DISPLAY and XAUTHORITY, and a session bus of the run's
+    // own, which is none: libdbus would otherwise launch one for the screen (dbus-launch --autolaunch) that outlives
+    // the run and writes below the home, and Qt's accessibility bridge would wait on it.
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable) {
-        if (std::strncmp(*variable, "DISPLAY=", 8) != 0 && std::strncmp(*variable, "XAUTHORITY=", 11) != 0)
-            variables.emplace_back(*variable);
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "XAUTHORITY" && name != "DBUS_SESSION_BUS_ADDRESS"
+            && name != "AT_SPI_BUS_ADDRESS")
+            variables.push_back(entry);
     }
     variables.push_back("DISPLAY=" + m_display);
     variables.push_back("XAUTHORITY=" + m_folder + "/cookie");
+    variables.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + m_folder + "/no-bus");
     std::vector<char*> environment;
     for (std::string& variable : variables)
         environment.push_back(variable.data());
@@ -415,8 +507,27 @@ int Supervisor::startProgram(char* argv[])
     m_terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     const bool foreground = m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp();
     const std::string notRun = std::string(kName) + ": " + argv[0] + ": ";
-
-    say(std::string(argv[0]) + " runs on the virtual screen " + m_display);
+    // From here on the terminal's stops and continues are this program's to relay, unless its caller ignores them.
+    sigset_t jobControl;
+    sigemptyset(&jobControl);
+    sigaddset(&jobControl, SIGCONT);
+    struct sigaction stop {};
+    if (::sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN)
+        sigaddset(&jobControl, SIGTSTP);
+    int execution[2];
+    if (::pipe2(execution, O_CLOEXEC) != 0) {
+        say(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
+        return 1;
+    }
+    ::sigprocmask(SIG_BLOCK, &jobControl, nullptr);
+    sigorset(&m_answered, &m_answered, &jobControl);
+    ::signalfd(m_signals, &m_answered, SFD_CLOEXEC | SFD_NONBLOCK);
+    // The last moment before the program's process is made: a signal until here ends the start.
+    if (const int signal = takeSignal()) {
+        ::close(execution[0]);
+        ::close(execution[1]);
+        return endedBy(signal);
+    }
     m_program = ::fork();
     if (m_program == 0) {
         // As the parent does too, so that the group and the terminal are the program's before either goes on.
@@ -429,25 +540,63 @@ int Supervisor::startProgram(char* argv[])
         const int error = errno;
         const std::string failed = notRun + std::strerror(error) + "\n";
         writeAll(STDERR_FILENO, failed.data(), failed.size());
+        writeAll(execution[1], reinterpret_cast<const char*>(&error), sizeof error);
         ::_exit(error == ENOENT ? 127 : 126);
     }
+    const int error = errno;
+    ::close(execution[1]);
     if (m_program < 0) {
-        say(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
+        ::close(execution[0]);
+        say(std::string("cannot start ") + argv[0] + ": " + std::strerror(error));
         return 1;
     }
     ::setpgid(m_program, m_program);
     if (foreground) {
         ::tcsetpgrp(m_terminal, m_program);
-        m_programHoldsTerminal = true;
+        m_programHoldsTerminal = m_jobHoldsTerminal = true;
     }
     m_programFd = pidfdOpen(m_program);
     if (m_programFd < 0) {
+        ::close(execution[0]);
         say(std::string("cannot watch the program: ") + std::strerror(errno));
         ::kill(m_program, SIGKILL);
         ::waitpid(m_program, nullptr, 0);
         return 1;
     }
+    // The pipe closes at the exec; the line is said only for a program that runs.
+    int failed = 0;
+    ssize_t read = 0;
+    while ((read = ::read(execution[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
+    }
+    ::close(execution[0]);
+    if (read == 0)
+        say(std::string(argv[0]) + " runs on the virtual screen " + m_display);
     return -1;
+}
+
+bool Supervisor::programHoldsTerminal()
+{
+    if (m_terminal >= 0) {
+        const pid_t foreground = ::tcgetpgrp(m_terminal);
+        // A hung-up terminal has no foreground group any more: it is as it was when the terminal hung up.
+        if (foreground > 0) {
+            m_programHoldsTerminal = foreground == m_program;
+            m_jobHoldsTerminal = foreground == m_program || foreground == ::getpgrp();
+        }
+    }
+    return m_programHoldsTerminal;
+}
+
+bool Supervisor::hangUpComesFromTheKernel(const signalfd_siginfo& info)
+{
+    if (info.ssi_code != SI_USER || m_terminal < 0 || ::getsid(0) == ::getpid())
+        return false;
+    programHoldsTerminal();
+    if (!m_jobHoldsTerminal)
+        return false;
+    pollfd terminal = {m_terminal, POLLIN, 0};
+    const bool hungUp = ::poll(&terminal, 1, 0) == 1 && (terminal.revents & POLLHUP) != 0;
+    return pid_t(info.ssi_pid) == ::getsid(0) || hungUp;
 }
 
 int Supervisor::waitForTheProgram()
@@ -460,7 +609,7 @@ int Supervisor::waitForTheProgram()
             siginfo_t ended {};
             while (::waitid(P_PIDFD, id_t(m_programFd), &ended, WEXITED) != 0 && errno == EINTR) {
             }
-            return ended.si_code == CLD_EXITED ? ended.si_status : 128 + ended.si_status;
+            return ended.si_code == CLD_EXITED ? ended.si_status : endedBy(ended.si_status);
         }
         signalfd_siginfo info {};
         while (::read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) {
@@ -470,7 +619,13 @@ int Supervisor::waitForTheProgram()
                 if (::waitid(P_PIDFD, id_t(m_programFd), &stopped, WSTOPPED | WNOHANG) == 0
                     && stopped.si_code == CLD_STOPPED)
                     relayStop(stopped.si_status);
-            } else if (!(info.ssi_code == SI_KERNEL && m_programHoldsTerminal)) {
+                reapOthers();
+            } else if (signal == SIGCONT) {
+                goOn();
+            } else if (signal == SIGTSTP) {
+                // The terminal's Ctrl-Z while this program's group holds it: the program's stop, relayed as ever.
+                ::kill(-m_program, SIGTSTP);
+            } else if (!(signal == SIGHUP && hangUpComesFromTheKernel(info))) {
                 pidfdSignal(m_programFd, signal);
             }
         }
@@ -483,44 +638,96 @@ void Supervisor::giveTerminal(pid_t to, pid_t from)
         ::tcsetpgrp(m_terminal, to);
 }
 
+void Supervisor::goOn()
+{
+    if (m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp())
+        ::tcsetpgrp(m_terminal, m_program);
+    programHoldsTerminal();
+    ::kill(-m_program, SIGCONT);
+}
+
 void Supervisor::relayStop(int stopSignal)
 {
     if (m_terminal < 0 || (stopSignal != SIGTSTP && stopSignal != SIGTTIN && stopSignal != SIGTTOU))
         return; // stopped by another process (SIGSTOP): it waits for that one's SIGCONT
-    if (m_programHoldsTerminal) {
+    // The shell gave the terminal to this program's group while the program ran in the background (fg after bg):
+    // the program's read or write was meant for the terminal it now has.
+    if (stopSignal != SIGTSTP && ::tcgetpgrp(m_terminal) == ::getpgrp()) {
+        goOn();
+        return;
+    }
+    if (programHoldsTerminal()) {
         giveTerminal(::getpgrp(), m_program);
         m_programHoldsTerminal = false;
     }
     // Stopped here until continued (fg, bg), or not at all in an orphaned process group, which the kernel does
-    // not stop: the program then goes on at once, as a program alone there would.
+    // not stop: the program then goes on at once, as a program alone there would. The mask and the disposition are
+    // put back as they were.
     struct sigaction byDefault {};
     struct sigaction previous {};
     byDefault.sa_handler = SIG_DFL;
     ::sigaction(stopSignal, &byDefault, &previous);
     sigset_t only;
+    sigset_t mask;
     sigemptyset(&only);
     sigaddset(&only, stopSignal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::sigprocmask(SIG_UNBLOCK, &only, &mask);
     ::kill(0, stopSignal);
-    ::sigprocmask(SIG_BLOCK, &only, nullptr);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     ::sigaction(stopSignal, &previous, nullptr);
-    if (m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp()) {
-        ::tcsetpgrp(m_terminal, m_program);
-        m_programHoldsTerminal = true;
+    goOn();
+}
+
+void Supervisor::reapOthers()
+{
+    for (pid_t child : children()) {
+        if (child != m_screen && child != m_program)
+            ::waitpid(child, nullptr, WNOHANG);
     }
-    ::kill(-m_program, SIGCONT);
+}
+
+void Supervisor::endLeftovers()
+{
+    std::set<pid_t> told;
+    const long long deadline = nowMs() + kEndMs;
+    // Bounded: each round waits for one to end; a process that forks without end is killed with the rest.
+    for (int round = 0; round < 100000; ++round) {
+        std::vector<pid_t> left;
+        for (pid_t child : children()) {
+            if (child != m_screen && ::waitpid(child, nullptr, WNOHANG) == 0)
+                left.push_back(child);
+        }
+        if (left.empty())
+            return;
+        const bool late = nowMs() >= deadline;
+        for (pid_t child : left) {
+            // A child's number stays its own until its status is taken here: no other process is signalled.
+            if (late) {
+                ::kill(child, SIGKILL);
+            } else if (told.insert(child).second) {
+                ::kill(child, SIGTERM);
+                ::kill(child, SIGCONT);
+            }
+        }
+        pollfd ended = {m_signals, POLLIN, 0};
+        ::poll(&ended, 1, late ? 100 : int(std::max(1LL, deadline - nowMs())));
+        signalfd_siginfo info {};
+        while (::read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) {
+        }
+    }
 }
 
 int Supervisor::leave(int status)
 {
     if (m_programHoldsTerminal)
         giveTerminal(::getpgrp(), m_program);
+    endLeftovers();
     if (m_screenFd >= 0) {
         pollfd screen = {m_screenFd, POLLIN, 0};
         if (::poll(&screen, 1, 0) == 0) {
             pidfdSignal(m_screenFd, SIGTERM);
-            const long long deadline = nowMs() + kScreenEndMs;
-            for (long long left = kScreenEndMs; left > 0 && ::poll(&screen, 1, int(left)) <= 0;)
+            const long long deadline = nowMs() + kEndMs;
+            for (long long left = kEndMs; left > 0 && ::poll(&screen, 1, int(left)) <= 0;)
                 left = deadline - nowMs();
             if (screen.revents == 0)
                 pidfdSignal(m_screenFd, SIGKILL);
@@ -528,6 +735,9 @@ int Supervisor::leave(int status)
         siginfo_t ended {};
         while (::waitid(P_PIDFD, id_t(m_screenFd), &ended, WEXITED) != 0 && errno == EINTR) {
         }
+        m_screen = -1;
+        // What the screen left.
+        endLeftovers();
     }
     if (!m_folder.empty()) {
         ::nftw(
@@ -547,5 +757,17 @@ int Supervisor::leave(int status)
 int main(int argc, char* argv[])
 {
     Supervisor supervisor;
-    return supervisor.run(argc, argv);
+    const int status = supervisor.run(argc, argv);
+    // Ended as the program was, by its signal, as a shell expects (a loop stops at a Ctrl-C); without a core file.
+    if (const int signal = supervisor.endingSignal()) {
+        const rlimit noCore = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        ::raise(signal);
+    }
+    return status;
 }

@@ -7,8 +7,9 @@
 //   started or not ending, a signal at any moment of its set-up or its end), the script leaves none of its files and
 //   ends with the program's status, or with the first signal's when the program never started. It waits without
 //   looking in slices and starts no command but the screen and the program.
-// - scripts/install-deps.sh waits for the package manager's locks that another installation holds, for as long as
-//   its limit says, and then gives up saying so; a limit that is no whole number of seconds is refused.
+// - scripts/install-deps.sh installs what running needs, or that and what testing needs; it waits for the package
+//   manager's locks that another installation holds, for as long as its limit says, and then gives up saying so; a
+//   limit that is no whole number of seconds is refused.
 #include "tst_signals_rig.h"
 
 #include "DesignWriter.h"

@@ -61,8 +61,8 @@ APT=(env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get)
 if [ "$(id -u)" -ne 0 ]; then APT=(sudo "${APT[@]}"); fi
 # Another installation (a second set-up, or on a fresh machine the system's own update job in its first minutes)
 # may hold the package manager's locks: the package lists' lock, which apt 2.6's update never waits for, and dpkg's,
-# which apt is asked not to wait for (its own waiting line is not said every time). The script waits for each up to LIMIT
-# seconds, saying so once, then gives up with a line that names the lock. The time is read from the clock: under
+# which apt is asked not to wait for (its own waiting line is not said every time). The script waits for each up to
+# LIMIT seconds, saying so once, then gives up with a line that names the lock. The time is read from the clock: under
 # load one try of apt alone takes seconds, and counting the pauses between tries would let the wait run to several
 # times its limit.
 eval "$(apt-config shell LISTS Dir::State::Lists/d STATUS Dir::State::status/f)"

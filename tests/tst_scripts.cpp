@@ -996,10 +996,11 @@ private slots:
 
     // Another installation holding dpkg's lock, or the package lists' lock, makes the set-up wait, saying so once in
     // its own words (whatever the user's language, in which apt would say it) and how long it waits at most (600
-    // seconds unless VLR_LOCK_WAIT_SECONDS says otherwise), and go on once the lock is let go. A lock held past the limit makes it give up with a line that names the lock and how long it waited, and a
-    // status other than 0: not before the limit, and well before twice the limit. The time that passes counts, not the
-    // pauses between tries alone: each try of the update may take seconds itself (as under load, here made so with an
-    // apt-get that sleeps before it starts), which would otherwise stretch the wait. Each wait counts from its own
+    // seconds unless VLR_LOCK_WAIT_SECONDS says otherwise), and go on once the lock is let go. A lock held past the
+    // limit makes it give up with a line that names the lock and how long it waited, and a status other than 0: not
+    // before the limit, and well before twice the limit. The time that passes counts, not the pauses between tries
+    // alone: each try of apt may take seconds itself (as under load, here made so with an apt-get that sleeps before
+    // it starts), which would otherwise stretch the wait. Each wait counts from its own
     // start: dpkg's after the lists' lock was waited for says no more than the time since that lock was let go.
     // The test's clock starts before the script's own: the script's apt-config (the test's, found first in PATH) waits
     // for the test's word, so that the time before it (the packages looked at one by one, long under load, as one

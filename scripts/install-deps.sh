@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing the application needs.
+# Installs the Debian packages the project needs: "run" what building and running the application and the programs
+# of tools/ need, "test" (the default) that and what the tests and the checks of tools/ need besides.
 # Safe to run again: packages already present are left as they are.
 set -euo pipefail
+
+USE=${1:-test}
+if [ $# -gt 1 ] || ! [[ $USE =~ ^(run|test)$ ]]; then
+    echo "install-deps.sh: installs what \"run\" or \"test\" (the default) needs, not \"$*\"" >&2
+    exit 2
+fi
 
 # How long another installation's lock is waited for, in whole seconds of the time that passes (the tries
 # included): VLR_LOCK_WAIT_SECONDS, from 0 (not at all) to 86400 (a day), 600 (ten minutes) unless set or when
@@ -14,20 +21,31 @@ if ! [[ $LIMIT =~ ^0*([0-9]{1,5})$ ]] || ((10#${BASH_REMATCH[1]} > 86400)); then
 fi
 LIMIT=$((10#${BASH_REMATCH[1]})) # bash's arithmetic would take "010" for octal eight and refuse "09"
 
+# Building and running: the compilers and Qt's headers, the QML modules the panels load, Xvfb for a machine without
+# a display (scripts/on-virtual-screen.sh), the fonts the window and the panels are drawn in (Nimbus Sans has
+# Helvetica's widths), ping for the probes of a device's address, python3 for the design writers of tools/.
 PACKAGES=(
-    build-essential cmake ninja-build git python3
+    build-essential cmake ninja-build python3
     qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-charts-dev qt6-5compat-dev
-    libgl-dev libvulkan-dev
+    libgl-dev libvulkan-dev libxcb1-dev
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtquick-window
     qml6-module-qtquick-templates qml6-module-qtqml qml6-module-qtqml-models
     qml6-module-qtqml-workerscript qml6-module-qtcharts qml6-module-qt-labs-folderlistmodel
     qml6-module-qt5compat-graphicaleffects
-    xvfb xauth fonts-dejavu-core xdotool openbox fluxbox libxcb1-dev
-    fonts-urw-base35
-    iputils-ping iproute2
-    clang libclang-rt-14-dev
+    xvfb fonts-dejavu-core fonts-urw-base35
+    iputils-ping
 )
+# Testing besides: the keys and clicks of the keyboard's tests and tools/try_send.sh, the window managers they run
+# under, xauth for xvfb-run (tools/try_send.sh), ip for the connection tests' network namespaces, clang and its
+# sanitizer and fuzzer libraries.
+if [ "$USE" = test ]; then
+    PACKAGES+=(
+        xdotool openbox fluxbox xauth
+        iproute2
+        clang libclang-rt-14-dev
+    )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -36,52 +54,52 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
+# apt speaks English to the script, which reads its errors, whatever language the user's are (LANGUAGE is
+# ignored only in the C locale). The variables are given by env after sudo, which would drop them from the
+# environment it was given.
+APT=(env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get)
+if [ "$(id -u)" -ne 0 ]; then APT=(sudo "${APT[@]}"); fi
 # Another installation (a second set-up, or on a fresh machine the system's own update job in its first minutes)
-# may hold the package manager's locks: each is waited for up to LIMIT seconds, then the script gives up with a line
-# that names the lock. apt-get waits for dpkg's locks itself (DPkg::Lock::Timeout) and says so ("Waiting for cache
-# lock: ..."), but not for the package lists' lock that its update takes (apt 2.6): the update is tried again while
-# its error says that lock is held. The time is read from the clock: under load one try of the update alone takes
-# seconds, and counting the pauses between tries would let the wait run to several times its limit.
+# may hold the package manager's locks: the package lists' lock, which apt 2.6's update never waits for, and dpkg's,
+# which apt is asked not to wait for (its own waiting line is not said every time). The script waits for each up to
+# LIMIT seconds, saying so once, then gives up with a line that names the lock. The time is read from the clock: under
+# load one try of apt alone takes seconds, and counting the pauses between tries would let the wait run to several
+# times its limit.
 eval "$(apt-config shell LISTS Dir::State::Lists/d STATUS Dir::State::status/f)"
 ADMIN=$(dirname "$STATUS")/ # dpkg's folder, where its locks lie
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
 # Milliseconds since the epoch.
 now() { echo $(($(date +%s%N) / 1000000)); }
-started=$(now)
-said=""
-while ! $SUDO apt-get update -q 2>"$errors"; do
-    waited=$(($(now) - started))
-    if ! grep -qF "Could not get lock ${LISTS}lock" "$errors"; then
-        cat "$errors" >&2
-        exit 1
-    fi
-    if ((waited >= LIMIT * 1000)); then
-        cat "$errors" >&2
-        echo "install-deps.sh: gave up waiting for the package lists' lock ${LISTS}lock after $((waited / 1000))" \
-             "seconds (the limit, VLR_LOCK_WAIT_SECONDS, is $LIMIT): another installation still holds it" >&2
-        exit 1
-    fi
-    if [ -z "$said" ]; then
-        echo "install-deps.sh: waiting for the package lists' lock ${LISTS}lock, which another installation" \
-             "holds, up to $LIMIT seconds"
-        said=1
-    fi
-    # Two seconds between tries, the last one at the limit.
-    pause=$((LIMIT * 1000 - waited < 2000 ? LIMIT * 1000 - waited : 2000))
-    sleep "$((pause / 1000)).$(printf %03d $((pause % 1000)))"
-done
-cat "$errors" >&2
-# apt's errors go on to the terminal and into the file, where a lock it gave up on is told from other failures.
-started=$(now)
-if ! { $SUDO apt-get -o DPkg::Lock::Timeout="$LIMIT" install -y -q --no-install-recommends "${missing[@]}" \
-           2>&1 >&3 | tee "$errors" >&2; } 3>&1; then
-    if grep -qF "($ADMIN" "$errors" && grep -qF "is another process using it?" "$errors"; then
-        echo "install-deps.sh: gave up waiting for dpkg's lock in $ADMIN after $((($(now) - started) / 1000))" \
-             "seconds (the limit, VLR_LOCK_WAIT_SECONDS, is $LIMIT): another installation still holds it" >&2
-    fi
-    exit 1
-fi
+# Runs apt-get with the arguments after the first two until no error of its says that the lock named by the first
+# (held at paths that start with the second) is held, or the limit has passed since the first try. apt's errors are
+# shown once it has ended: those of a try that was only refused the lock would repeat every two seconds.
+aptWaitingFor() {
+    local lock=$1 path=$2 started waited pause said=""
+    shift 2
+    started=$(now)
+    while ! "${APT[@]}" "$@" 2>"$errors"; do
+        waited=$(($(now) - started))
+        if ! grep -qF "Could not get lock $path" "$errors"; then
+            cat "$errors" >&2
+            exit 1
+        fi
+        if ((waited >= LIMIT * 1000)); then
+            cat "$errors" >&2
+            echo "install-deps.sh: gave up waiting for $lock after $((waited / 1000)) seconds (the limit," \
+                 "VLR_LOCK_WAIT_SECONDS, is $LIMIT): another installation still holds it" >&2
+            exit 1
+        fi
+        if [ -z "$said" ]; then
+            echo "install-deps.sh: waiting for $lock, which another installation holds, up to $LIMIT seconds"
+            said=1
+        fi
+        # Two seconds between tries, the last one at the limit.
+        pause=$((LIMIT * 1000 - waited < 2000 ? LIMIT * 1000 - waited : 2000))
+        sleep "$((pause / 1000)).$(printf %03d $((pause % 1000)))"
+    done
+    cat "$errors" >&2
+}
+aptWaitingFor "the package lists' lock ${LISTS}lock" "${LISTS}lock" update -q
+aptWaitingFor "dpkg's lock in $ADMIN" "$ADMIN" -o DPkg::Lock::Timeout=0 install -y -q --no-install-recommends \
+    "${missing[@]}"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through CTest (headless).
+# Installs what is missing for running and testing, builds everything and runs every test through CTest (headless).
 # VLR_SANITIZE=ON builds and runs the tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 # VLR_FUZZ=ON builds the same with clang and the fuzzer's coverage, and runs every fuzz target as a test too
 # (over its seeds and regression inputs, then VLR_FUZZ_SECONDS of fresh fuzzing, 30 by default).
@@ -7,7 +7,7 @@
 # them off in the same folder), and a run that finds no test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 SANITIZE=${VLR_SANITIZE:-OFF}
 BUILD=${BUILD_DIR:-build}
 FUZZ=${VLR_FUZZ:-OFF}

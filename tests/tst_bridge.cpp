@@ -15,6 +15,7 @@
 #include "VQmlFrame.h"
 
 #include <QColor>
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -25,6 +26,42 @@
 namespace {
 QList<QHostAddress> s_addresses;
 QList<QHostAddress> fakeAddresses() { return s_addresses; }
+
+// The process's threads, by their numbers.
+QSet<QString> threads()
+{
+    const QStringList numbers = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(numbers.begin(), numbers.end());
+}
+
+// An engine, with the scene's guard or without, loads markup and an image from a listening loopback server, which
+// is reached only without the guard.
+void fetchesOnlyWhenUnguarded(bool guarded)
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString base = QString("http://127.0.0.1:%1/").arg(server.serverPort());
+    QQmlEngine engine;
+    if (guarded)
+        VLocalResources::install(&engine);
+    QQmlComponent component(&engine);
+    component.setData(QString("import QtQuick\nItem {\n"
+                              "  Image { source: \"%1picture.png\" }\n"
+                              "  Text { textFormat: Text.RichText; text: \"<img src='%1label.png'>\" }\n"
+                              "}\n")
+                          .arg(base)
+                          .toUtf8(),
+                      QUrl("qrc:/test.qml"));
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    if (guarded) {
+        QTest::qWait(300);
+        QCOMPARE(server.hasPendingConnections(), false);
+    } else {
+        QTRY_VERIFY(server.hasPendingConnections());
+    }
+}
+
 } // namespace
 
 class TstBridge : public QObject
@@ -328,7 +365,11 @@ private slots:
         }
     }
 
-    // A design's markup or image source naming a network address makes the scene fetch nothing.
+    // A design's markup or image source naming a network address makes the scene fetch nothing. The engine's
+    // threads have ended before the row does: its image reader's refused fetch sets up TLS, whose per-thread state
+    // the system library frees only as the thread itself ends, after the engine's destruction has returned (a
+    // QThread counts as finished before its system thread has gone); a process that exits meanwhile leaves it to the
+    // leak checker as lost.
     void sceneLoadsLocalResourcesOnly_data()
     {
         QTest::addColumn<bool>("guarded");
@@ -338,30 +379,14 @@ private slots:
     void sceneLoadsLocalResourcesOnly()
     {
         QFETCH(bool, guarded);
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        const QString base = QString("http://127.0.0.1:%1/").arg(server.serverPort());
-        QQmlEngine engine;
-        if (guarded)
-            VLocalResources::install(&engine);
-        QQmlComponent component(&engine);
-        component.setData(QString("import QtQuick\nItem {\n"
-                                  "  Image { source: \"%1picture.png\" }\n"
-                                  "  Text { textFormat: Text.RichText; text: \"<img src='%1label.png'>\" }\n"
-                                  "}\n")
-                              .arg(base)
-                              .toUtf8(),
-                          QUrl("qrc:/test.qml"));
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        if (guarded) {
-            QTest::qWait(300);
-            QCOMPARE(server.hasPendingConnections(), false);
-        } else {
-            QTRY_VERIFY(server.hasPendingConnections());
-        }
+        const QSet<QString> before = threads();
+        fetchesOnlyWhenUnguarded(guarded);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            threads().subtract(before).isEmpty(),
+            qPrintable(QString("%1 of the row's threads still run").arg(threads().subtract(before).size())), 10000);
     }
-
     void gridAndNudge_data()
     {
         QTest::addColumn<int>("key");

@@ -11,8 +11,9 @@
 //   other: a closed terminal is one request to end, Ctrl-Z, bg and fg work as the shell expects, and Ctrl-C ends the
 //   shell's loop. Signals its caller left ignored stay ignored; the program's environment holds the screen's cookie by
 //   an absolute path and a session bus of the run's own.
-// - scripts/install-deps.sh waits for the package manager's locks that another installation holds, for as long as
-//   its limit says, and then gives up saying so; a limit that is no whole number of seconds is refused.
+// - scripts/install-deps.sh installs what running needs, or that and what testing needs; it waits for the package
+//   manager's locks that another installation holds, for as long as its limit says, and then gives up saying so; a
+//   limit that is no whole number of seconds is refused.
 #include "tst_signals_rig.h"
 
 #include "DesignWriter.h"
@@ -471,6 +472,84 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Writes root/apt.conf, read first by apt when APT_CONFIG names it, which keeps apt to root: the configuration parts
+// (root/parts), its state with the package lists (root/state), dpkg's record of installed packages (in root/dpkg,
+// where dpkg's locks lie), its caches and logs; there are no sources.
+bool writeAptConfig(const QString& root)
+{
+    for (const QString& made : {"parts", "state/lists", "cache", "log", "dpkg/updates", "dpkg/info"}) {
+        if (!QDir(root).mkpath(made))
+            return false;
+    }
+    return DesignWriter::writeFile(root + "/apt.conf", QString("Dir::Etc::Parts \"%1/parts\";\n"
+                                                               "Dir::Etc::Main \"/dev/null\";\n"
+                                                               "Dir::Etc::SourceList \"/dev/null\";\n"
+                                                               "Dir::Etc::SourceParts \"%1/parts\";\n"
+                                                               "Dir::Etc::Preferences \"/dev/null\";\n"
+                                                               "Dir::Etc::PreferencesParts \"%1/parts\";\n"
+                                                               "Dir::State \"%1/state\";\n"
+                                                               "Dir::State::status \"%1/dpkg/status\";\n"
+                                                               "Dir::Cache \"%1/cache\";\n"
+                                                               "Dir::Log \"%1/log\";\n")
+                                                           .arg(root)
+                                                           .toUtf8());
+}
+
+// scripts/install-deps.sh with arguments and VLR_LOCK_WAIT_SECONDS set to limit, run with apt's configuration in
+// root (writeAptConfig) and the test's own commands, found first in PATH: dpkg-query counts every package as
+// installed but those that match the shell pattern missing; apt-get only says how it is called, and when lockedOnce
+// its first install is refused dpkg's lock, as apt is with the lock held; sudo, for a user other than root, runs
+// what it is given. Its output and error, merged, and its status, or -1 when it did not end within a minute.
+struct InstallRun
+{
+    QString output;
+    int status = -1;
+};
+InstallRun runInstall(const QString& root, const QStringList& arguments, const QString& limit, const QString& missing,
+                      bool lockedOnce)
+{
+    InstallRun run;
+    const QString bin = root + "/bin";
+    const QByteArray refusal = "[ -e \"$0.tried\" ] && exit 0\n"
+                               ": >\"$0.tried\"\n"
+                               "echo \"E: Could not get lock "
+                               + QFile::encodeName(root)
+                               + "/dpkg/lock-frontend. It is held by process 1 (apt-get)\" >&2\n"
+                                 "exit 100\n";
+    if (!writeAptConfig(root)
+        || !writeCommand(bin + "/dpkg-query", "#!/bin/sh\n"
+                                              "for last; do :; done\n"
+                                              "case \"$last\" in "
+                                                  + QFile::encodeName(missing)
+                                                  + ") exit 1;; esac\n"
+                                                    "printf 'install ok installed'\n")
+        || !writeCommand(bin + "/apt-get", "#!/bin/sh\n"
+                                           "echo \"apt-get $*\"\n"
+                                           "case \"$*\" in *install*) ;; *) exit 0;; esac\n"
+                                               + (lockedOnce ? refusal : QByteArray()))
+        || !writeCommand(bin + "/sudo", "#!/bin/sh\nexec \"$@\"\n")) {
+        run.output = "the test's commands could not be written in " + bin;
+        return run;
+    }
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", bin + ":" + environment.value("PATH"));
+    environment.insert("APT_CONFIG", root + "/apt.conf");
+    environment.insert("VLR_LOCK_WAIT_SECONDS", limit);
+    script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start("bash", QStringList{kScripts + "/install-deps.sh"} + arguments);
+    const bool ended = script.waitForFinished(60000);
+    if (!ended) {
+        script.kill();
+        script.waitForFinished(60000);
+    }
+    run.output = QString::fromLocal8Bit(script.readAll());
+    if (ended && script.exitStatus() == QProcess::NormalExit)
+        run.status = script.exitCode();
+    return run;
+}
 
 } // namespace
 
@@ -1531,12 +1610,13 @@ private slots:
         QCOMPARE(FileEntries::entriesBelow(run.home.temporary).join(", "), QString());
     }
 
-    // Another installation holding dpkg's lock, or the package lists' lock, makes the set-up wait, saying so once and
-    // how long it waits at most (600 seconds unless VLR_LOCK_WAIT_SECONDS says otherwise), and go on once the lock is
-    // let go. A lock held past the limit makes it give up with a line that names the lock and how long it waited, and a
-    // status other than 0: not before the limit, and well before twice the limit. The time that passes counts, not the
-    // pauses between tries alone: each try of the update may take seconds itself (as under load, here made so with an
-    // apt-get that sleeps before it starts), which would otherwise stretch the wait. Each wait counts from its own
+    // Another installation holding dpkg's lock, or the package lists' lock, makes the set-up wait, saying so once in
+    // its own words (whatever the user's language, in which apt would say it) and how long it waits at most (600
+    // seconds unless VLR_LOCK_WAIT_SECONDS says otherwise), and go on once the lock is let go. A lock held past the
+    // limit makes it give up with a line that names the lock and how long it waited, and a status other than 0: not
+    // before the limit, and well before twice the limit. The time that passes counts, not the pauses between tries
+    // alone: each try of apt may take seconds itself (as under load, here made so with an apt-get that sleeps before
+    // it starts), which would otherwise stretch the wait. Each wait counts from its own
     // start: dpkg's after the lists' lock was waited for says no more than the time since that lock was let go.
     // The test's clock starts before the script's own: the script's apt-config (the test's, found first in PATH) waits
     // for the test's word, so that the time before it (the packages looked at one by one, long under load, as one
@@ -1549,7 +1629,8 @@ private slots:
     {
         QTest::addColumn<QString>("lists"); // the package lists' lock: "free", "let go" once its waiting line is out,
                                             // "let go later" once two more tries have started after it, "held"
-        QTest::addColumn<QString>("dpkg"); // dpkg's lock: "free", "let go" once apt's waiting line is out, "held"
+        QTest::addColumn<QString>("dpkg"); // dpkg's lock: "free", "let go" once its waiting line is out, "held"
+        QTest::addColumn<QString>("language"); // LANGUAGE, the user's choice of languages for messages; unset when null
         QTest::addColumn<QString>("limit"); // VLR_LOCK_WAIT_SECONDS, unset when null
         QTest::addColumn<int>("seconds"); // the limit as the script takes it
         QTest::addColumn<int>("slowness"); // seconds each apt-get sleeps before it starts
@@ -1558,23 +1639,33 @@ private slots:
         QTest::addColumn<QString>("givingUp"); // "<seconds>" stands for a number
         const QString listsWaiting = "install-deps.sh: waiting for the package lists' lock <root>/state/lists/lock, "
                                      "which another installation holds, up to %1 seconds";
-        const QString dpkgWaiting = "Waiting for cache lock: Could not get lock <root>/dpkg/lock-frontend";
-        QTest::newRow("dpkg's lock")
-            << "free" << "let go" << QString() << 600 << 0 << 0 << QStringList{dpkgWaiting} << "";
-        QTest::newRow("package lists' lock")
-            << "let go" << "free" << QString() << 600 << 0 << 0 << QStringList{listsWaiting.arg(600)} << "";
+        const QString dpkgWaiting = "install-deps.sh: waiting for dpkg's lock in <root>/dpkg/, which another "
+                                    "installation holds, up to %1 seconds";
+        QTest::newRow("dpkg's lock") << "free" << "let go" << QString() << QString() << 600 << 0 << 0
+                                     << QStringList{dpkgWaiting.arg(600)} << "";
+        QTest::newRow("dpkg's lock, a user who reads German")
+            << "free" << "let go" << "de" << "7" << 7 << 0 << 0 << QStringList{dpkgWaiting.arg(7)} << "";
+        QTest::newRow("package lists' lock") << "let go" << "free" << QString() << QString() << 600 << 0 << 0
+                                             << QStringList{listsWaiting.arg(600)} << "";
+        QTest::newRow("package lists' lock, a user who reads German")
+            << "let go" << "free" << "de" << QString() << 600 << 0 << 0 << QStringList{listsWaiting.arg(600)} << "";
         QTest::newRow("package lists' lock, an empty limit")
-            << "let go" << "free" << "" << 600 << 0 << 0 << QStringList{listsWaiting.arg(600)} << "";
+            << "let go" << "free" << QString() << "" << 600 << 0 << 0 << QStringList{listsWaiting.arg(600)} << "";
         QTest::newRow("package lists' lock past a limit of 09, slow tries")
-            << "held" << "free" << "09" << 9 << 2 << 0 << QStringList{listsWaiting.arg(9)}
+            << "held" << "free" << QString() << "09" << 9 << 2 << 0 << QStringList{listsWaiting.arg(9)}
             << "install-deps.sh: gave up waiting for the package lists' lock <root>/state/lists/lock after <seconds> "
                "seconds (the limit, VLR_LOCK_WAIT_SECONDS, is 9): another installation still holds it";
         QTest::newRow("dpkg's lock past the limit, the packages looked at slowly")
-            << "free" << "held" << "8" << 8 << 0 << 250 << QStringList{dpkgWaiting}
+            << "free" << "held" << QString() << "8" << 8 << 0 << 250 << QStringList{dpkgWaiting.arg(8)}
             << "install-deps.sh: gave up waiting for dpkg's lock in <root>/dpkg/ after <seconds> seconds (the limit, "
                "VLR_LOCK_WAIT_SECONDS, is 8): another installation still holds it";
+        QTest::newRow("dpkg's lock past the limit, slow tries")
+            << "free" << "held" << QString() << "9" << 9 << 2 << 0 << QStringList{dpkgWaiting.arg(9)}
+            << "install-deps.sh: gave up waiting for dpkg's lock in <root>/dpkg/ after <seconds> seconds (the limit, "
+               "VLR_LOCK_WAIT_SECONDS, is 9): another installation still holds it";
         QTest::newRow("package lists' lock a while, then dpkg's past the limit")
-            << "let go later" << "held" << "9" << 9 << 0 << 0 << QStringList{listsWaiting.arg(9), dpkgWaiting}
+            << "let go later" << "held" << QString() << "9" << 9 << 0 << 0
+            << QStringList{listsWaiting.arg(9), dpkgWaiting.arg(9)}
             << "install-deps.sh: gave up waiting for dpkg's lock in <root>/dpkg/ after <seconds> seconds (the limit, "
                "VLR_LOCK_WAIT_SECONDS, is 9): another installation still holds it";
     }
@@ -1582,6 +1673,7 @@ private slots:
     {
         QFETCH(QString, lists);
         QFETCH(QString, dpkg);
+        QFETCH(QString, language);
         QFETCH(QString, limit);
         QFETCH(int, seconds);
         QFETCH(int, slowness);
@@ -1601,8 +1693,7 @@ private slots:
         for (QString& line : waiting)
             line.replace("<root>", root);
         givingUp.replace("<root>", root);
-        for (const QString& made : {"parts", "state/lists", "cache", "log", "dpkg/updates", "dpkg/info"})
-            QVERIFY(QDir(root).mkpath(made));
+        QVERIFY(writeAptConfig(root));
         QVERIFY(QFile::copy("/var/lib/dpkg/status", root + "/dpkg/status"));
         QVERIFY(writeCommand(root + "/bin/dpkg-query", QString("#!/bin/sh\n"
                                                                "sleep %1\n"
@@ -1627,20 +1718,6 @@ private slots:
                                                         .arg(slowness)
                                                         .arg(aptGet)
                                                         .toUtf8()));
-        // Read first, it points apt away from the machine's configuration parts and sources too.
-        QVERIFY(DesignWriter::writeFile(root + "/apt.conf",
-                                        QString("Dir::Etc::Parts \"%1/parts\";\n"
-                                                "Dir::Etc::Main \"/dev/null\";\n"
-                                                "Dir::Etc::SourceList \"/dev/null\";\n"
-                                                "Dir::Etc::SourceParts \"%1/parts\";\n"
-                                                "Dir::Etc::Preferences \"/dev/null\";\n"
-                                                "Dir::Etc::PreferencesParts \"%1/parts\";\n"
-                                                "Dir::State \"%1/state\";\n"
-                                                "Dir::State::status \"%1/dpkg/status\";\n"
-                                                "Dir::Cache \"%1/cache\";\n"
-                                                "Dir::Log \"%1/log\";\n")
-                                            .arg(root)
-                                            .toUtf8()));
         QVERIFY(DesignWriter::writeFile(root + "/state/lists/lock", ""));
         QVERIFY(DesignWriter::writeFile(root + "/dpkg/lock-frontend", ""));
         HeldLock listsLock(root + "/state/lists/lock");
@@ -1658,6 +1735,9 @@ private slots:
         environment.remove("VLR_LOCK_WAIT_SECONDS");
         if (!limit.isNull())
             environment.insert("VLR_LOCK_WAIT_SECONDS", limit);
+        environment.remove("LANGUAGE");
+        if (!language.isNull())
+            environment.insert("LANGUAGE", language);
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start("bash", {kScripts + "/install-deps.sh"});
@@ -1700,11 +1780,8 @@ private slots:
         const qint64 took = clock.elapsed();
         output += QString::fromLocal8Bit(script.readAll());
         QVERIFY2(ended, qPrintable(QString("still waiting %1 ms after %2: %3").arg(took).arg(anchor, output)));
-        for (const QString& line : waiting) {
-            QVERIFY2(output.contains(line), qPrintable("No \"" + line + "\" in: " + output));
-            if (line.startsWith("install-deps.sh:"))
-                QVERIFY2(output.count(line) == 1, qPrintable("\"" + line + "\" not said once: " + output));
-        }
+        for (const QString& line : waiting)
+            QVERIFY2(output.count(line) == 1, qPrintable("\"" + line + "\" not said once: " + output));
         QCOMPARE(script.exitStatus(), QProcess::NormalExit);
         if (!givesUp) {
             QVERIFY2(script.exitCode() == 0, qPrintable(output));
@@ -1733,9 +1810,10 @@ private slots:
     }
 
     // The limit is a whole number of seconds from 0 to 86400 (a day), read in decimal whatever the count of its
-    // leading zeros ("09" is nine, "086400" a day); an empty one is the default, 600. The limit taken is the one apt
-    // is given for dpkg's lock (an apt-get of the test's, found first in PATH, shows how it is called). Anything else
-    // is refused, before anything is looked at, with a line that names the variable and the value, and the status 2.
+    // leading zeros ("09" is nine, "086400" a day); an empty one is the default, 600. The limit taken is the one the
+    // script says it waits for dpkg's lock, which its first try is refused (apt itself is told not to wait), and
+    // with 0 it gives up at once, after that try. Anything else is refused, before anything is looked at, with a line
+    // that names the variable and the value, and the status 2.
     void installTakesAWholeLimit_data()
     {
         QTest::addColumn<QString>("limit");
@@ -1759,42 +1837,85 @@ private slots:
     {
         QFETCH(QString, limit);
         QFETCH(int, seconds);
-        // Every package counts as installed but xauth; apt-get (and sudo, for a user other than root) only say how
-        // they are called.
         QTemporaryDir folder(VlrTest::homeFolder() + "/vlr-test-XXXXXX");
         QVERIFY(folder.isValid());
-        const QString bin = folder.path() + "/bin";
-        QVERIFY(writeCommand(bin + "/dpkg-query", "#!/bin/sh\n"
-                                                  "for last; do :; done\n"
-                                                  "[ \"$last\" = xauth ] && exit 1\n"
-                                                  "printf 'install ok installed'\n"));
-        QVERIFY(writeCommand(bin + "/apt-get", "#!/bin/sh\necho \"apt-get $*\"\n"));
-        QVERIFY(writeCommand(bin + "/sudo", "#!/bin/sh\nexec \"$@\"\n"));
-        QProcess script;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PATH", bin + ":" + environment.value("PATH"));
-        environment.insert("VLR_LOCK_WAIT_SECONDS", limit);
-        script.setProcessEnvironment(environment);
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start("bash", {kScripts + "/install-deps.sh"});
-        const bool ended = script.waitForFinished(60000);
-        if (!ended) {
-            script.kill();
-            script.waitForFinished(60000);
-        }
-        const QString output = QString::fromLocal8Bit(script.readAll());
-        QVERIFY2(ended, qPrintable(output));
-        QCOMPARE(script.exitStatus(), QProcess::NormalExit);
-        if (seconds >= 0) {
-            QCOMPARE(output, QString("apt-get update -q\n"
-                                     "apt-get -o DPkg::Lock::Timeout=%1 install -y -q --no-install-recommends xauth\n")
-                                 .arg(seconds));
-            QCOMPARE(script.exitCode(), 0);
+        const InstallRun run = runInstall(folder.path(), {}, limit, "xauth", true);
+        if (seconds < 0) {
+            QCOMPARE(run.output, "install-deps.sh: VLR_LOCK_WAIT_SECONDS must be a whole number of seconds from 0 to "
+                                 "86400, not \"" + limit + "\"\n");
+            QCOMPARE(run.status, 2);
             return;
         }
-        QCOMPARE(output, "install-deps.sh: VLR_LOCK_WAIT_SECONDS must be a whole number of seconds from 0 to 86400, "
-                         "not \"" + limit + "\"\n");
-        QCOMPARE(script.exitCode(), 2);
+        const QString install = "apt-get -o DPkg::Lock::Timeout=0 install -y -q --no-install-recommends xauth\n";
+        const QString lock = folder.path() + "/dpkg/";
+        if (seconds > 0) {
+            QCOMPARE(run.output, "apt-get update -q\n" + install + "install-deps.sh: waiting for dpkg's lock in " + lock
+                                     + ", which another installation holds, up to " + QString::number(seconds)
+                                     + " seconds\n" + install);
+            QCOMPARE(run.status, 0);
+            return;
+        }
+        // What it waited, in whole seconds, is 0 unless the try itself took a second, as it may under load.
+        QStringList parts{"apt-get update -q\n" + install + "E: Could not get lock " + lock
+                              + "lock-frontend. It is held by process 1 (apt-get)\n"
+                                "install-deps.sh: gave up waiting for dpkg's lock in " + lock + " after ",
+                          " seconds (the limit, VLR_LOCK_WAIT_SECONDS, is 0): another installation still holds it\n"};
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        const QRegularExpression givingUp(QRegularExpression::anchoredPattern(parts.join("\\d+")));
+        QVERIFY2(givingUp.match(run.output).hasMatch(), qPrintable(run.output));
+        QCOMPARE(run.status, 1);
+    }
+
+    // What is installed follows what it is for: "run", what building and running the application and the programs
+    // of tools/ need, with nothing that only the tests and checks use (window managers, xdotool, xauth, ip, clang);
+    // "test", as when nothing is said, that and what the tests need. Anything else is refused, before anything is
+    // looked at, with a line that names it, and the status 2. On a machine where nothing counts as installed, apt
+    // (the test's) is asked for what the script installs.
+    void installTakesWhatItsUseNeeds_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("asked"); // among the packages asked for
+        QTest::addColumn<QStringList>("notAsked");
+        QTest::addColumn<QString>("refusal"); // the script's line when it refuses, else empty
+        const QStringList running{"build-essential", "cmake",  "ninja-build",      "python3",     "qt6-base-dev",
+                                  "qt6-declarative-dev",       "libxcb1-dev",      "qml6-module-qtquick-controls",
+                                  "xvfb",           "fonts-dejavu-core",           "fonts-urw-base35", "iputils-ping"};
+        const QStringList testing{"xdotool", "openbox", "fluxbox", "xauth", "iproute2", "clang", "libclang-rt-14-dev"};
+        QTest::newRow("run") << QStringList{"run"} << running << testing << "";
+        QTest::newRow("test") << QStringList{"test"} << running + testing << QStringList() << "";
+        QTest::newRow("nothing said: test") << QStringList() << running + testing << QStringList() << "";
+        QTest::newRow("another use") << QStringList{"all"} << QStringList() << QStringList()
+                                     << "install-deps.sh: installs what \"run\" or \"test\" (the default) needs, not "
+                                        "\"all\"";
+        QTest::newRow("two uses") << QStringList{"run", "test"} << QStringList() << QStringList()
+                                  << "install-deps.sh: installs what \"run\" or \"test\" (the default) needs, not "
+                                     "\"run test\"";
+    }
+    void installTakesWhatItsUseNeeds()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, notAsked);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder(VlrTest::homeFolder() + "/vlr-test-XXXXXX");
+        QVERIFY(folder.isValid());
+        const InstallRun run = runInstall(folder.path(), arguments, "0", "*", false);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(run.output, refusal + "\n");
+            QCOMPARE(run.status, 2);
+            return;
+        }
+        QCOMPARE(run.status, 0);
+        const QString install = "apt-get -o DPkg::Lock::Timeout=0 install -y -q --no-install-recommends ";
+        const QStringList lines = run.output.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 2 && lines.first() == "apt-get update -q" && lines.last().startsWith(install),
+                 qPrintable(run.output));
+        const QStringList packages = lines.last().mid(install.size()).split(' ');
+        for (const QString& package : asked)
+            QVERIFY2(packages.contains(package), qPrintable(package + " not asked for: " + run.output));
+        for (const QString& package : notAsked)
+            QVERIFY2(!packages.contains(package), qPrintable(package + " asked for: " + run.output));
     }
 };
 

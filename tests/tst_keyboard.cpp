@@ -260,6 +260,18 @@ bool marked(QWidget* window)
                          .contains(atom("_NET_WM_STATE_DEMANDS_ATTENTION"));
 }
 
+// Which of box and the main window the window manager has not marked as asking for the user's attention, for a
+// failure's message; "" when it marked both.
+QString unmarked(QWidget* box, QWidget* main)
+{
+    QStringList missing;
+    if (!marked(box))
+        missing << QStringLiteral("the box");
+    if (!marked(main))
+        missing << QStringLiteral("the main window");
+    return missing.isEmpty() ? QString() : missing.join(QStringLiteral(" and ")) + QStringLiteral(" not marked");
+}
+
 // Whether window tells a window manager not to give it the keyboard as it maps: its hints say it takes no input (which
 // every window manager keeps to), and its user time is 0 (which some read as a wish), on the window itself or on the
 // window it names for its user time.
@@ -1051,6 +1063,17 @@ struct Desk
     }
 };
 
+// Whether a window manager (if managed) marks box, which waits while another program has the keyboard, as asking for
+// the user's attention, and the main window it belongs to, whose task-bar entry the user sees: what it has not marked
+// goes to attention, for the failure's message.
+User::Ready marksAttention(bool managed, const QPointer<QMessageBox>& box, Desk& desk, QString& attention)
+{
+    return [managed, &box, &desk, &attention] {
+        attention = managed ? unmarked(box, &desk.window) : QString();
+        return attention.isEmpty();
+    };
+}
+
 // The user's last steps: once ready holds (what the program showed has closed), Escape, which the panel must take.
 void thenEscapeForThePanel(User& user, Desk& desk, const QString& what, User::Ready ready)
 {
@@ -1617,9 +1640,9 @@ private slots:
                     return QStringLiteral("the box does not belong to the main window");
                 return QString();
             });
+        QString attention;
         user.then(
-            "the window manager marks the box or the main window",
-            [&] { return !managed || marked(box) || marked(&desk.window); },
+            "the window manager marks the box and the main window", marksAttention(managed, box, desk, attention),
             [&] {
                 closeAsTheWindowManagerDoes(desk.window.windowHandle());
                 if (minimised)
@@ -1715,9 +1738,10 @@ private slots:
         }
         thenEscapeForThePanel(user, desk, "the box was answered", [&] { return !shownBox(boxText); });
         const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
                                                          .arg(other.keysReceived())
-                                                         .arg(other.seen())));
+                                                         .arg(other.seen(), attention.isEmpty() ? QString()
+                                                                                                : "; " + attention)));
         // Return answered No, or the failure's box was closed: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(),
@@ -1782,9 +1806,9 @@ private slots:
         user.then(
             "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
             [&] { return waitingBoxFault(box); });
-        user.then(
-            "the window manager marks the box or the main window",
-            [&] { return manager.isEmpty() || marked(box) || marked(&desk.window); },
+        QString attention;
+        user.then("the window manager marks the box and the main window",
+                  marksAttention(!manager.isEmpty(), box, desk, attention),
             [&] { return clickTitle(box); });
         user.then(
             "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
@@ -1808,9 +1832,10 @@ private slots:
         thenEscapeForThePanel(user, desk, "the box was answered",
                               [] { return !shownBox(QStringLiteral("Could not connect to")); });
         const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
                                                          .arg(other.keysReceived())
-                                                         .arg(other.seen())));
+                                                         .arg(other.seen(), attention.isEmpty() ? QString()
+                                                                                                : "; " + attention)));
         QCOMPARE(other.keysReceived(), typed.size());
     }
 

@@ -1250,6 +1250,9 @@ private slots:
         QVERIFY2(absent.isEmpty(), qPrintable(absent));
         PFileProtocol::setListenAddress(QHostAddress::LocalHost);
         qputenv(Lineage, testLineage());
+        // No session bus on the test's screen: a program of the test's that looked for one (Qt does, for a global
+        // menu or accessibility) would start one for the screen through dbus-launch, which outlives the row.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
 
     // Each row starts on a screen that holds only the test's windows, and ends with nothing left of what its window
@@ -1746,6 +1749,50 @@ private slots:
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(),
                  typed.size() + (comeBack == QLatin1String("a click on the box") ? typedLater.size() : 0));
+    }
+
+    // The user clicks the panel just as the window shows, and a window manager gives the main window the keyboard
+    // only afterwards (a loaded window manager handles the window's mapping, or the click, late, and names no time of
+    // the user's): the panel the user clicked keeps the keys. The late answer is played here by the test, which sets
+    // the X server's keyboard on the main window as a window manager does; without a window manager and with one.
+    void aClickOnThePanelOutlastsTheWindowManagersLateFocus_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("no window manager") << QString();
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+    }
+    void aClickOnThePanelOutlastsTheWindowManagersLateFocus()
+    {
+        QFETCH(QString, manager);
+        Desktop desktop;
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        Desk& desk = desktop.desk;
+        int steady = 0;
+        bool cameToTheWindow = false;
+        const QMetaObject::Connection following =
+            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                    [&](QWindow* holder) { cameToTheWindow |= holder == desk.window.windowHandle(); });
+        const auto stopFollowing = qScopeGuard([&] { QObject::disconnect(following); });
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then(
+            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+            [&] {
+                cameToTheWindow = false;
+                xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(desk.window.winId()),
+                                    XCB_CURRENT_TIME);
+                xcb_flush(x11());
+                return QString();
+            });
+        thenEscapeForThePanel(user, desk, QStringLiteral("the main window had the keyboard, the panel holds it again"),
+                              [&] {
+                                  steady = cameToTheWindow && desk.panelHoldsTheKeyboard() ? steady + 1 : 0;
+                                  return steady >= 10;
+                              });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The user sends the design (Tools > Send to Mobile Device..., an address where nothing answers) and goes to

@@ -382,6 +382,11 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // The user's last click in the window says where its keys go: the panel, or the window itself (a bar).
+        if (event->spontaneous() && (watched == m_frame || watched == windowHandle()))
+            m_panelClickedLast = watched == m_frame;
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto& key = *static_cast<QKeyEvent*>(event);
@@ -475,6 +480,15 @@ void MainWindow::keyboardWentWith(QWindow* gone)
 void MainWindow::keyboardMoved(QWindow* holder)
 {
     m_keyboardHandedTo = nullptr;
+    // A window manager that gives the window itself the keyboard after the user clicked the panel (a loaded one answers
+    // the window's mapping, or the click, only then, with no time of the user's, and X lets that overtake the panel's
+    // own request) hands it past the panel the user chose: it goes on there. Not while a dialog, a box or a menu of the
+    // program's takes the keys.
+    if (holder && holder == windowHandle() && m_panelClickedLast && !QGuiApplication::modalWindow()
+        && !UDialogs::waitingBox() && !QApplication::activePopupWidget()) {
+        handKeyboardTo(m_frame);
+        return;
+    }
     // The keys that waited go to the panel once it holds the keyboard. Had the keyboard gone anywhere else first, they
     // were the user's last keys for this program.
     const auto keys = std::exchange(m_keysForThePanel, {});

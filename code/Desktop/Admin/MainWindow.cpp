@@ -483,9 +483,10 @@ void MainWindow::keyboardMoved(QWindow* holder)
     // A window manager that gives the window itself the keyboard after the user clicked the panel (a loaded one answers
     // the window's mapping, or the click, only then, with no time of the user's, and X lets that overtake the panel's
     // own request) hands it past the panel the user chose: it goes on there. Not while a dialog, a box or a menu of the
-    // program's takes the keys.
-    if (holder && holder == windowHandle() && m_panelClickedLast && !QGuiApplication::modalWindow()
-        && !UDialogs::waitingBox() && !QApplication::activePopupWidget()) {
+    // program's takes the keys. On X only, where a click reaches the window before the keyboard its window manager
+    // gives for it; elsewhere no window manager stands between the click and the panel.
+    if (holder && holder == windowHandle() && m_panelClickedLast && UKeyboard::connection()
+        && !QGuiApplication::modalWindow() && !UDialogs::waitingBox() && !QApplication::activePopupWidget()) {
         handKeyboardTo(m_frame);
         return;
     }

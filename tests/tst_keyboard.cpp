@@ -787,17 +787,24 @@ private:
     // window system never tells it.
     static QString xFocus()
     {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x11(), xcb_get_input_focus(x11()), nullptr);
+        const xcb_window_t window = reply ? reply->focus : xcb_window_t(XCB_NONE);
+        std::free(reply);
         switch (UKeyboard::holder()) {
-        case UKeyboard::Holder::Program:
-            return QStringLiteral("the program's");
+        case UKeyboard::Holder::Program: {
+            // Which of the program's: the program may not have learnt it yet.
+            const QWindowList windows = QGuiApplication::allWindows();
+            const auto found = std::find_if(windows.begin(), windows.end(), [window](QWindow* candidate) {
+                return candidate->handle() && candidate->winId() == window;
+            });
+            return QStringLiteral("the program's ") + (found == windows.end() ? QStringLiteral("window")
+                                                                               : describe(*found));
+        }
         case UKeyboard::Holder::Nobody:
             return QStringLiteral("no window");
         case UKeyboard::Holder::Elsewhere:
             break;
         }
-        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x11(), xcb_get_input_focus(x11()), nullptr);
-        const xcb_window_t window = reply ? reply->focus : xcb_window_t(XCB_NONE);
-        std::free(reply);
         // The window manager's own window: the one it gives the keyboard when it gives it to no window.
         const QList<quint32> manager = windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK");
         if (!manager.isEmpty() && clientOf(window) == clientOf(manager.first()))

@@ -46,6 +46,7 @@
 #include <QSpinBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -1760,18 +1761,24 @@ private slots:
 
     // The user clicks the panel just as the window shows, and a window manager gives the main window the keyboard
     // only afterwards (a loaded window manager handles the window's mapping, or the click, late, and names no time of
-    // the user's): the panel the user clicked keeps the keys. The late answer is played here by the test, which sets
-    // the X server's keyboard on the main window as a window manager does; without a window manager and with one.
+    // the user's): the panel the user clicked keeps the keys, whether the window manager's answer comes after the panel
+    // had the keyboard, or before the program has read the click (X then refuses the panel's request, made with the
+    // click's time). The late answer is played here by the test, which sets the X server's keyboard on the main window
+    // as a window manager does; without a window manager and with one.
     void aClickOnThePanelOutlastsTheWindowManagersLateFocus_data()
     {
         QTest::addColumn<QString>("manager");
-        QTest::newRow("no window manager") << QString();
-        QTest::newRow("openbox") << QStringLiteral("openbox");
-        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+        QTest::addColumn<bool>("beforeTheClickIsRead");
+        for (const QString manager : {QString(), QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
+            const QByteArray name = manager.isEmpty() ? QByteArray("no window manager") : manager.toUtf8();
+            QTest::addRow("%s, the answer after the panel had the keyboard", name.constData()) << manager << false;
+            QTest::addRow("%s, the answer before the program read the click", name.constData()) << manager << true;
+        }
     }
     void aClickOnThePanelOutlastsTheWindowManagersLateFocus()
     {
         QFETCH(QString, manager);
+        QFETCH(bool, beforeTheClickIsRead);
         Desktop desktop;
         const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
@@ -1782,17 +1789,40 @@ private slots:
             connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
                     [&](QWindow* holder) { cameToTheWindow |= holder == desk.window.windowHandle(); });
         const auto stopFollowing = qScopeGuard([&] { QObject::disconnect(following); });
+        // The window manager's answer: the main window's keyboard, at the X server's time of now.
+        const auto focusTheWindow = [&] {
+            xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(desk.window.winId()),
+                                XCB_CURRENT_TIME);
+            xcb_flush(x11());
+        };
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then(
-            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-            [&] {
-                cameToTheWindow = false;
-                xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(desk.window.winId()),
-                                    XCB_CURRENT_TIME);
-                xcb_flush(x11());
-                return QString();
-            });
+        if (beforeTheClickIsRead) {
+            user.then("the window holds the keyboard", [&] { return !desk.panelHoldsTheKeyboard(); },
+                      [&] {
+                          focusTheWindow();
+                          return QString();
+                      });
+            user.then(
+                "the window itself holds the keyboard",
+                [&] { return cameToTheWindow = QGuiApplication::focusWindow() == desk.window.windowHandle(); },
+                [&] {
+                    // All of it before the program reads a thing: this step holds the program's only thread. The
+                    // answer comes a moment after the click, at a later time of the server's.
+                    const QString clicked = desk.clickPage();
+                    QThread::msleep(50);
+                    focusTheWindow();
+                    return clicked;
+                });
+        } else {
+            user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+            user.then(
+                "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                [&] {
+                    cameToTheWindow = false;
+                    focusTheWindow();
+                    return QString();
+                });
+        }
         thenEscapeForThePanel(user, desk, QStringLiteral("the main window had the keyboard, the panel holds it again"),
                               [&] {
                                   steady = cameToTheWindow && desk.panelHoldsTheKeyboard() ? steady + 1 : 0;

@@ -386,6 +386,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         // The user's last click in the window says where its keys go: the panel, or the window itself (a bar).
         if (event->spontaneous() && (watched == m_frame || watched == windowHandle()))
             m_panelClickedLast = watched == m_frame;
+        // The panel asks for the keyboard with the click's time; a window manager that gave the window itself the
+        // keyboard for that click (or for the window's mapping) before the program read it did so at a later time,
+        // and X refuses the panel's request: the keyboard goes on from the window to the panel.
+        if (event->spontaneous() && watched == m_frame && UKeyboard::connection()
+            && QGuiApplication::focusWindow() == windowHandle())
+            handKeyboardTo(m_frame);
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {

@@ -1,6 +1,8 @@
-// The keyboard on an X server, as the user has it there, without a window manager and with one (openbox, started on
-// the test's screen by the rows that need it): the program's real window, the user's keys and clicks sent through the
-// server's test extension (xdotool), and another program's window beside it.
+// The keyboard on an X server, as the user has it there, without a window manager and with one (openbox or fluxbox,
+// started on the test's screen by the rows that need it, with only what the test writes in a home of its own): the
+// program's real window, the user's keys and clicks sent through the server's test extension (xdotool), and another
+// program's window beside it. Each row starts on a screen that holds only the test's windows, fails with the name and
+// class of any other that shows, and leaves no process of the test's behind.
 // - An entry of the window's menus chosen with the keys alone (Alt and the menu's letter, Down, Return), with and
 //   without the setup menu, the dashboard or KVEX Proxy showing, leaves the next key to the panel: Escape closes
 //   what shows. So does a key typed at the window itself, and keys typed ahead of a menu that opens go to the menu.
@@ -29,8 +31,10 @@
 #include "WidgetHarness.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,6 +46,7 @@
 #include <QSpinBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -51,6 +56,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +64,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace DesignWriter;
@@ -153,6 +160,86 @@ QList<quint32> windowProperty(xcb_window_t window, const char* name)
     return values;
 }
 
+// The text of the property name of window ("" when it has none); a list of texts (WM_CLASS's) joined by '/'.
+QString textProperty(xcb_window_t window, const char* name)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        x11(), xcb_get_property(x11(), false, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    QByteArray text;
+    if (reply && reply->format == 8)
+        text = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                          xcb_get_property_value_length(reply));
+    std::free(reply);
+    while (text.endsWith('\0'))
+        text.chop(1);
+    return QString::fromUtf8(text.replace('\0', '/'));
+}
+
+// The X client that made window: the part of a window's number that the server gives each client.
+quint32 clientOf(xcb_window_t window) { return window & ~xcb_get_setup(x11())->resource_id_mask; }
+
+// The X clients besides the test's own whose windows are the test's: the other program's and the window manager's
+// of the row, while they run.
+QList<quint32>& testClients()
+{
+    static QList<quint32> clients;
+    return clients;
+}
+
+// A window for a failure's message: its name and class, and its number.
+QString describeWindow(xcb_window_t window)
+{
+    QString name = textProperty(window, "_NET_WM_NAME");
+    if (name.isEmpty())
+        name = textProperty(window, "WM_NAME");
+    const QString windowClass = textProperty(window, "WM_CLASS");
+    return QStringLiteral("\"%1\" (class %2, window 0x%3)")
+        .arg(name, windowClass.isEmpty() ? QStringLiteral("none") : windowClass)
+        .arg(window, 0, 16);
+}
+
+// The windows that show on the screen which the test did not make (its own, the other program's, the window manager's
+// frames and windows), each described: none on a screen of the test's own. They are the screen's top windows and the
+// window manager's clients, which it keeps inside frames of its own.
+QStringList strangers()
+{
+    QList<xcb_window_t> windows;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x11(), xcb_query_tree(x11(), rootWindow()), nullptr);
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        windows = QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree));
+    }
+    std::free(tree);
+    for (const quint32 client : windowProperty(rootWindow(), "_NET_CLIENT_LIST")) {
+        if (!windows.contains(client))
+            windows << client;
+    }
+    const quint32 own = xcb_get_setup(x11())->resource_id_base;
+    QStringList found;
+    for (const xcb_window_t window : windows) {
+        const quint32 client = clientOf(window);
+        if (client == own || testClients().contains(client))
+            continue;
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(x11(), xcb_get_window_attributes(x11(), window), nullptr);
+        const bool shows = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (shows)
+            found << describeWindow(window);
+    }
+    return found;
+}
+
+// Why the screen is not the test's own, for a failure's message: the windows on it that the test did not make; ""
+// when there are none.
+QString strangersFault()
+{
+    const QStringList found = strangers();
+    if (found.isEmpty())
+        return QString();
+    return QStringLiteral("a window the test did not make shows: ") + found.join(QStringLiteral(", "));
+}
+
 // Asks window to close, as a window manager does when the user presses the close button of its frame.
 void closeAsTheWindowManagerDoes(QWindow* window)
 {
@@ -172,6 +259,18 @@ bool marked(QWidget* window)
 {
     return window && windowProperty(xcb_window_t(window->winId()), "_NET_WM_STATE")
                          .contains(atom("_NET_WM_STATE_DEMANDS_ATTENTION"));
+}
+
+// Which of box and the main window the window manager has not marked as asking for the user's attention, for a
+// failure's message; "" when it marked both.
+QString unmarked(QWidget* box, QWidget* main)
+{
+    QStringList missing;
+    if (!marked(box))
+        missing << QStringLiteral("the box");
+    if (!marked(main))
+        missing << QStringLiteral("the main window");
+    return missing.isEmpty() ? QString() : missing.join(QStringLiteral(" and ")) + QStringLiteral(" not marked");
 }
 
 // Whether window tells a window manager not to give it the keyboard as it maps: its hints say it takes no input (which
@@ -298,25 +397,143 @@ private:
     std::vector<xcb_window_t> m_requested;
 };
 
-// A window manager on the test's screen, as Debian sets it up, in a home of its own: openbox or fluxbox. Both give the
-// keyboard to a window clicked and switch windows on Alt+Tab, and give a window that maps the keyboard: openbox unless
-// the window says it does not want it, fluxbox whatever its user time says. It ends with this.
+// The files a window manager reads from the home the test gives it: what the test's user does with it (a click on a
+// window or its title bar gives that window the keyboard, Alt+Tab switches windows, one desktop) and nothing of its
+// own: no wallpaper (Debian's fluxbox style sets one with fbsetbg, which without a setter installed shows a window of
+// its own through xmessage, at a moment of its own), no tool bar, no menu, nothing started. Each is a path below the
+// home and what it holds.
+struct ConfigurationFile
+{
+    const char* path;
+    const char* text;
+};
+
+const ConfigurationFile FluxboxFiles[] = {
+    {".fluxbox/init", "session.configVersion: 13\n"
+                      "session.keyFile: ~/.fluxbox/keys\n"
+                      "session.menuFile: ~/.fluxbox/menu\n"
+                      "session.appsFile: ~/.fluxbox/apps\n"
+                      "session.styleFile: ~/.fluxbox/style\n"
+                      "session.screen0.rootCommand:\n"
+                      "session.screen0.workspaces: 1\n"
+                      "session.screen0.focusModel: ClickFocus\n"
+                      "session.screen0.focusNewWindows: true\n"
+                      "session.screen0.toolbar.visible: false\n"},
+    {".fluxbox/keys", "OnDesktop Mouse1 :HideMenus\n"
+                      "OnTitlebar Mouse1 :MacroCmd {Raise} {Focus} {ActivateTab}\n"
+                      "Mod1 Tab :NextWindow {groups} (workspace=[current])\n"
+                      "Mod1 Shift Tab :PrevWindow {groups} (workspace=[current])\n"},
+    // "none" would still restore the wallpaper last set (fbsetbg -z) as fluxbox starts.
+    {".fluxbox/style", "background: unset\n"},
+    {".fluxbox/menu", "[begin] (fluxbox)\n[end]\n"},
+    {".fluxbox/apps", ""},
+};
+
+const ConfigurationFile OpenboxFiles[] = {
+    {".config/openbox/rc.xml", R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <theme><name>Clearlooks</name></theme>
+  <desktops><number>1</number></desktops>
+  <menu><file>menu.xml</file></menu>
+  <keyboard>
+    <keybind key="A-Tab">
+      <action name="NextWindow">
+        <finalactions><action name="Focus"/><action name="Raise"/><action name="Unshade"/></finalactions>
+      </action>
+    </keybind>
+  </keyboard>
+  <mouse>
+    <context name="Titlebar Top Right Bottom Left TLCorner TRCorner BRCorner BLCorner">
+      <mousebind button="Left" action="Press">
+        <action name="Focus"/><action name="Raise"/><action name="Unshade"/>
+      </mousebind>
+    </context>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)xml"},
+    {".config/openbox/menu.xml", R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_menu xmlns="http://openbox.org/3.4/menu"><menu id="root-menu" label="Openbox"/></openbox_menu>
+)xml"},
+    {".config/openbox/autostart", ""},
+};
+
+// Every process the test starts carries its lineage in its environment, and hands it on to whatever it starts in
+// turn, which a window manager starts in a session of its own that outlives it: the test's process number, then who
+// of the test's started it.
+constexpr char Lineage[] = "VLR_KEYBOARD_TEST_LINEAGE";
+
+QByteArray testLineage() { return QByteArray::number(qint64(::getpid())); }
+
+// The processes but the test itself whose lineage is lineage or begins with it, each as "<number> <command line>".
+QStringList processesOf(const QByteArray& lineage)
+{
+    const QByteArray wanted = QByteArray(Lineage) + '=' + lineage;
+    QStringList found;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        bool number = false;
+        if (process.toLongLong(&number) == qint64(::getpid()) || !number)
+            continue;
+        QFile environment(QStringLiteral("/proc/") + process + QStringLiteral("/environ"));
+        if (!environment.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> variables = environment.readAll().split('\0');
+        const bool ours = std::any_of(variables.begin(), variables.end(), [&wanted](const QByteArray& variable) {
+            return variable == wanted || variable.startsWith(wanted + ' ');
+        });
+        if (!ours)
+            continue;
+        QFile command(QStringLiteral("/proc/") + process + QStringLiteral("/cmdline"));
+        const QByteArray arguments = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+        // Enough of the command to know it by: QtTest cuts a long failure message short.
+        const QString line = QString::fromLocal8Bit(arguments).replace(QChar(0), QChar(' ')).trimmed();
+        found << process + QLatin1Char(' ') + (line.size() > 100 ? line.left(100) + QStringLiteral("...") : line);
+    }
+    return found;
+}
+
+// Ends the processes found by processesOf(), each by its number while it runs; found, for a failure's message.
+QStringList endProcesses(const QStringList& found)
+{
+    for (const QString& process : found)
+        ::kill(pid_t(process.section(QLatin1Char(' '), 0, 0).toLongLong()), SIGKILL);
+    return found;
+}
+
+// What the window managers of the rows started: a window manager runs with nothing started by it. The row's cleanup
+// reports and clears it.
+QStringList& startedByWindowManagers()
+{
+    static QStringList started;
+    return started;
+}
+
+// A window manager on the test's screen, in a home of its own that holds only the files the test wrote (as a user's
+// desktop without anything of its own): openbox or fluxbox. Both give the keyboard to a window clicked and switch
+// windows on Alt+Tab, and give a window that maps the keyboard: openbox unless the window says it does not want it,
+// fluxbox whatever its user time says. What it started ends with it.
 class WindowManager
 {
 public:
-    explicit WindowManager(const QString& home)
-        : m_home(home)
-    {
-    }
     ~WindowManager()
     {
         if (m_process.state() != QProcess::NotRunning) {
+            const QString pid = QString::number(m_process.processId()) + QLatin1Char(' ');
+            QStringList started = processesOf(lineage());
+            started.removeIf([&pid](const QString& process) { return process.startsWith(pid); });
+            for (const QString& process : endProcesses(started))
+                startedByWindowManagers() << m_name + QStringLiteral(" started ") + process;
             m_process.terminate();
             if (!m_process.waitForFinished(Patience)) {
                 m_process.kill();
                 m_process.waitForFinished(Patience);
             }
         }
+        testClients().removeOne(m_client);
         // A window manager may leave what it supports named on the root window: the program would go on asking it
         // for the keyboard in the next row, which has none.
         if (!m_name.isEmpty()) {
@@ -329,16 +546,43 @@ public:
     QString start(const QString& name)
     {
         m_name = name;
+        if (!m_home.isValid())
+            return QStringLiteral("no home for ") + name;
+        const bool openbox = name == QLatin1String("openbox");
+        const auto* first = openbox ? std::begin(OpenboxFiles) : std::begin(FluxboxFiles);
+        const auto* last = openbox ? std::end(OpenboxFiles) : std::end(FluxboxFiles);
+        for (const ConfigurationFile* file = first; file != last; ++file) {
+            const QString path = m_home.filePath(QString::fromLatin1(file->path));
+            if (!QDir().mkpath(QFileInfo(path).path()) || !writeFile(path, QByteArray(file->text)))
+                return QStringLiteral("could not write ") + path;
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home);
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        // The test's own XDG folders are the program's: the window manager reads its home's alone, and none of the
+        // machine's (openbox would read /etc/xdg's).
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_home.filePath(QStringLiteral(".config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
+        environment.insert(QString::fromLatin1(Lineage), QString::fromLatin1(lineage()));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(name, name == QLatin1String("openbox") ? QStringList{QStringLiteral("--sm-disable")}
-                                                               : QStringList());
+        m_process.start(name, openbox ? QStringList{QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
+                                                    m_home.filePath(QStringLiteral(".config/openbox/rc.xml"))}
+                                      : QStringList{QStringLiteral("-rc"),
+                                                    m_home.filePath(QStringLiteral(".fluxbox/init"))});
         if (!m_process.waitForStarted(Patience))
             return name + QStringLiteral(" did not start: ") + m_process.errorString();
         const QString unmanaged = manageAWindow();
-        return unmanaged.isEmpty() ? QString() : unmanaged + QStringLiteral(" (") + seen() + QLatin1Char(')');
+        if (!unmanaged.isEmpty())
+            return unmanaged + QStringLiteral(" (") + seen() + QLatin1Char(')');
+        // Its frames and windows of its own are made by the client that made the window it names as its check.
+        const QList<quint32> check = windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK");
+        if (check.isEmpty())
+            return name + QStringLiteral(" names no check window");
+        m_client = clientOf(check.first());
+        testClients() << m_client;
+        return QString();
     }
     // What it is doing, for a failure's message: whether it runs, what it wrote, how many windows it manages.
     QString seen()
@@ -351,6 +595,7 @@ public:
     }
 
 private:
+    QByteArray lineage() const { return testLineage() + ' ' + m_name.toLatin1(); }
     // Maps a window of the test's own, through a connection of its own, until the window manager has taken it into a
     // frame of its own: a window manager names its check window on the root window before it has finished taking over
     // the screen, and a window mapped before then may never be managed. Why it was not, or "".
@@ -398,9 +643,10 @@ private:
         return QString();
     }
 
-    QString m_home;
+    QTemporaryDir m_home{VlrTest::testFolderTemplate()};
     QString m_name;
     QProcess m_process;
+    quint32 m_client = 0;
     QByteArray m_written;
 };
 
@@ -513,6 +759,11 @@ private:
                 fail(QStringLiteral("waited in vain: ") + step.what);
             return;
         }
+        // The row's screen holds only the test's windows: one that came from elsewhere would take the user's keys.
+        if (const QString stranger = strangersFault(); !stranger.isEmpty()) {
+            fail(stranger + QStringLiteral(", before: ") + step.what);
+            return;
+        }
         m_busy = true;
         const QString fault = step.act();
         m_busy = false;
@@ -525,7 +776,9 @@ private:
     }
     void fail(const QString& fault)
     {
-        m_fault = fault
+        // A window that came from elsewhere is named first: the keyboard's whereabouts follow from it.
+        const QString stranger = strangersFault();
+        m_fault = (stranger.isEmpty() || fault.startsWith(stranger) ? fault : stranger + QStringLiteral(": ") + fault)
                   + QStringLiteral(" (the keyboard: %1, at X: %2; open: %3)")
                         .arg(describe(QGuiApplication::focusWindow()), xFocus(),
                              describe(QApplication::activeModalWidget()));
@@ -535,18 +788,31 @@ private:
     // window system never tells it.
     static QString xFocus()
     {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x11(), xcb_get_input_focus(x11()), nullptr);
+        const xcb_window_t window = reply ? reply->focus : xcb_window_t(XCB_NONE);
+        std::free(reply);
         switch (UKeyboard::holder()) {
-        case UKeyboard::Holder::Program:
-            return QStringLiteral("the program's");
+        case UKeyboard::Holder::Program: {
+            // Which of the program's: the program may not have learnt it yet.
+            const QWindowList windows = QGuiApplication::allWindows();
+            const auto found = std::find_if(windows.begin(), windows.end(), [window](QWindow* candidate) {
+                return candidate->handle() && candidate->winId() == window;
+            });
+            return QStringLiteral("the program's ") + (found == windows.end() ? QStringLiteral("window")
+                                                                               : describe(*found));
+        }
         case UKeyboard::Holder::Nobody:
             return QStringLiteral("no window");
         case UKeyboard::Holder::Elsewhere:
             break;
         }
-        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x11(), xcb_get_input_focus(x11()), nullptr);
-        const QString window = QStringLiteral("another client's window 0x%1").arg(reply ? reply->focus : 0, 0, 16);
-        std::free(reply);
-        return window;
+        // The window manager's own window: the one it gives the keyboard when it gives it to no window.
+        const QList<quint32> manager = windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK");
+        if (!manager.isEmpty() && clientOf(window) == clientOf(manager.first()))
+            return QStringLiteral("the window manager's own window ") + describeWindow(window);
+        if (testClients().contains(clientOf(window)))
+            return QStringLiteral("the other program's window ") + describeWindow(window);
+        return QStringLiteral("a window the test did not make ") + describeWindow(window);
     }
     // A window for a failure's message: its class and title.
     static QString describe(const QObject* window, const QString& title)
@@ -616,6 +882,8 @@ public:
             m_process.kill();
             m_process.waitForFinished(Patience);
         }
+        if (!m_window.isEmpty())
+            testClients().removeOne(clientOf(m_window.toUInt()));
     }
     // Starts it and waits until its window shows; false when it does not.
     bool start()
@@ -628,9 +896,12 @@ public:
         m_process.start(QStringLiteral(ANOTHER_PROGRAM), QStringList());
         static const QRegularExpression shown(QStringLiteral("WINDOW (\\d+)"));
         // A program's first start on a loaded machine takes longer than a step of the user's.
-        return m_process.waitForStarted(3 * Patience)
-               && QTest::qWaitFor([this] { return shown.match(m_output).hasMatch(); }, 3 * Patience)
-               && !(m_window = shown.match(m_output).captured(1)).isEmpty();
+        if (!m_process.waitForStarted(3 * Patience)
+            || !QTest::qWaitFor([this] { return shown.match(m_output).hasMatch(); }, 3 * Patience))
+            return false;
+        m_window = shown.match(m_output).captured(1);
+        testClients() << clientOf(m_window.toUInt());
+        return true;
     }
     // What it did, for a failure's message: whether it runs, what it wrote on its error output, and its windows.
     QString seen()
@@ -800,6 +1071,17 @@ struct Desk
     }
 };
 
+// Whether a window manager (if managed) marks box, which waits while another program has the keyboard, as asking for
+// the user's attention, and the main window it belongs to, whose task-bar entry the user sees: what it has not marked
+// goes to attention, for the failure's message.
+User::Ready marksAttention(bool managed, const QPointer<QMessageBox>& box, Desk& desk, QString& attention)
+{
+    return [managed, &box, &desk, &attention] {
+        attention = managed ? unmarked(box, &desk.window) : QString();
+        return attention.isEmpty();
+    };
+}
+
 // The user's last steps: once ready holds (what the program showed has closed), Escape, which the panel must take.
 void thenEscapeForThePanel(User& user, Desk& desk, const QString& what, User::Ready ready)
 {
@@ -852,10 +1134,6 @@ void openOverlay(User& user, Desk& desk, const QString& overlay)
 // program with a window of its own, and the program's window with ReceiveDemo open, its transfers on the port given.
 struct Desktop
 {
-    explicit Desktop(const QString& home)
-        : manager(home)
-    {
-    }
     WindowManager manager;
     AnotherProgram other;
     Desk desk;
@@ -979,6 +1257,28 @@ private slots:
         const QString absent = xdotool({QStringLiteral("version")});
         QVERIFY2(absent.isEmpty(), qPrintable(absent));
         PFileProtocol::setListenAddress(QHostAddress::LocalHost);
+        qputenv(Lineage, testLineage());
+        // No session bus on the test's screen: a program of the test's that looked for one (Qt does, for a global
+        // menu or accessibility) would start one for the screen through dbus-launch, which outlives the row.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+
+    // Each row starts on a screen that holds only the test's windows, and ends with nothing left of what its window
+    // manager started, nor a window that came from elsewhere meanwhile.
+    void init()
+    {
+        const QString stranger = strangersFault();
+        QVERIFY2(stranger.isEmpty(), qPrintable(stranger));
+    }
+    void cleanup()
+    {
+        const QStringList started = std::exchange(startedByWindowManagers(), QStringList());
+        QVERIFY2(started.isEmpty(), qPrintable(started.join(QStringLiteral("; "))));
+        const QStringList outlived = endProcesses(processesOf(testLineage()));
+        QVERIFY2(outlived.isEmpty(),
+                 qPrintable(QStringLiteral("outlived the row: ") + outlived.join(QStringLiteral("; "))));
+        const QString stranger = strangersFault();
+        QVERIFY2(stranger.isEmpty(), qPrintable(stranger));
     }
 
     // An entry of the window's menus chosen with the keys alone, while an overlay shows or none: the entry runs, the
@@ -1323,7 +1623,7 @@ private slots:
         QFETCH(bool, question);
         QFETCH(bool, minimised);
         QFETCH(QString, comeBack);
-        Desktop desktop(m_dir.path());
+        Desktop desktop;
         const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
         AnotherProgram& other = desktop.other;
@@ -1394,9 +1694,9 @@ private slots:
                     return QStringLiteral("the box does not belong to the main window");
                 return QString();
             });
+        QString attention;
         user.then(
-            "the window manager marks the box or the main window",
-            [&] { return !managed || marked(box) || marked(&desk.window); },
+            "the window manager marks the box and the main window", marksAttention(managed, box, desk, attention),
             [&] {
                 closeAsTheWindowManagerDoes(desk.window.windowHandle());
                 if (minimised)
@@ -1492,13 +1792,87 @@ private slots:
         }
         thenEscapeForThePanel(user, desk, "the box was answered", [&] { return !shownBox(boxText); });
         const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
                                                          .arg(other.keysReceived())
-                                                         .arg(other.seen())));
+                                                         .arg(other.seen(), attention.isEmpty() ? QString()
+                                                                                                : "; " + attention)));
         // Return answered No, or the failure's box was closed: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(),
                  typed.size() + (comeBack == QLatin1String("a click on the box") ? typedLater.size() : 0));
+    }
+
+    // The user clicks the panel just as the window shows, and a window manager gives the main window the keyboard
+    // only afterwards (a loaded window manager handles the window's mapping, or the click, late, and names no time of
+    // the user's): the panel the user clicked keeps the keys, whether the window manager's answer comes after the panel
+    // had the keyboard, or before the program has read the click (X then refuses the panel's request, made with the
+    // click's time). The late answer is played here by the test, which sets the X server's keyboard on the main window
+    // as a window manager does; without a window manager and with one.
+    void aClickOnThePanelOutlastsTheWindowManagersLateFocus_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::addColumn<bool>("beforeTheClickIsRead");
+        for (const QString manager : {QString(), QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
+            const QByteArray name = manager.isEmpty() ? QByteArray("no window manager") : manager.toUtf8();
+            QTest::addRow("%s, the answer after the panel had the keyboard", name.constData()) << manager << false;
+            QTest::addRow("%s, the answer before the program read the click", name.constData()) << manager << true;
+        }
+    }
+    void aClickOnThePanelOutlastsTheWindowManagersLateFocus()
+    {
+        QFETCH(QString, manager);
+        QFETCH(bool, beforeTheClickIsRead);
+        Desktop desktop;
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        Desk& desk = desktop.desk;
+        int steady = 0;
+        bool cameToTheWindow = false;
+        const QMetaObject::Connection following =
+            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                    [&](QWindow* holder) { cameToTheWindow |= holder == desk.window.windowHandle(); });
+        const auto stopFollowing = qScopeGuard([&] { QObject::disconnect(following); });
+        // The window manager's answer: the main window's keyboard, at the X server's time of now.
+        const auto focusTheWindow = [&] {
+            xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(desk.window.winId()),
+                                XCB_CURRENT_TIME);
+            xcb_flush(x11());
+        };
+        User user;
+        if (beforeTheClickIsRead) {
+            user.then("the window holds the keyboard", [&] { return !desk.panelHoldsTheKeyboard(); },
+                      [&] {
+                          focusTheWindow();
+                          return QString();
+                      });
+            user.then(
+                "the window itself holds the keyboard",
+                [&] { return cameToTheWindow = QGuiApplication::focusWindow() == desk.window.windowHandle(); },
+                [&] {
+                    // All of it before the program reads a thing: this step holds the program's only thread. The
+                    // answer comes a moment after the click, at a later time of the server's.
+                    const QString clicked = desk.clickPage();
+                    QThread::msleep(50);
+                    focusTheWindow();
+                    return clicked;
+                });
+        } else {
+            user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+            user.then(
+                "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                [&] {
+                    cameToTheWindow = false;
+                    focusTheWindow();
+                    return QString();
+                });
+        }
+        thenEscapeForThePanel(user, desk, QStringLiteral("the main window had the keyboard, the panel holds it again"),
+                              [&] {
+                                  steady = cameToTheWindow && desk.panelHoldsTheKeyboard() ? steady + 1 : 0;
+                                  return steady >= 10;
+                              });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The user sends the design (Tools > Send to Mobile Device..., an address where nothing answers) and goes to
@@ -1520,7 +1894,7 @@ private slots:
         const quint16 port = unusedLoopbackPort();
         Silent silent;
         QVERIFY2(silent.listen(port), "no full listener at 127.0.0.2");
-        Desktop desktop(m_dir.path());
+        Desktop desktop;
         const QString unready = desktop.setUp(manager, port);
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
         AnotherProgram& other = desktop.other;
@@ -1559,9 +1933,9 @@ private slots:
         user.then(
             "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
             [&] { return waitingBoxFault(box); });
-        user.then(
-            "the window manager marks the box or the main window",
-            [&] { return manager.isEmpty() || marked(box) || marked(&desk.window); },
+        QString attention;
+        user.then("the window manager marks the box and the main window",
+                  marksAttention(!manager.isEmpty(), box, desk, attention),
             [&] { return clickTitle(box); });
         user.then(
             "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
@@ -1585,9 +1959,10 @@ private slots:
         thenEscapeForThePanel(user, desk, "the box was answered",
                               [] { return !shownBox(QStringLiteral("Could not connect to")); });
         const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
                                                          .arg(other.keysReceived())
-                                                         .arg(other.seen())));
+                                                         .arg(other.seen(), attention.isEmpty() ? QString()
+                                                                                                : "; " + attention)));
         QCOMPARE(other.keysReceived(), typed.size());
     }
 
@@ -1611,7 +1986,7 @@ private slots:
     {
         QFETCH(QString, manager);
         QFETCH(bool, onItsWay);
-        Desktop desktop(m_dir.path());
+        Desktop desktop;
         const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
         AnotherProgram& other = desktop.other;
@@ -1670,7 +2045,7 @@ private slots:
     {
         QFETCH(QString, manager);
         QFETCH(bool, shortcut);
-        Desktop desktop(m_dir.path());
+        Desktop desktop;
         const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
         Desk& desk = desktop.desk;
@@ -1761,7 +2136,7 @@ private slots:
     {
         QFETCH(QString, manager);
         QFETCH(bool, visitFirst);
-        Desktop desktop(m_dir.path());
+        Desktop desktop;
         const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
         AnotherProgram& other = desktop.other;

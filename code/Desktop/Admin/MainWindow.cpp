@@ -382,6 +382,17 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // The user's last click in the window says where its keys go: the panel, or the window itself (a bar).
+        if (event->spontaneous() && (watched == m_frame || watched == windowHandle()))
+            m_panelClickedLast = watched == m_frame;
+        // The panel asks for the keyboard with the click's time; a window manager that gave the window itself the
+        // keyboard for that click (or for the window's mapping) before the program read it did so at a later time,
+        // and X refuses the panel's request: the keyboard goes on from the window to the panel.
+        if (event->spontaneous() && watched == m_frame && UKeyboard::connection()
+            && QGuiApplication::focusWindow() == windowHandle())
+            handKeyboardTo(m_frame);
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto& key = *static_cast<QKeyEvent*>(event);
@@ -475,6 +486,16 @@ void MainWindow::keyboardWentWith(QWindow* gone)
 void MainWindow::keyboardMoved(QWindow* holder)
 {
     m_keyboardHandedTo = nullptr;
+    // A window manager that gives the window itself the keyboard after the user clicked the panel (a loaded one answers
+    // the window's mapping, or the click, only then, with no time of the user's, and X lets that overtake the panel's
+    // own request) hands it past the panel the user chose: it goes on there. Not while a dialog, a box or a menu of the
+    // program's takes the keys. On X only, where a click reaches the window before the keyboard its window manager
+    // gives for it; elsewhere no window manager stands between the click and the panel.
+    if (holder && holder == windowHandle() && m_panelClickedLast && UKeyboard::connection()
+        && !QGuiApplication::modalWindow() && !UDialogs::waitingBox() && !QApplication::activePopupWidget()) {
+        handKeyboardTo(m_frame);
+        return;
+    }
     // The keys that waited go to the panel once it holds the keyboard. Had the keyboard gone anywhere else first, they
     // were the user's last keys for this program.
     const auto keys = std::exchange(m_keysForThePanel, {});

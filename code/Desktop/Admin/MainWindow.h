@@ -123,4 +123,6 @@ private:
     std::vector<std::unique_ptr<QKeyEvent>> m_keysForThePanel;
     // The window the keyboard was last handed to, until the platform says where it went.
     QPointer<QWindow> m_keyboardHandedTo;
+    // Whether the user's last click in the window was on the panel rather than on the window itself.
+    bool m_panelClickedLast = false;
 };

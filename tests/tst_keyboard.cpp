@@ -144,6 +144,15 @@ xcb_atom_t atom(const char* name) { return UKeyboard::atom(name); }
 
 xcb_window_t rootWindow() { return xcb_setup_roots_iterator(xcb_get_setup(x11())).data->root; }
 
+// Whether the X server has the keyboard at widget's window: where the user's keys go.
+bool xHoldsTheKeyboard(QWidget* widget)
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x11(), xcb_get_input_focus(x11()), nullptr);
+    const bool here = widget && reply && reply->focus == xcb_window_t(widget->winId());
+    std::free(reply);
+    return here;
+}
+
 // The 32-bit values of the property name of window; none when it has none (or the window is gone).
 QList<quint32> windowProperty(xcb_window_t window, const char* name)
 {
@@ -583,6 +592,12 @@ public:
         m_client = clientOf(check.first());
         testClients() << m_client;
         return QString();
+    }
+    // Stops it reading anything until it goes on (a window manager that a loaded machine runs late), or lets it go on.
+    void stop(bool stopped)
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            ::kill(pid_t(m_process.processId()), stopped ? SIGSTOP : SIGCONT);
     }
     // What it is doing, for a failure's message: whether it runs, what it wrote, how many windows it manages.
     QString seen()
@@ -2124,18 +2139,28 @@ private slots:
     {
         QTest::addColumn<QString>("manager");
         QTest::addColumn<bool>("visitFirst");
+        QTest::addColumn<bool>("managerLate");
         for (const QString manager : {QString(), QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
             const QByteArray name = manager.isEmpty() ? QByteArray("no window manager") : manager.toUtf8();
             QTest::addRow("%s, the second box arrives while the question waits unvisited", name.constData())
-                << manager << false;
+                << manager << false << false;
             QTest::addRow("%s, the second box arrives after the user clicked the question", name.constData())
-                << manager << true;
+                << manager << true << false;
+            if (manager.isEmpty())
+                continue;
+            QTest::addRow("%s, unvisited, the window manager reads nothing from the second box's answer on",
+                          name.constData())
+                << manager << false << true;
+            QTest::addRow("%s, clicked, the window manager reads nothing from the second box's answer on",
+                          name.constData())
+                << manager << true << true;
         }
     }
     void twoBoxesWaitTheirTurn()
     {
         QFETCH(QString, manager);
         QFETCH(bool, visitFirst);
+        QFETCH(bool, managerLate);
         Desktop desktop;
         const QString unready = desktop.setUp(manager, unusedLoopbackPort());
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
@@ -2190,9 +2215,14 @@ private slots:
             user.then("the second box holds the keyboard", [&] { return holdsTheKeyboard(second); });
         }
         // Where the keyboard goes once the second box is answered: straight to the question.
+        // The keyboard goes to the question as the second box goes, not once the window manager has read the
+        // program's request: the user's next key is the question's even while the window manager reads nothing.
         QList<QPointer<QWindow>> holders;
         QMetaObject::Connection following;
-        const auto stopFollowing = qScopeGuard([&] { QObject::disconnect(following); });
+        const auto stopFollowing = qScopeGuard([&] {
+            QObject::disconnect(following);
+            desktop.manager.stop(false);
+        });
         user.then(
             "the boxes are answered in their turn", [] { return true; },
             [&] {
@@ -2200,11 +2230,17 @@ private slots:
                     return QStringLiteral("the question was answered before the box on top of it");
                 following = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
                                     [&](QWindow* holder) { holders << holder; });
-                return keysWithThePointerParked({QStringLiteral("Return")});
+                const QString parked = parkPointer();
+                if (!parked.isEmpty())
+                    return parked;
+                desktop.manager.stop(managerLate);
+                return keys({QStringLiteral("Return")});
             });
+        // Qt names the question as the keyboard's holder as the box on top of it hides, before X has moved the
+        // keyboard: the user's keys go where X has it.
         user.then(
             "the second box was answered and the question holds the keyboard",
-            [&] { return secondAnswered && holdsTheKeyboard(question); },
+            [&] { return secondAnswered && holdsTheKeyboard(question) && xHoldsTheKeyboard(question); },
             [&] {
                 QObject::disconnect(following);
                 // Fluxbox gives the keyboard to the window behind a box that goes, once it has gone, whatever the
@@ -2217,6 +2253,7 @@ private slots:
         thenEscapeForThePanel(user, desk, "the question was answered",
                               [] { return !shownBox(QStringLiteral("arrived from")); });
         const QString fault = user.go();
+        desktop.manager.stop(false);
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
                                                          .arg(other.keysReceived())
                                                          .arg(other.seen())));

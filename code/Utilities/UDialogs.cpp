@@ -416,7 +416,7 @@ int run(Box& box)
         if (!next && owner)
             next = owner->window();
         if (next)
-            UKeyboard::handOn(next->windowHandle());
+            UKeyboard::handOnAsItGoes(next->windowHandle());
     };
     loop.exec(QEventLoop::DialogExec);
     if (guard)

@@ -157,6 +157,25 @@ void UKeyboard::handOn(QWindow* window)
         keyboard->m_unansweredRequest = window;
 }
 
+void UKeyboard::handOnAsItGoes(QWindow* window)
+{
+    xcb_connection_t* connection = UKeyboard::connection();
+    if (!window || !connection || !window->isExposed() || !(window->isTopLevel() && managerActivates())) {
+        handOn(window);
+        return;
+    }
+    // A window that goes while it holds the keyboard leaves it to none until the window manager has read the request
+    // for the next one, and a key typed meanwhile reaches no window: a loaded window manager reads it late. So the
+    // keyboard moves between the program's own windows at once (held against another program's taking it in
+    // between), and the window manager is asked as well, so that it knows where the keyboard is.
+    xcb_grab_server(connection);
+    if (holder() == Holder::Program)
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_ungrab_server(connection);
+    xcb_flush(connection);
+    ask(window);
+}
+
 bool UKeyboard::managerActivates()
 {
     return ManagerQuestion(UKeyboard::connection()).activates();

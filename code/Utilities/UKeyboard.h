@@ -45,6 +45,10 @@ public:
     /// before the program has read the keyboard's next move, it is already on its way, or stays where it went.
     static void handOn(QWindow* window);
 
+    /// Moves the keyboard from a window of the program's that is about to go to window: at once while a window of the
+    /// program's holds it, and, under a window manager, through the window manager's activation too.
+    static void handOnAsItGoes(QWindow* window);
+
     /// Takes the keyboard a window manager offered window (ICCCM's WM_TAKE_FOCUS) for the user's event at time.
     static void takeOffer(QWindow* window, quint32 time);
 

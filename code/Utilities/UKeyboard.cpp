@@ -143,15 +143,10 @@ void UKeyboard::handOn(QWindow* window)
     // manager that switches leaves it there for a moment), and the window manager places it. Whether the program
     // holds it, and the move, are one step of the server's, which serves no other program in between. The server is
     // held for that one question alone: whether a window manager runs is asked before, and answered with it.
-    const auto target = xcb_window_t(window->winId());
     ManagerQuestion manager(connection);
-    xcb_grab_server(connection);
-    const Holder now = holder();
-    const bool stays = now == Holder::Program || (now == Holder::Nobody && !manager.activates());
-    if (stays)
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, target, XCB_CURRENT_TIME);
-    xcb_ungrab_server(connection);
-    xcb_flush(connection);
+    const bool stays = moveAsOneStep(connection, window, [&](Holder now) {
+        return now == Holder::Program || (now == Holder::Nobody && !manager.activates());
+    });
     keyboard->m_handedOnTo = window;
     if (stays)
         keyboard->m_unansweredRequest = window;
@@ -168,12 +163,20 @@ void UKeyboard::handOnAsItGoes(QWindow* window)
     // for the next one, and a key typed meanwhile reaches no window: a loaded window manager reads it late. So the
     // keyboard moves between the program's own windows at once (held against another program's taking it in
     // between), and the window manager is asked as well, so that it knows where the keyboard is.
+    moveAsOneStep(connection, window, [](Holder now) { return now == Holder::Program; });
+    ask(window);
+}
+
+bool UKeyboard::moveAsOneStep(xcb_connection_t* connection, QWindow* window, const std::function<bool(Holder)>& moves)
+{
+    const auto target = xcb_window_t(window->winId());
     xcb_grab_server(connection);
-    if (holder() == Holder::Program)
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    const bool moved = moves(holder());
+    if (moved)
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, target, XCB_CURRENT_TIME);
     xcb_ungrab_server(connection);
     xcb_flush(connection);
-    ask(window);
+    return moved;
 }
 
 bool UKeyboard::managerActivates()

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWindow;
 struct xcb_connection_t;
 
@@ -67,6 +69,9 @@ private:
     UKeyboard();
     void arrived(QWindow* holder);
     static bool managerActivates();
+    /// Moves the X server's keyboard to window when moves() says so of its holder, as one step of the server's, which
+    /// serves no other program in between; whether it moved it.
+    static bool moveAsOneStep(xcb_connection_t* connection, QWindow* window, const std::function<bool(Holder)>& moves);
 
     // The window the program last asked the keyboard for, until the keyboard arrives at a window of the program's:
     // the request not yet answered.

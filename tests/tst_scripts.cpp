@@ -1409,11 +1409,24 @@ private slots:
             for (int signal : sent)
                 QVERIFY(::kill(pid_t(script), signal) == 0);
             QVERIFY(::kill(pid_t(script), SIGCONT) == 0);
-            QTRY_VERIFY_WITH_TIMEOUT(!run.running()
-                                         || (processState(script) == 'S'
-                                             && std::none_of(sent.begin(), sent.end(),
-                                                             [&](int signal) { return signalWaits(script, signal); })),
-                                     60000);
+            // One look at a time: the script wakes for a moment whenever its screen or its program does something,
+            // and a second look that QTRY_VERIFY takes to report would find it awake.
+            const bool asleep = QTest::qWaitFor(
+                [&] {
+                    return !run.running()
+                           || (processState(script) == 'S'
+                               && std::none_of(sent.begin(), sent.end(),
+                                               [&](int signal) { return signalWaits(script, signal); }));
+                },
+                60000);
+            QStringList waiting;
+            for (int signal : sent) {
+                if (signalWaits(script, signal))
+                    waiting << "SIG" + kSignalNames.value(signal);
+            }
+            QVERIFY2(asleep, qPrintable(QString("the script is '%1', with %2 waiting")
+                                            .arg(processState(script))
+                                            .arg(waiting.isEmpty() ? "no signal" : waiting.join(", "))));
         };
         if (!before.isEmpty()) {
             // The supervisor's first line has run: it holds SIGCHLD.
@@ -1598,8 +1611,8 @@ private slots:
             }
             return QString("%1 switches, %2 faults").arg(switches, fields.value(8));
         };
-        // Waiting, once the program has started.
-        QTRY_VERIFY_WITH_TIMEOUT(processState(script) == 'S', 60000);
+        // Waiting, once the program has started (one look: see signalsAsTheKernelGivesThem).
+        QVERIFY(QTest::qWaitFor([&] { return processState(script) == 'S'; }, 60000));
         const QString before = steps();
         QTest::qWait(1000);
         QCOMPARE(steps(), before);

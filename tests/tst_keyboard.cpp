@@ -144,6 +144,27 @@ xcb_atom_t atom(const char* name) { return UKeyboard::atom(name); }
 
 xcb_window_t rootWindow() { return xcb_setup_roots_iterator(xcb_get_setup(x11())).data->root; }
 
+// Whether the X server answers the test within half a second: not while another client holds it grabbed.
+bool serverAnswers()
+{
+    const unsigned int request = xcb_get_input_focus(x11()).sequence;
+    xcb_flush(x11());
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(x11(), request, &reply, &error)) {
+            std::free(reply);
+            std::free(error);
+            return true;
+        }
+        QThread::msleep(5);
+    } while (clock.elapsed() < 500);
+    xcb_discard_reply(x11(), request);
+    return false;
+}
+
 // Whether the X server has the keyboard at widget's window: where the user's keys go.
 bool xHoldsTheKeyboard(QWidget* widget)
 {
@@ -470,6 +491,7 @@ const ConfigurationFile OpenboxFiles[] = {
     {".config/openbox/autostart", ""},
 };
 
+
 // Every process the test starts carries its lineage in its environment, and hands it on to whatever it starts in
 // turn, which a window manager starts in a session of its own that outlives it: the test's process number, then who
 // of the test's started it.
@@ -594,10 +616,25 @@ public:
         return QString();
     }
     // Stops it reading anything until it goes on (a window manager that a loaded machine runs late), or lets it go on.
+    // Stopped, it must not hold the X server to itself (a window manager grabs the server for a moment as it takes a
+    // window on, or changes its state): every other client, xdotool's keys and the program included, would wait for it.
+    // So it goes on for a moment and is stopped again until the server answers without it.
     void stop(bool stopped)
     {
-        if (m_process.state() != QProcess::NotRunning)
-            ::kill(pid_t(m_process.processId()), stopped ? SIGSTOP : SIGCONT);
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        const auto process = pid_t(m_process.processId());
+        if (!stopped) {
+            ::kill(process, SIGCONT);
+            return;
+        }
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            ::kill(process, SIGSTOP);
+            if (serverAnswers())
+                return;
+            ::kill(process, SIGCONT);
+            QTest::qWait(20);
+        }
     }
     // What it is doing, for a failure's message: whether it runs, what it wrote, how many windows it manages.
     QString seen()
@@ -1894,16 +1931,28 @@ private slots:
     // another program while the program tries to reach it: "Could not connect to: ..." arrives after a second, takes no
     // key from the other program and asks for the user's attention, with a window manager and without; a click on the
     // box gives it the keys. A pop-up the box opens takes the user's clicks as the box does.
+    // The user leaves with the Return, or half a second later, while the program waits for the connection without
+    // reading its events: a window manager gave the main window the keyboard as the dialog closed, and the program
+    // reads that only once the box shows, when the keyboard is long with the other program. The user types there from
+    // before the box shows until after.
     void sendFailureLeavesTheKeyboardElsewhere_data()
     {
         QTest::addColumn<QString>("manager");
-        QTest::newRow("no window manager") << QString();
-        QTest::newRow("openbox") << QStringLiteral("openbox");
-        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+        QTest::addColumn<QString>("leaving"); // "" with the Return, else how the user leaves during the wait
+        QTest::newRow("no window manager") << QString() << QString();
+        QTest::newRow("no window manager, leaving during the wait") << QString() << QStringLiteral("windowfocus");
+        for (const QString manager : {QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
+            QTest::addRow("%s", qPrintable(manager)) << manager << QString();
+            QTest::addRow("%s, leaving during the wait by the window manager's switch", qPrintable(manager))
+                << manager << QStringLiteral("windowactivate");
+            QTest::addRow("%s, leaving during the wait by a click", qPrintable(manager))
+                << manager << QStringLiteral("click");
+        }
     }
     void sendFailureLeavesTheKeyboardElsewhere()
     {
         QFETCH(QString, manager);
+        QFETCH(QString, leaving);
         // An installation at 127.0.0.2 that never answers: its queue of connections is full, so a new one is
         // neither taken nor refused.
         const quint16 port = unusedLoopbackPort();
@@ -1914,11 +1963,20 @@ private slots:
         QVERIFY2(unready.isEmpty(), qPrintable(unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString typed = QStringLiteral("abcdefghij");
+        const QString typed = leaving.isEmpty() ? QStringLiteral("abcdefghij")
+                                                : QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd");
         QPointer<QMessageBox> box;
         QPointer<QMenu> popup;
         bool chosen = false;
         const auto closePopup = qScopeGuard([&] { delete popup.data(); });
+        // The user's Return, going and typing during the wait, in one run of xdotool: the program reads no event
+        // until the box shows, and the test's own steps run only then.
+        QProcess during;
+        const auto ending = qScopeGuard([&] {
+            if (!during.waitForFinished(Patience))
+                during.kill();
+            during.waitForFinished(Patience);
+        });
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
         user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
@@ -1937,6 +1995,22 @@ private slots:
                 const int octets[] = {127, 0, 0, 2};
                 for (int i = 0; i < 4; ++i)
                     fields[i]->setValue(octets[i]);
+                if (!leaving.isEmpty()) {
+                    const QStringList going =
+                        leaving == QLatin1String("click")
+                            ? QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), other.window(),
+                                          QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("click"),
+                                          QStringLiteral("1")}
+                            : QStringList{leaving, QStringLiteral("--sync"), other.window()};
+                    during.setProcessChannelMode(QProcess::MergedChannels);
+                    during.start(QStringLiteral("xdotool"),
+                                 QStringList{QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
+                                             QStringLiteral("0.5")}
+                                     + going
+                                     + QStringList{QStringLiteral("type"), QStringLiteral("--delay"),
+                                                   QStringLiteral("40"), typed});
+                    return during.waitForStarted(Patience) ? QString() : QStringLiteral("xdotool did not start");
+                }
                 const QString sent = keys({QStringLiteral("Return")});
                 if (!sent.isEmpty())
                     return sent;
@@ -1944,7 +2018,11 @@ private slots:
             });
         user.then(
             "the box shows", [&] { return (box = shownBox(QStringLiteral("Could not connect to"))) != nullptr; },
-            [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
+            [&] {
+                return leaving.isEmpty()
+                           ? xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed})
+                           : QString();
+            });
         user.then(
             "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
             [&] { return waitingBoxFault(box); });

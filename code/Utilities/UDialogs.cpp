@@ -219,8 +219,11 @@ private:
                     owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
                 return;
             }
-            // The window system gave a window of the program's the keyboard by itself: the user's coming.
-            if (!asked)
+            // The window system gave a window of the program's the keyboard by itself: the user's coming, when the
+            // keyboard is still there. The program reads a move late when it was busy: a keyboard that a window
+            // manager gave the main window as a dialog closed, and that the user took on to another program before
+            // the program read it, came and went without the user coming back.
+            if (!asked && UKeyboard::holder() == UKeyboard::Holder::Program)
                 userCame(*box);
         });
     }
@@ -310,6 +313,34 @@ private:
 
 WaitingBoxes* WaitingBoxes::s_current = nullptr;
 
+// Asks a window manager to mark window as asking for the user's attention. Qt makes no such request for a window it
+// takes for active, and it takes the window that it last read the keyboard's arrival at (and the boxes over it) for
+// active until it reads the keyboard's leaving; it also lifts its mark as it reads an arrival. After the program was
+// busy, both may be a keyboard that came and went meanwhile: a window manager gave the main window the keyboard as a
+// dialog closed, and the user took it on to another program. So while the X server's keyboard is not the program's,
+// the request is made here, as Qt makes it (EWMH's change of _NET_WM_STATE, sent to the root window); the window
+// manager lifts the mark once the window has the keyboard.
+void markForAttention(QWidget* window)
+{
+    xcb_connection_t* connection = UKeyboard::connection();
+    if (!connection || UKeyboard::holder() == UKeyboard::Holder::Program) {
+        QApplication::alert(window);
+        return;
+    }
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window->winId());
+    request.type = UKeyboard::atom("_NET_WM_STATE");
+    request.data.data32[0] = 1; // add
+    request.data.data32[1] = UKeyboard::atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+    request.data.data32[3] = 1; // asked by an application
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+}
+
 // Asks for the user's attention for box, and for the window it belongs to, once box shows on the screen. A window
 // manager takes the change of state of a window it manages as a request; one written before it manages the box
 // would be overwritten as it does, and the box would never be marked.
@@ -330,9 +361,9 @@ void askForAttention(QDialog& box, QWidget* owner)
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Expose && m_box.windowHandle()->isExposed()) {
-                QApplication::alert(&m_box);
+                markForAttention(&m_box);
                 if (m_owner)
-                    QApplication::alert(m_owner->window());
+                    markForAttention(m_owner->window());
                 deleteLater();
             }
             return false;

@@ -2261,9 +2261,9 @@ private slots:
         QCOMPARE(other.keysReceived(), visitFirst ? 0 : typed.size());
     }
 
-    // Without a window manager the X server's keyboard may rest with no window of its own choosing: its own default
-    // (the window under the pointer takes the keys, as when the server has just started or a program left it so), or
-    // the root window, where the window under the pointer takes them too. Neither is another program's: a key the
+    // Without a window manager the X server's keyboard may rest with no window: at the server's own default, where
+    // the window under the pointer takes the keys (as when the server has just started, or a program left it so), or
+    // at the root window, where the window under the pointer takes them too. Neither is another program's: a key the
     // user types with the pointer on the main window's bare tool bar reaches the panel, and the keyboard goes with it.
     void aKeyUnderThePointerReachesThePanel_data()
     {

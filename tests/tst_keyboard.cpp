@@ -2338,6 +2338,407 @@ private slots:
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), visitFirst ? 0 : typed.size());
     }
+
+    // Without a window manager the X server's keyboard may rest with no window: at the server's own default, where
+    // the window under the pointer takes the keys (as when the server has just started, or a program left it so), or
+    // at the root window, where the window under the pointer takes them too. Neither is another program's: a key the
+    // user types with the pointer on the main window's bare tool bar reaches the panel, and the keyboard goes with it.
+    void aKeyUnderThePointerReachesThePanel_data()
+    {
+        QTest::addColumn<bool>("pointerRoot"); // X's own default, or the root window
+        QTest::newRow("X's own default, the window under the pointer") << true;
+        QTest::newRow("the root window") << false;
+    }
+    void aKeyUnderThePointerReachesThePanel()
+    {
+        QFETCH(bool, pointerRoot);
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        auto* toolBar = desk.window.findChild<QToolBar*>();
+        QVERIFY(toolBar);
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then(
+            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+            [pointerRoot] {
+                xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_NONE,
+                                    pointerRoot ? xcb_window_t(XCB_INPUT_FOCUS_POINTER_ROOT) : rootWindow(),
+                                    XCB_CURRENT_TIME);
+                xcb_flush(x11());
+                return QString();
+            });
+        user.then(
+            "no window of the program's holds the keyboard", [] { return !QGuiApplication::focusWindow(); },
+            [toolBar] {
+                // Right of the tool bar's last button, where the main window itself lies under the pointer.
+                const QRect last = toolBar->actionGeometry(toolBar->actions().constLast());
+                const QPoint bare = toolBar->mapToGlobal(QPoint((last.right() + toolBar->width()) / 2,
+                                                                toolBar->height() / 2));
+                const QString moved = xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                               QString::number(bare.x()), QString::number(bare.y())});
+                return moved.isEmpty() ? keys({QStringLiteral("a")}) : moved;
+            });
+        user.then("the panel took the key and holds the keyboard",
+                  [&] { return desk.sceneInput->keys(Qt::Key_A) > 0 && desk.panelHoldsTheKeyboard(); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(desk.sceneInput->keys(Qt::Key_A), 1);
+    }
+
+    // A window manager offers a waiting box the keyboard (ICCCM's WM_TAKE_FOCUS) for an event of the user's after it
+    // took the box on, but the program reads the offer only after the user has gone on to another window, at a later
+    // time of the server's (a loaded window manager, or a program that was busy): the box takes it with the time of
+    // the event, X refuses, and the keys the user types next stay where the user went. The offer for the user's next
+    // event, later than the going on, gives the box the keyboard, and Return answers it.
+    void aLateOfferLeavesTheKeyboardWhereTheUserWent_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+    }
+    void aLateOfferLeavesTheKeyboardWhereTheUserWent()
+    {
+        QFETCH(QString, manager);
+        Desktop desktop;
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString title = desk.window.windowTitle();
+        const QString typed = QStringLiteral("abc");
+        ServerEvents server;
+        QTcpSocket sender;
+        QPointer<QMessageBox> box;
+        quint32 userEvent = 0;
+        int steady = 0;
+        User user;
+        leaveForAnotherProgram(user, desk, other, false);
+        thenBytesArrive(user, desk, sender, demoDesign());
+        user.then(
+            "the box shows, taken on by the window manager",
+            [&] {
+                box = shownBox(QStringLiteral("arrived from"));
+                return box && server.changedAt(box, "WM_STATE") != 0;
+            },
+            [&] {
+                // The user's event comes a moment after the window manager took the box on.
+                QThread::msleep(20);
+                server.stamp(&desk.window);
+                return QString();
+            });
+        user.then(
+            "the user's event", [&] { return server.stamped(&desk.window) != 0; },
+            [&] {
+                userEvent = server.stamped(&desk.window);
+                // The other program takes the keyboard itself a moment later, at a later time of the server's.
+                QThread::msleep(20);
+                return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), other.window()});
+            });
+        user.then(
+            "the other program took the keyboard", [] { return true; },
+            [&] {
+                offerTheKeyboard(box, userEvent);
+                return QString();
+            });
+        user.then(
+            "the program read the window manager's offer",
+            [&] {
+                steady = server.offers(box) > 0 ? steady + 1 : 0;
+                return steady >= 10;
+            },
+            [&] {
+                if (holdsTheKeyboard(box) || xHoldsTheKeyboard(box))
+                    return QStringLiteral("the box took the keyboard offered for an event before the user went on");
+                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+            });
+        user.then(
+            "the other program received the keys typed since",
+            [&] { return other.keysReceived() >= typed.size(); },
+            [&] {
+                server.stamp(&desk.window);
+                return QString();
+            });
+        user.then(
+            "the user's next event", [&] { return server.stamped(&desk.window) != 0; },
+            [&] {
+                offerTheKeyboard(box, server.stamped(&desk.window));
+                return QString();
+            });
+        user.then("the box took the keyboard offered for it", [&] { return holdsTheKeyboard(box); },
+                  [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        thenEscapeForThePanel(user, desk, "the box was answered",
+                              [] { return !shownBox(QStringLiteral("arrived from")); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+                                                         .arg(other.keysReceived())
+                                                         .arg(other.seen())));
+        QCOMPARE(desk.window.windowTitle(), title);
+        QCOMPARE(other.keysReceived(), typed.size());
+    }
+
+    // A box that answers the user's own doing at the program (Help > Help Topics without the help file) is modal and
+    // takes the keyboard, and has no task-bar entry of its own either: it belongs to the main window, whose entry the
+    // user sees. Without a window manager and with one.
+    void aBoxAtTheProgramHasNoTaskBarEntry_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("no window manager") << QString();
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+    }
+    void aBoxAtTheProgramHasNoTaskBarEntry()
+    {
+        QFETCH(QString, manager);
+        WindowManager windowManager;
+        if (!manager.isEmpty()) {
+            const QString unready = windowManager.start(manager);
+            QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        }
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        MainWindow::setHelpFilePath(m_dir.filePath(QStringLiteral("missing.pdf")));
+        const auto noHelpFile = qScopeGuard([] { MainWindow::setHelpFilePath(QString()); });
+        QPointer<QMessageBox> box;
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                  [] { return keysWithThePointerParked({QStringLiteral("alt+h")}); });
+        user.then(
+            "the Help menu opened with its first entry highlighted",
+            [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->activeAction();
+            },
+            [] { return keys({QStringLiteral("Return")}); });
+        user.then(
+            "the box for the missing help file holds the keyboard, on the screen",
+            [&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return holdsTheKeyboard(box) && mapState(xcb_window_t(box->winId())) == QLatin1String("mapped");
+            },
+            [&] {
+                if (!leftOutOfTheTaskBar(box))
+                    return QStringLiteral("the box asks for a task-bar entry of its own");
+                return keys({QStringLiteral("Escape")});
+            });
+        thenEscapeForThePanel(user, desk, "the box closed", [] { return !QApplication::activeModalWidget(); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (%1)").arg(windowManager.seen())));
+    }
+
+    // While the question for a design that arrived waits (the user is in another program), a device's error arrives
+    // and its box lies on top of the question: the window manager marks it as asking for the user's attention too, as
+    // it marks the main window. The user comes back by a click on the program's window and answers both.
+    void aBoxOverAWaitingBoxAsksForAttention_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+    }
+    void aBoxOverAWaitingBoxAsksForAttention()
+    {
+        QFETCH(QString, manager);
+        Desktop desktop;
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString title = desk.window.windowTitle();
+        const QString error = QStringLiteral("Rooms 1 and 2 could not be combined.");
+        QTcpSocket sender;
+        QPointer<QMessageBox> question;
+        QPointer<QMessageBox> second;
+        bool secondAnswered = false;
+        QString attention;
+        User user;
+        leaveForAnotherProgram(user, desk, other, false);
+        thenBytesArrive(user, desk, sender, demoDesign());
+        user.then(
+            "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
+            [&] {
+                QTimer::singleShot(0, this, [&] {
+                    UDialogs::warning(nullptr, QStringLiteral("Room Combine Failure"), error);
+                    secondAnswered = true;
+                });
+                return QString();
+            });
+        user.then("the second box shows", [&] { return (second = shownBox(error)) != nullptr; });
+        user.then(
+            "the window manager marks the second box and the main window",
+            marksAttention(true, second, desk, attention),
+            [&] {
+                if (QGuiApplication::focusWindow())
+                    return QStringLiteral("a box took the keyboard");
+                QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
+                return desk.clickItem(receive ? receive->parentItem() : nullptr);
+            });
+        user.then("the second box holds the keyboard", [&] { return holdsTheKeyboard(second); },
+                  [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        user.then(
+            "the second box was answered and the question holds the keyboard",
+            [&] { return secondAnswered && holdsTheKeyboard(question) && xHoldsTheKeyboard(question); },
+            [] { return keys({QStringLiteral("Return")}); });
+        thenEscapeForThePanel(user, desk, "the question was answered",
+                              [] { return !shownBox(QStringLiteral("arrived from")); });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (%1%2)")
+                                                         .arg(other.seen(), attention.isEmpty() ? QString()
+                                                                                                : "; " + attention)));
+        QCOMPARE(desk.window.windowTitle(), title);
+    }
+
+    // The user comes back to a waiting question by a window manager's road that gives the main window the keyboard
+    // before the box (its task-bar entry, a click on its title bar), and types Tab and Space at once, before the box
+    // has the keyboard: they are the box's, in their order, at its focused button. Tab moves on from No, the default,
+    // to Yes, and Space presses it: the design that arrived opens.
+    void keysTypedAsTheBoxComesReachItsFocusedButton_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::addColumn<QString>("comeBack");
+        for (const QString manager : {QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
+            for (const QString road : {QStringLiteral("the task bar"), QStringLiteral("a click on the title bar")})
+                QTest::addRow("%s, %s", qPrintable(manager), qPrintable(road)) << manager << road;
+        }
+    }
+    void keysTypedAsTheBoxComesReachItsFocusedButton()
+    {
+        QFETCH(QString, manager);
+        QFETCH(QString, comeBack);
+        Desktop desktop;
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString title = desk.window.windowTitle();
+        QTcpSocket sender;
+        QPointer<QMessageBox> box;
+        bool cameBack = false;
+        bool cameToTheBox = false;
+        const QMetaObject::Connection gap =
+            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* holder) {
+                if (cameBack || !holder || !box)
+                    return;
+                cameBack = true;
+                cameToTheBox = holder == box->windowHandle();
+                if (cameToTheBox)
+                    return;
+                QTimer::singleShot(0, this, [window = QPointer<QWindow>(holder)] {
+                    if (!window)
+                        return;
+                    QTest::keyClick(window, Qt::Key_Tab);
+                    QTest::keyClick(window, Qt::Key_Space);
+                });
+            });
+        const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
+        User user;
+        leaveForAnotherProgram(user, desk, other, false);
+        thenBytesArrive(user, desk, sender, demoDesign());
+        user.then(
+            "the box shows",
+            [&] {
+                box = shownBox(QStringLiteral("arrived from"));
+                return box && box->windowHandle()->isExposed();
+            },
+            [&] {
+                if (QGuiApplication::focusWindow())
+                    return QStringLiteral("the box took the keyboard");
+                return comeBackBy(comeBack, desk, box);
+            });
+        thenEscapeForThePanel(user, desk, "the keys answered the box, and the design that arrived opened", [&] {
+            return cameBack && !cameToTheBox && !shownBox(QStringLiteral("arrived from"))
+                   && desk.window.windowTitle() != title;
+        });
+        const QString fault = user.go();
+        QVERIFY2(fault.isEmpty(),
+                 qPrintable(fault + QStringLiteral(" (the keyboard came back to %1; %2)")
+                                        .arg(!cameBack       ? QStringLiteral("no window")
+                                             : cameToTheBox ? QStringLiteral("the box")
+                                                            : QStringLiteral("another window of the program's"),
+                                             other.seen())));
+        QVERIFY(desk.window.windowTitle() != title);
+    }
+
+private:
+    // What the X server tells the program, seen as the program reads it: when a property of one of its windows
+    // changed, by the server's clock, and a window manager's offers of the keyboard (ICCCM's WM_TAKE_FOCUS).
+    class ServerEvents : public QAbstractNativeEventFilter
+    {
+    public:
+        ServerEvents()
+            : m_clock(atom("_VLR_TEST_CLOCK"))
+            , m_protocols(atom("WM_PROTOCOLS"))
+            , m_takeFocus(atom("WM_TAKE_FOCUS"))
+        {
+            qApp->installNativeEventFilter(this);
+        }
+        ~ServerEvents() override { qApp->removeNativeEventFilter(this); }
+        ServerEvents(const ServerEvents&) = delete;
+        ServerEvents& operator=(const ServerEvents&) = delete;
+        // Changes a property of the test's own on window: stamped() then tells the server's time of now, once the
+        // program has read the change.
+        void stamp(QWidget* window)
+        {
+            const auto id = xcb_window_t(window->winId());
+            m_changes.remove({id, m_clock});
+            const QByteArray now("now");
+            xcb_change_property(x11(), XCB_PROP_MODE_REPLACE, id, m_clock, XCB_ATOM_STRING, 8, uint32_t(now.size()),
+                                now.constData());
+            xcb_flush(x11());
+        }
+        quint32 stamped(QWidget* window) const { return m_changes.value({xcb_window_t(window->winId()), m_clock}); }
+        // When the program read the last change of the property name of window; 0 when it read none.
+        quint32 changedAt(QWidget* window, const char* name) const
+        {
+            return m_changes.value({xcb_window_t(window->winId()), atom(name)});
+        }
+        // How many offers of the keyboard for window the program has read.
+        int offers(QWidget* window) const { return int(m_offers.count(xcb_window_t(window->winId()))); }
+
+    protected:
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            if (type != "xcb_generic_event_t")
+                return false;
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            switch (event->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                m_changes.insert({change->window, change->atom}, change->time);
+                break;
+            }
+            case XCB_CLIENT_MESSAGE: {
+                const auto* offer = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if (offer->type == m_protocols && offer->format == 32 && offer->data.data32[0] == m_takeFocus)
+                    m_offers << offer->window;
+                break;
+            }
+            default:
+                break;
+            }
+            return false;
+        }
+
+    private:
+        xcb_atom_t m_clock;
+        xcb_atom_t m_protocols;
+        xcb_atom_t m_takeFocus;
+        QMap<std::pair<xcb_window_t, xcb_atom_t>, quint32> m_changes;
+        QList<xcb_window_t> m_offers;
+    };
+
+    // Offers window the keyboard as a window manager does, for the user's event at time.
+    static void offerTheKeyboard(QWidget* window, quint32 time)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(window->winId());
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_TAKE_FOCUS");
+        message.data.data32[1] = time;
+        xcb_send_event(x11(), false, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(x11());
+    }
 };
 
 VLR_TEST_MAIN(TestKeyboard)

@@ -21,3 +21,6 @@ list(APPEND VLR_KEYBOARD_TEST_ENV "QT_QPA_PLATFORM=xcb" "VLR_VIRTUAL_SCREEN=$<TA
 # The rows wait for a real X server, three window managers and another program: two whole suites at once on a loaded
 # machine, built with the sanitizers, took it past nine minutes. The limit only ends a run that hangs.
 set_tests_properties(tst_keyboard PROPERTIES ENVIRONMENT "${VLR_KEYBOARD_TEST_ENV}" TIMEOUT 1800)
+# The boxes and the keyboard where no X server says where the keyboard is: the offscreen platform's focus window.
+vlr_add_test(tst_keyboard_offscreen tst_keyboard_offscreen.cpp)
+target_compile_definitions(tst_keyboard_offscreen PRIVATE VLR_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")

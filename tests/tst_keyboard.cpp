@@ -53,6 +53,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

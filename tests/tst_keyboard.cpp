@@ -2659,6 +2659,92 @@ private slots:
         QVERIFY(desk.window.windowTitle() != title);
     }
 
+    // The program asks the window manager for the main window's keyboard while the receive box holds it, and the user
+    // goes to another program before the window manager has read the request (a loaded one reads nothing for a while).
+    // A design arrives meanwhile, and its question waits. The window manager's answer then gives the main window the
+    // keyboard: that is the program's own request answered late, not the user coming back, and the box does not ask
+    // for the keyboard nor take it. A click on the box gives it the keyboard, and Return answers it.
+    void aLateAnswerIsNotTheUserComingBack_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+    }
+    void aLateAnswerIsNotTheUserComingBack()
+    {
+        QFETCH(QString, manager);
+        Desktop desktop;
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString title = desk.window.windowTitle();
+        QTcpSocket sender;
+        QPointer<QMessageBox> box;
+        std::unique_ptr<RequestWatch> watch;
+        int steady = 0;
+        const auto goOn = qScopeGuard([&] { desktop.manager.stop(false); });
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then(
+            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+            [&] {
+                QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
+                return desk.clickItem(button ? button->parentItem() : nullptr);
+            });
+        user.then(
+            "the receive box holds the keyboard",
+            [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); },
+            [&] {
+                desktop.manager.stop(true);
+                UKeyboard::ask(desk.window.windowHandle());
+                // The window manager takes no click now: the other program takes the keyboard itself.
+                return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), other.window()});
+            });
+        user.then(
+            "the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
+            [] {
+                return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("100"),
+                                QStringLiteral("300")});
+            });
+        thenBytesArrive(user, desk, sender, demoDesign());
+        user.then(
+            "the box shows", [&] { return (box = shownBox(QStringLiteral("arrived from"))) != nullptr; },
+            [&] {
+                watch = std::make_unique<RequestWatch>();
+                // The window manager's answer, as it gives a window the keyboard.
+                xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(desk.window.winId()),
+                                    XCB_CURRENT_TIME);
+                xcb_flush(x11());
+                return QString();
+            });
+        user.then(
+            "the main window holds the keyboard",
+            [&] { return QGuiApplication::focusWindow() == desk.window.windowHandle(); },
+            [&] {
+                desktop.manager.stop(false);
+                return QString();
+            });
+        user.then(
+            "the window manager went on", [&] { return ++steady >= 25; },
+            [&] {
+                if (watch->requestsFor(xcb_window_t(box->winId())) != 0)
+                    return QStringLiteral("the box asked for the keyboard");
+                if (holdsTheKeyboard(box) || !box->isVisible())
+                    return QStringLiteral("the box took the keyboard, or a key answered it");
+                return clickTitle(box);
+            });
+        user.then("the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
+                  [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        thenEscapeForThePanel(user, desk, "the box was answered",
+                              [] { return !shownBox(QStringLiteral("arrived from")); });
+        const QString fault = user.go();
+        desktop.manager.stop(false);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (%1)").arg(desktop.manager.seen())));
+        QCOMPARE(desk.window.windowTitle(), title);
+        QCOMPARE(other.keysReceived(), 0);
+    }
+
 private:
     // What the X server tells the program, seen as the program reads it: when a property of one of its windows
     // changed, by the server's clock, and a window manager's offers of the keyboard (ICCCM's WM_TAKE_FOCUS).
@@ -2740,6 +2826,7 @@ private:
         xcb_send_event(x11(), false, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
         xcb_flush(x11());
     }
+
 };
 
 VLR_TEST_MAIN(TestKeyboard)

@@ -221,6 +221,15 @@ bool UKeyboard::nativeEventFilter(const QByteArray& type, void* message, qintptr
     const auto kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
     if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT)
         m_handedOnTo = nullptr;
+    // The program's own request for the keyboard, sent to the window manager through the root window, comes back to the
+    // program too, and Qt takes a request that names a window of the program's for the keyboard's arrival there: the
+    // request would count as answered while the keyboard is still elsewhere, and the window manager's late answer as
+    // the user's coming back. A request of an application's (source 1) is the window manager's to answer, never the
+    // program's to read.
+    if (kind == XCB_CLIENT_MESSAGE) {
+        const auto* request = static_cast<const xcb_client_message_event_t*>(message);
+        return request->format == 32 && request->type == atom("_NET_ACTIVE_WINDOW") && request->data.data32[0] == 1;
+    }
     return false;
 }
 

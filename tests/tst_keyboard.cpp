@@ -285,6 +285,16 @@ void closeAsTheWindowManagerDoes(QWindow* window)
     xcb_flush(x11());
 }
 
+// A row's "manager" column: a row for openbox and one for fluxbox, and, with none, one without a window manager first.
+void managerRows(bool none)
+{
+    QTest::addColumn<QString>("manager");
+    if (none)
+        QTest::newRow("no window manager") << QString();
+    QTest::newRow("openbox") << QStringLiteral("openbox");
+    QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+}
+
 // Whether the window manager marks window as asking for the user's attention.
 bool marked(QWidget* window)
 {
@@ -2393,9 +2403,7 @@ private slots:
     // event, later than the going on, gives the box the keyboard, and Return answers it.
     void aLateOfferLeavesTheKeyboardWhereTheUserWent_data()
     {
-        QTest::addColumn<QString>("manager");
-        QTest::newRow("openbox") << QStringLiteral("openbox");
-        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+        managerRows(false);
     }
     void aLateOfferLeavesTheKeyboardWhereTheUserWent()
     {
@@ -2482,10 +2490,7 @@ private slots:
     // user sees. Without a window manager and with one.
     void aBoxAtTheProgramHasNoTaskBarEntry_data()
     {
-        QTest::addColumn<QString>("manager");
-        QTest::newRow("no window manager") << QString();
-        QTest::newRow("openbox") << QStringLiteral("openbox");
-        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+        managerRows(true);
     }
     void aBoxAtTheProgramHasNoTaskBarEntry()
     {
@@ -2532,9 +2537,7 @@ private slots:
     // it marks the main window. The user comes back by a click on the program's window and answers both.
     void aBoxOverAWaitingBoxAsksForAttention_data()
     {
-        QTest::addColumn<QString>("manager");
-        QTest::newRow("openbox") << QStringLiteral("openbox");
-        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+        managerRows(false);
     }
     void aBoxOverAWaitingBoxAsksForAttention()
     {
@@ -2666,9 +2669,7 @@ private slots:
     // for the keyboard nor take it. A click on the box gives it the keyboard, and Return answers it.
     void aLateAnswerIsNotTheUserComingBack_data()
     {
-        QTest::addColumn<QString>("manager");
-        QTest::newRow("openbox") << QStringLiteral("openbox");
-        QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+        managerRows(false);
     }
     void aLateAnswerIsNotTheUserComingBack()
     {

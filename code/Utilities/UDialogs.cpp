@@ -319,11 +319,11 @@ WaitingBoxes* WaitingBoxes::s_current = nullptr;
 // busy, both may be a keyboard that came and went meanwhile: a window manager gave the main window the keyboard as a
 // dialog closed, and the user took it on to another program. So while the X server's keyboard is not the program's,
 // the request is made here, as Qt makes it (EWMH's change of _NET_WM_STATE, sent to the root window); the window
-// manager lifts the mark once the window has the keyboard.
-void markForAttention(QWidget* window)
+// manager lifts the mark once the window has the keyboard. keyboardHere: the X server's keyboard is the program's.
+void markForAttention(QWidget* window, bool keyboardHere)
 {
     xcb_connection_t* connection = UKeyboard::connection();
-    if (!connection || UKeyboard::holder() == UKeyboard::Holder::Program) {
+    if (!connection || keyboardHere) {
         QApplication::alert(window);
         return;
     }
@@ -361,9 +361,10 @@ void askForAttention(QDialog& box, QWidget* owner)
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Expose && m_box.windowHandle()->isExposed()) {
-                markForAttention(&m_box);
+                const bool keyboardHere = UKeyboard::holder() == UKeyboard::Holder::Program;
+                markForAttention(&m_box, keyboardHere);
                 if (m_owner)
-                    markForAttention(m_owner->window());
+                    markForAttention(m_owner->window(), keyboardHere);
                 deleteLater();
             }
             return false;

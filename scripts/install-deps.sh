@@ -41,7 +41,7 @@ PACKAGES=(
 # sanitizer and fuzzer libraries.
 if [ "$USE" = test ]; then
     PACKAGES+=(
-        xdotool openbox fluxbox xauth
+        xdotool openbox fluxbox icewm xauth
         iproute2
         clang libclang-rt-14-dev
     )

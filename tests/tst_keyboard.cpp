@@ -1,8 +1,8 @@
-// The keyboard on an X server, as the user has it there, without a window manager and with one (openbox or fluxbox,
-// started on the test's screen by the rows that need it, with only what the test writes in a home of its own): the
-// program's real window, the user's keys and clicks sent through the server's test extension (xdotool), and another
-// program's window beside it. Each row starts on a screen that holds only the test's windows, fails with the name and
-// class of any other that shows, and leaves no process of the test's behind.
+// The keyboard on an X server, as the user has it there, without a window manager and with one (openbox, fluxbox or
+// icewm, started on the test's screen by the rows that need it, with only what the test writes in a home of its own):
+// the program's real window, the user's keys and clicks sent through the server's test extension (xdotool), and
+// another program's window beside it. Each row starts on a screen that holds only the test's windows, fails with the
+// name and class of any other that shows, and leaves no process of the test's behind.
 // - An entry of the window's menus chosen with the keys alone (Alt and the menu's letter, Down, Return), with and
 //   without the setup menu, the dashboard or KVEX Proxy showing, leaves the next key to the panel: Escape closes
 //   what shows. So does a key typed at the window itself, and keys typed ahead of a menu that opens go to the menu.
@@ -10,7 +10,7 @@
 // - A box the program shows by itself while the other program has the keyboard (the question for a design that
 //   arrived, the box for a receive that failed, a second box while one waits) leaves the keyboard there, as does
 //   the receive box that closes then; the box takes the keys when the user comes back to the program, and once the
-//   boxes are answered they are the panel's.
+//   boxes are answered they are the panel's, also when the window manager reads the answer late.
 // The keys are typed with the pointer on the bare screen, where X would give no window of the program's a key that
 // the program itself does not take the keyboard for. Runs on the xcb platform, on a screen of its own
 // (scripts/on-virtual-screen.sh).
@@ -285,14 +285,33 @@ void closeAsTheWindowManagerDoes(QWindow* window)
     xcb_flush(x11());
 }
 
-// A row's "manager" column: a row for openbox and one for fluxbox, and, with none, one without a window manager first.
+// The window managers the boxes' rows run under, each as the user's desktop starts it.
+const QStringList& windowManagers()
+{
+    static const QStringList names{QStringLiteral("openbox"), QStringLiteral("fluxbox"), QStringLiteral("icewm")};
+    return names;
+}
+
+// A row's "manager" column: a row for each of windowManagers(), and, with none, one without a window manager first.
 void managerRows(bool none)
 {
     QTest::addColumn<QString>("manager");
     if (none)
         QTest::newRow("no window manager") << QString();
-    QTest::newRow("openbox") << QStringLiteral("openbox");
-    QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+    for (const QString& manager : windowManagers())
+        QTest::newRow(qPrintable(manager)) << manager;
+}
+
+// The "manager" and "comeBack" columns: a row for each of windowManagers() and each of the roads back to the program
+// (those of comeBackBy()).
+void managerAndRoadRows(const QStringList& roads)
+{
+    QTest::addColumn<QString>("manager");
+    QTest::addColumn<QString>("comeBack");
+    for (const QString& manager : windowManagers()) {
+        for (const QString& road : roads)
+            QTest::addRow("%s, %s", qPrintable(manager), qPrintable(road)) << manager << road;
+    }
 }
 
 // Whether the window manager marks window as asking for the user's attention.
@@ -503,6 +522,30 @@ const ConfigurationFile OpenboxFiles[] = {
 };
 
 
+// icewm's: its task bar with nothing on it but the windows' buttons, one workspace, a click gives the keyboard and a
+// window that is raised does not take it by that alone, no wallpaper.
+const ConfigurationFile IcewmFiles[] = {
+    {".icewm/preferences", "ClickToFocus=1\n"
+                           "FocusOnAppRaise=0\n"
+                           "QuickSwitch=1\n"
+                           "WorkspaceNames=\" 1 \"\n"
+                           "TaskBarShowClock=0\n"
+                           "TaskBarShowCPUStatus=0\n"
+                           "TaskBarShowNetStatus=0\n"
+                           "TaskBarShowMailboxStatus=0\n"
+                           "TaskBarShowStartMenu=0\n"
+                           "TaskBarShowWindowListMenu=0\n"
+                           "TaskBarShowShowDesktopButton=0\n"
+                           "TaskBarShowTray=0\n"
+                           "TaskBarShowApm=0\n"
+                           "TaskBarShowMEMStatus=0\n"
+                           "ShowSettingsMenu=0\n"
+                           "DesktopBackgroundColor=\"\"\n"
+                           "DesktopBackgroundImage=\"\"\n"
+                           "SupportSemitransparency=0\n"},
+    {".icewm/startup", ""},
+};
+
 // Every process the test starts carries its lineage in its environment, and hands it on to whatever it starts in
 // turn, which a window manager starts in a session of its own that outlives it: the test's process number, then who
 // of the test's started it.
@@ -555,9 +598,9 @@ QStringList& startedByWindowManagers()
 }
 
 // A window manager on the test's screen, in a home of its own that holds only the files the test wrote (as a user's
-// desktop without anything of its own): openbox or fluxbox. Both give the keyboard to a window clicked and switch
-// windows on Alt+Tab, and give a window that maps the keyboard: openbox unless the window says it does not want it,
-// fluxbox whatever its user time says. What it started ends with it.
+// desktop without anything of its own): openbox, fluxbox or icewm. Each gives the keyboard to a window clicked and
+// switches windows on Alt+Tab, and gives a window that maps the keyboard: openbox and icewm unless the window says it
+// does not want it, fluxbox whatever its user time says. What it started ends with it.
 class WindowManager
 {
 public:
@@ -591,9 +634,11 @@ public:
         if (!m_home.isValid())
             return QStringLiteral("no home for ") + name;
         const bool openbox = name == QLatin1String("openbox");
-        const auto* first = openbox ? std::begin(OpenboxFiles) : std::begin(FluxboxFiles);
-        const auto* last = openbox ? std::end(OpenboxFiles) : std::end(FluxboxFiles);
-        for (const ConfigurationFile* file = first; file != last; ++file) {
+        const bool icewm = name == QLatin1String("icewm");
+        const auto files = openbox ? std::make_pair(std::begin(OpenboxFiles), std::end(OpenboxFiles))
+                           : icewm ? std::make_pair(std::begin(IcewmFiles), std::end(IcewmFiles))
+                                   : std::make_pair(std::begin(FluxboxFiles), std::end(FluxboxFiles));
+        for (const ConfigurationFile* file = files.first; file != files.second; ++file) {
             const QString path = m_home.filePath(QString::fromLatin1(file->path));
             if (!QDir().mkpath(QFileInfo(path).path()) || !writeFile(path, QByteArray(file->text)))
                 return QStringLiteral("could not write ") + path;
@@ -606,11 +651,14 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_home.filePath(QStringLiteral(".config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
+        // icewm reads its home's folder alone with this, and none of the machine's.
+        environment.insert(QStringLiteral("ICEWM_PRIVCFG"), m_home.filePath(QStringLiteral(".icewm")));
         environment.insert(QString::fromLatin1(Lineage), QString::fromLatin1(lineage()));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(name, openbox ? QStringList{QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
                                                     m_home.filePath(QStringLiteral(".config/openbox/rc.xml"))}
+                              : icewm ? QStringList()
                                       : QStringList{QStringLiteral("-rc"),
                                                     m_home.filePath(QStringLiteral(".fluxbox/init"))});
         if (!m_process.waitForStarted(Patience))
@@ -1193,8 +1241,9 @@ void openOverlay(User& user, Desk& desk, const QString& overlay)
     user.then(overlay + " shows", [&desk, overlay] { return desk.overlay() == overlay; });
 }
 
-// The user's desktop for the boxes the program shows by itself: a window manager (openbox, fluxbox) or none, another
-// program with a window of its own, and the program's window with ReceiveDemo open, its transfers on the port given.
+// The user's desktop for the boxes the program shows by itself: a window manager (openbox, fluxbox, icewm) or none,
+// another program with a window of its own, and the program's window with ReceiveDemo open, its transfers on the port
+// given.
 struct Desktop
 {
     WindowManager manager;
@@ -1670,7 +1719,7 @@ private slots:
             add(QString(), question, false, box);
             add(QString(), question, false, window);
         }
-        for (const QString manager : {QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
+        for (const QString& manager : windowManagers()) {
             for (const QString& road : {box, window, altTab, titleBar, taskBar})
                 add(manager, true, false, road);
             add(manager, true, true, altTab);
@@ -1952,7 +2001,7 @@ private slots:
         QTest::addColumn<QString>("leaving"); // "" with the Return, else how the user leaves during the wait
         QTest::newRow("no window manager") << QString() << QString();
         QTest::newRow("no window manager, leaving during the wait") << QString() << QStringLiteral("windowfocus");
-        for (const QString manager : {QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
+        for (const QString& manager : windowManagers()) {
             QTest::addRow("%s", qPrintable(manager)) << manager << QString();
             QTest::addRow("%s, leaving during the wait by the window manager's switch", qPrintable(manager))
                 << manager << QStringLiteral("windowactivate");
@@ -2229,7 +2278,7 @@ private slots:
         QTest::addColumn<QString>("manager");
         QTest::addColumn<bool>("visitFirst");
         QTest::addColumn<bool>("managerLate");
-        for (const QString manager : {QString(), QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
+        for (const QString& manager : QStringList{QString()} + windowManagers()) {
             const QByteArray name = manager.isEmpty() ? QByteArray("no window manager") : manager.toUtf8();
             QTest::addRow("%s, the second box arrives while the question waits unvisited", name.constData())
                 << manager << false << false;
@@ -2597,12 +2646,7 @@ private slots:
     // to Yes, and Space presses it: the design that arrived opens.
     void keysTypedAsTheBoxComesReachItsFocusedButton_data()
     {
-        QTest::addColumn<QString>("manager");
-        QTest::addColumn<QString>("comeBack");
-        for (const QString manager : {QStringLiteral("openbox"), QStringLiteral("fluxbox")}) {
-            for (const QString road : {QStringLiteral("the task bar"), QStringLiteral("a click on the title bar")})
-                QTest::addRow("%s, %s", qPrintable(manager), qPrintable(road)) << manager << road;
-        }
+        managerAndRoadRows({QStringLiteral("the task bar"), QStringLiteral("a click on the title bar")});
     }
     void keysTypedAsTheBoxComesReachItsFocusedButton()
     {
@@ -2660,6 +2704,64 @@ private slots:
                                                             : QStringLiteral("another window of the program's"),
                                              other.seen())));
         QVERIFY(desk.window.windowTitle() != title);
+    }
+
+    // The user comes back from another program to a box that waited (a click on the box, the window manager's switch)
+    // and answers it while the window manager reads nothing (a loaded one), then reads all at once: the keyboard's
+    // move to the main window and the box's going. The keyboard stays with the program, and the panel takes the next
+    // key. icewm, told of the move by the X server's report alone, took the box's going as that of the window holding
+    // the keyboard, and gave it to the other program, the one it had before the box.
+    void anAnswerReadLateLeavesTheKeyboardWithTheProgram_data()
+    {
+        managerAndRoadRows({QStringLiteral("a click on the box"), QStringLiteral("Alt+Tab")});
+    }
+    void anAnswerReadLateLeavesTheKeyboardWithTheProgram()
+    {
+        QFETCH(QString, manager);
+        QFETCH(QString, comeBack);
+        Desktop desktop;
+        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
+        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString title = desk.window.windowTitle();
+        const QString boxText = QStringLiteral("arrived from");
+        QTcpSocket sender;
+        QPointer<QMessageBox> box;
+        int steady = 0;
+        int settled = 0;
+        const auto goOn = qScopeGuard([&] { desktop.manager.stop(false); });
+        User user;
+        leaveForAnotherProgram(user, desk, other, false);
+        thenBytesArrive(user, desk, sender, demoDesign());
+        user.then(
+            "the box shows", [&] { return (box = shownBox(boxText)) != nullptr; },
+            [&] { return comeBackBy(comeBack, desk, box); });
+        user.then(
+            "the box holds the keyboard",
+            [&] {
+                steady = holdsTheKeyboard(box) ? steady + 1 : 0;
+                return steady >= 25;
+            },
+            [&] {
+                desktop.manager.stop(true);
+                return keysWithThePointerParked({QStringLiteral("Return")});
+            });
+        user.then(
+            "the box was answered", [&] { return !shownBox(boxText); },
+            [&] {
+                desktop.manager.stop(false);
+                return QString();
+            });
+        thenEscapeForThePanel(user, desk, "the window manager read what it missed", [&] { return ++settled >= 25; });
+        const QString fault = user.go();
+        desktop.manager.stop(false);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2; %3)")
+                                                         .arg(other.keysReceived())
+                                                         .arg(other.seen(), desktop.manager.seen())));
+        // Return answered No: the design that was open stays.
+        QCOMPARE(desk.window.windowTitle(), title);
+        QCOMPARE(other.keysReceived(), 0);
     }
 
     // The program asks the window manager for the main window's keyboard while the receive box holds it, and the user

@@ -165,6 +165,25 @@ void UKeyboard::handOnAsItGoes(QWindow* window)
     // between), and the window manager is asked as well, so that it knows where the keyboard is.
     moveAsOneStep(connection, window, [](Holder now) { return now == Holder::Program; });
     ask(window);
+    // Qt asks the window manager only for a window that is no ancestor of the one with the keyboard. The window that
+    // goes (a box) belongs to the one it hands on to, so Qt sets the server's keyboard itself, and the window manager
+    // learns of the move from the server's report alone. One that reads that report a moment late (icewm) reads the
+    // going window's end with it, as that of the window holding the keyboard, and gives the keyboard to the window
+    // it had before: another program's, when the user came to the box from there. So it is asked, before the window
+    // goes.
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window->winId());
+    request.type = atom("_NET_ACTIVE_WINDOW");
+    request.data.data32[0] = 1; // asked by an application
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    const QWindow* from = QGuiApplication::focusWindow();
+    request.data.data32[2] = from ? xcb_window_t(from->winId()) : xcb_window_t(XCB_NONE);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
 }
 
 bool UKeyboard::moveAsOneStep(xcb_connection_t* connection, QWindow* window, const std::function<bool(Holder)>& moves)

@@ -1993,8 +1993,8 @@ private slots:
     // box gives it the keys. A pop-up the box opens takes the user's clicks as the box does.
     // The user leaves with the Return, or half a second later, while the program waits for the connection without
     // reading its events: a window manager gave the main window the keyboard as the dialog closed, and the program
-    // reads that only once the box shows, when the keyboard is long with the other program. The user types there from
-    // before the box shows until after.
+    // reads that only once the box shows, when the keyboard is long with the other program; by Alt+Tab, it also reads
+    // the Alt typed at the main window then. The user types there from before the box shows until after.
     void sendFailureLeavesTheKeyboardElsewhere_data()
     {
         QTest::addColumn<QString>("manager");
@@ -2007,6 +2007,8 @@ private slots:
                 << manager << QStringLiteral("windowactivate");
             QTest::addRow("%s, leaving during the wait by a click", qPrintable(manager))
                 << manager << QStringLiteral("click");
+            QTest::addRow("%s, leaving during the wait by Alt+Tab", qPrintable(manager))
+                << manager << QStringLiteral("alt+Tab");
         }
     }
     void sendFailureLeavesTheKeyboardElsewhere()
@@ -2056,11 +2058,15 @@ private slots:
                 for (int i = 0; i < 4; ++i)
                     fields[i]->setValue(octets[i]);
                 if (!leaving.isEmpty()) {
+                    // Alt+Tab: the Alt reaches the window that has the keyboard, the main window, which reads it
+                    // only once the box shows; the user types once the window manager has switched.
                     const QStringList going =
                         leaving == QLatin1String("click")
                             ? QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), other.window(),
                                           QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("click"),
                                           QStringLiteral("1")}
+                        : leaving == QLatin1String("alt+Tab")
+                            ? QStringList{QStringLiteral("key"), leaving, QStringLiteral("sleep"), QStringLiteral("0.3")}
                             : QStringList{leaving, QStringLiteral("--sync"), other.window()};
                     during.setProcessChannelMode(QProcess::MergedChannels);
                     during.start(QStringLiteral("xdotool"),

@@ -148,9 +148,12 @@ protected:
             // Typed after the user came back, before the box had the keyboard: the box's, in their order.
             QWidget* receiver = box->focusWidget() ? box->focusWidget() : box;
             QCoreApplication::sendEvent(receiver, event);
-        } else if (event->type() == QEvent::KeyPress && !m_askedSinceTheKeyboardMoved) {
+        } else if (event->type() == QEvent::KeyPress && !m_askedSinceTheKeyboardMoved
+                   && UKeyboard::holder() != UKeyboard::Holder::Elsewhere) {
             // Keys typed on ask once until the keyboard has moved: a window manager may answer a request late,
-            // after the user has gone on to another program.
+            // after the user has gone on to another program. A key the program reads late, typed before the user
+            // went (the Alt of the Alt+Tab that took the keyboard away while the program was busy), is not the
+            // user at the program: the keyboard is elsewhere now.
             askFor(*box);
         }
         return true;

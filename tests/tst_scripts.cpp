@@ -935,9 +935,10 @@ private slots:
                                 "told() { for ((i = 0; i < 3000; i++)); do [ -e \"$bin/$1\" ] && return; "
                                 + QFile::encodeName(sleep) + " 0.02; done; return 1; }\n";
         // The screen: its folder is the one of the cookie it is given. Told to end (SIGTERM), it says so, and once
-        // told to go on it notes whether the script's folder is still there, which must outlive it.
-        QVERIFY(writeCommand(bin + "/Xvfb", told + "echo $$ >\"$bin/screen.pid\"\n"
-                                                   "for argument; do\n"
+        // told to go on it notes whether the script's folder is still there, which must outlive it. It writes its
+        // number, the test's sign that it has started, only once it answers SIGTERM: before, SIGTERM would end it
+        // at once, as the test never asked.
+        QVERIFY(writeCommand(bin + "/Xvfb", told + "for argument; do\n"
                                                    "    [ \"${previous:-}\" = -auth ] && cookie=$argument\n"
                                                    "    previous=$argument\n"
                                                    "done\n"
@@ -949,6 +950,7 @@ private slots:
                                                    "    exit 0\n"
                                                    "}\n"
                                                    "trap ending TERM\n"
+                                                   "echo $$ >\"$bin/screen.pid\"\n"
                                                    "told screen.go\n"
                                                    "echo 99 >&3\n"
                                                    "exec 3>&-\n"

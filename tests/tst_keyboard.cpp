@@ -2331,10 +2331,14 @@ private slots:
         User user;
         leaveForAnotherProgram(user, desk, other, false);
         thenBytesArrive(user, desk, sender, design);
+        QString attention;
         if (visitFirst) {
+            // The user clicks the question once it is on the screen: a window manager has taken it on, and marked it.
             user.then(
-                "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
-                [&] { return clickTitle(question); });
+                "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; });
+            user.then("the window manager marks the question and the main window",
+                      marksAttention(!manager.isEmpty(), question, desk, attention),
+                      [&] { return clickTitle(question); });
             user.then("the question holds the keyboard", [&] { return holdsTheKeyboard(question); }, errorArrives);
             user.then("the second box holds the keyboard", [&] {
                 return (second = shownBox(error)) != nullptr && holdsTheKeyboard(second);
@@ -2398,9 +2402,10 @@ private slots:
                               [] { return !shownBox(QStringLiteral("arrived from")); });
         const QString fault = user.go();
         desktop.manager.stop(false);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
                                                          .arg(other.keysReceived())
-                                                         .arg(other.seen())));
+                                                         .arg(other.seen(), attention.isEmpty() ? QString()
+                                                                                                : "; " + attention)));
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), visitFirst ? 0 : typed.size());
     }

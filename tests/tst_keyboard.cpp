@@ -2741,7 +2741,6 @@ private slots:
         QPointer<QMessageBox> box;
         int steady = 0;
         int settled = 0;
-        const auto goOn = qScopeGuard([&] { desktop.manager.stop(false); });
         User user;
         leaveForAnotherProgram(user, desk, other, false);
         thenBytesArrive(user, desk, sender, demoDesign());

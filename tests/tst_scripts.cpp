@@ -937,7 +937,7 @@ private slots:
         // The screen: its folder is the one of the cookie it is given. Told to end (SIGTERM), it says so, and once
         // told to go on it notes whether the script's folder is still there, which must outlive it. It writes its
         // number, the test's sign that it has started, only once it answers SIGTERM: before, SIGTERM would end it
-        // at once, as the test never asked.
+        // at once, without the ending the rows wait for.
         QVERIFY(writeCommand(bin + "/Xvfb", told + "for argument; do\n"
                                                    "    [ \"${previous:-}\" = -auth ] && cookie=$argument\n"
                                                    "    previous=$argument\n"

@@ -325,23 +325,13 @@ WaitingBoxes* WaitingBoxes::s_current = nullptr;
 // manager lifts the mark once the window has the keyboard. keyboardHere: the X server's keyboard is the program's.
 void markForAttention(QWidget* window, bool keyboardHere)
 {
-    xcb_connection_t* connection = UKeyboard::connection();
-    if (!connection || keyboardHere) {
+    if (!UKeyboard::connection() || keyboardHere || !window->windowHandle()) {
         QApplication::alert(window);
         return;
     }
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = xcb_window_t(window->winId());
-    request.type = UKeyboard::atom("_NET_WM_STATE");
-    request.data.data32[0] = 1; // add
-    request.data.data32[1] = UKeyboard::atom("_NET_WM_STATE_DEMANDS_ATTENTION");
-    request.data.data32[3] = 1; // asked by an application
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_send_event(connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
+    // Add the state, asked by an application.
+    UKeyboard::askWindowManager(window->windowHandle(), "_NET_WM_STATE",
+                                {1, UKeyboard::atom("_NET_WM_STATE_DEMANDS_ATTENTION"), 0, 1, 0});
 }
 
 // Asks for the user's attention for box, and for the window it belongs to, once box shows on the screen. A window

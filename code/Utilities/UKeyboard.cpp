@@ -170,16 +170,23 @@ void UKeyboard::handOnAsItGoes(QWindow* window)
     // learns of the move from the server's report alone. One that reads that report a moment late (icewm) reads the
     // going window's end with it, as that of the window holding the keyboard, and gives the keyboard to the window
     // it had before: another program's, when the user came to the box from there. So it is asked, before the window
-    // goes.
+    // goes: by an application (1), now, from the window that holds the keyboard.
+    const QWindow* from = QGuiApplication::focusWindow();
+    askWindowManager(window, "_NET_ACTIVE_WINDOW",
+                     {1, XCB_CURRENT_TIME, from ? quint32(from->winId()) : quint32(XCB_NONE), 0, 0});
+}
+
+void UKeyboard::askWindowManager(QWindow* window, const char* type, const std::array<quint32, 5>& data)
+{
+    xcb_connection_t* connection = UKeyboard::connection();
+    if (!window || !connection)
+        return;
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = xcb_window_t(window->winId());
-    request.type = atom("_NET_ACTIVE_WINDOW");
-    request.data.data32[0] = 1; // asked by an application
-    request.data.data32[1] = XCB_CURRENT_TIME;
-    const QWindow* from = QGuiApplication::focusWindow();
-    request.data.data32[2] = from ? xcb_window_t(from->winId()) : xcb_window_t(XCB_NONE);
+    request.type = atom(type);
+    std::copy(data.begin(), data.end(), request.data.data32);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_send_event(connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 
 class QWindow;
@@ -53,6 +54,10 @@ public:
 
     /// Takes the keyboard a window manager offered window (ICCCM's WM_TAKE_FOCUS) for the user's event at time.
     static void takeOffer(QWindow* window, quint32 time);
+
+    /// Sends the window manager a request of EWMH's about window: the message type's name and its five data words,
+    /// sent to the root window as a window manager reads them. Nothing without X.
+    static void askWindowManager(QWindow* window, const char* type, const std::array<quint32, 5>& data);
 
     /// The one object that reports where the keyboard moved.
     static UKeyboard* instance();

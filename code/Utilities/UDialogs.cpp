@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -71,9 +72,12 @@ public:
     }
 };
 
-// The boxes that wait for the user: those the program showed while none of its windows held the keyboard (a design
-// that arrived, a receive or a send that failed, a device's error), and those shown while another box waited; the
-// last one shown lies on top. One mechanism serves all of them, so that two at once never work against each other:
+// The boxes that wait for the user: every box shown on X, and, without X, those the program showed while none of its
+// windows held the keyboard (a design that arrived, a receive or a send that failed, a device's error) and those
+// shown while another box waited; the last one shown lies on top. One mechanism serves all of them, so that two at
+// once never work against each other, and UKeyboardRules::Boxes decides for it:
+// - A box takes the keyboard as it maps when a window of the program's holds it then, and otherwise waits for the
+//   user, marked.
 // - Only the top box takes the user's input. What the user does to the program's other windows (the boxes below it
 //   too) is dropped, as a modal box drops it.
 // - The user comes back by a click on a window of the program's, or by the window manager's own roads (a title bar,
@@ -83,8 +87,7 @@ public:
 //   user's coming: a key typed there asks for the box once, and is dropped.
 // - A window manager's switch (or a click on its frame) that comes to a box itself offers the box the keyboard
 //   (ICCCM's WM_TAKE_FOCUS) rather than giving it, since the box says it takes none: the box takes the offer when
-//   the event that made it came after the window manager took the box on. Some window managers offer the keyboard to
-//   every window they map, with the time of an event from before: that offer is not the user's.
+//   the event that made it came after the window manager took the box on.
 // - When the user goes to another program, the boxes leave the keyboard there.
 // - Nested event loops end in the reverse order of their start, so the top box is always the one whose answer the
 //   program can act on first; once it is answered, the box below it is the top one.
@@ -97,7 +100,7 @@ public:
         if (!s_current)
             s_current = new WaitingBoxes;
         s_current->m_boxes.emplace_back(&box);
-        s_current->m_managedAt.erase(xcb_window_t(box.winId()));
+        s_current->m_rules.shown(xcb_window_t(box.winId()));
     }
     static void remove(QDialog* box)
     {
@@ -122,6 +125,17 @@ public:
         auto it = std::find(s_current->m_boxes.rbegin(), s_current->m_boxes.rend(), box);
         return it == s_current->m_boxes.rend() ? nullptr : showingFrom(std::next(it));
     }
+    // box maps on the screen: whether it takes the keyboard, which it asks for then, or waits for the user. Without X
+    // the box decided as it was shown (see run()).
+    static bool mapped(QDialog& box)
+    {
+        if (!s_current || top() != &box || !UKeyboard::connection())
+            return false;
+        const bool takes = s_current->m_rules.takesTheKeyboardAsItMaps(UKeyboard::holder());
+        if (takes)
+            UKeyboard::ask(box.windowHandle());
+        return takes;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -134,27 +148,24 @@ protected:
         QDialog* box = top();
         if (!box)
             return false;
-        const bool press = event->type() == QEvent::MouseButtonPress;
-        if (isTheTopBoxs(watched)) {
-            // A box that waits without the keyboard takes it on no click of its own: it asks for it.
-            if (press && QGuiApplication::focusWindow() != box->windowHandle())
-                userCame(*box);
+        const bool holds = QGuiApplication::focusWindow() == box->windowHandle();
+        const auto then = m_rules.input(inputOf(*event), isTheTopBoxs(watched) ? Rules::At::TheBox
+                                                                                : Rules::At::AnotherWindow,
+                                        holds, &UKeyboard::holder);
+        switch (then) {
+        case Rules::Then::Deliver:
             return false;
-        }
-        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-        if (press) {
-            userCame(*box);
-        } else if (key && m_userCame) {
-            // Typed after the user came back, before the box had the keyboard: the box's, in their order.
-            QWidget* receiver = box->focusWidget() ? box->focusWidget() : box;
-            QCoreApplication::sendEvent(receiver, event);
-        } else if (event->type() == QEvent::KeyPress && !m_askedSinceTheKeyboardMoved
-                   && UKeyboard::holder() != UKeyboard::Holder::Elsewhere) {
-            // Keys typed on ask once until the keyboard has moved: a window manager may answer a request late,
-            // after the user has gone on to another program. A key the program reads late, typed before the user
-            // went (the Alt of the Alt+Tab that took the keyboard away while the program was busy), is not the
-            // user at the program: the keyboard is elsewhere now.
-            askFor(*box);
+        case Rules::Then::DeliverAndAsk:
+            UKeyboard::ask(box->windowHandle());
+            return false;
+        case Rules::Then::DropAndAsk:
+            UKeyboard::ask(box->windowHandle());
+            return true;
+        case Rules::Then::ToTheBox:
+            QCoreApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, event);
+            return true;
+        case Rules::Then::Drop:
+            break;
         }
         return true;
     }
@@ -174,21 +185,16 @@ protected:
                 return waiting && xcb_window_t(waiting->winId()) == change->window;
             };
             if (change->atom == m_wmState && std::any_of(m_boxes.begin(), m_boxes.end(), waits))
-                m_managedAt.emplace(change->window, change->time);
+                m_rules.managed(change->window, change->time);
             break;
         }
         case XCB_CLIENT_MESSAGE: {
             const auto* offer = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (offer->window != window || offer->type != m_protocols || offer->format != 32
-                || offer->data.data32[0] != m_takeFocus || QGuiApplication::focusWindow() == box->windowHandle())
-                break;
-            const auto managed = m_managedAt.find(window);
-            // X's times are milliseconds that wrap around: the later one lies less than half the range ahead.
-            if (managed != m_managedAt.end() && qint32(offer->data.data32[1] - managed->second) > 0) {
-                m_userCame = true;
-                m_askedSinceTheKeyboardMoved = true;
+            if (offer->window == window && offer->type == m_protocols && offer->format == 32
+                && offer->data.data32[0] == m_takeFocus
+                && m_rules.takesOffer(window, offer->data.data32[1],
+                                      QGuiApplication::focusWindow() == box->windowHandle()))
                 UKeyboard::takeOffer(box->windowHandle(), offer->data.data32[1]);
-            }
             break;
         }
         default:
@@ -198,6 +204,8 @@ protected:
     }
 
 private:
+    using Rules = UKeyboardRules;
+
     WaitingBoxes()
     {
         // Without X they are none, and no event names them.
@@ -207,46 +215,29 @@ private:
         qApp->installNativeEventFilter(this);
         qApp->installEventFilter(this);
         connect(UKeyboard::instance(), &UKeyboard::moved, this, [this](QWindow* holder, bool asked) {
-            // Every move ends the request made for the box: a key typed afterwards may ask again.
-            m_askedSinceTheKeyboardMoved = false;
             QDialog* box = top();
-            if (!holder || !box) {
-                m_userCame = false;
-                return;
-            }
-            if (isTheTopBoxs(holder)) {
-                // The user came to the box itself (a window manager's switch shows a box whose window is
-                // minimised): the window it belongs to comes back with it, as it does for a modal box.
+            const auto to = !holder || !box       ? Rules::MovedTo::NoWindow
+                            : isTheTopBoxs(holder) ? Rules::MovedTo::TheBox
+                                                   : Rules::MovedTo::AnotherWindow;
+            switch (m_rules.moved(to, asked, &UKeyboard::holder)) {
+            case Rules::Arrival::BringBackItsWindow: {
                 QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
                 if (owner && owner->isMinimized())
                     owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
-                return;
+                break;
             }
-            // The window system gave a window of the program's the keyboard by itself: the user's coming, when the
-            // keyboard is still there. The program reads a move late when it was busy: a keyboard that a window
-            // manager gave the main window as a dialog closed, and that the user took on to another program before
-            // the program read it, came and went without the user coming back.
-            if (!asked && UKeyboard::holder() == UKeyboard::Holder::Program)
-                userCame(*box);
+            case Rules::Arrival::AskForTheBox:
+                UKeyboard::ask(box->windowHandle());
+                break;
+            case Rules::Arrival::Nothing:
+                break;
+            }
         });
     }
     ~WaitingBoxes() override
     {
         qApp->removeEventFilter(this);
         qApp->removeNativeEventFilter(this);
-    }
-
-    // The user came to the program: the box takes the keyboard, which it waited without.
-    void userCame(QDialog& box)
-    {
-        m_userCame = true;
-        if (!m_askedSinceTheKeyboardMoved)
-            askFor(box);
-    }
-    void askFor(QDialog& box)
-    {
-        m_askedSinceTheKeyboardMoved = true;
-        UKeyboard::ask(box.windowHandle());
     }
 
     static bool isUserInput(QEvent::Type type)
@@ -271,6 +262,20 @@ private:
             return true;
         default:
             return false;
+        }
+    }
+    static Rules::Input inputOf(const QEvent& event)
+    {
+        switch (event.type()) {
+        case QEvent::MouseButtonPress:
+            return Rules::Input::Press;
+        case QEvent::KeyPress:
+            return UKeyboardRules::isModifierAlone(static_cast<const QKeyEvent&>(event).key()) ? Rules::Input::Modifier
+                                                                           : Rules::Input::Key;
+        case QEvent::KeyRelease:
+            return Rules::Input::Release;
+        default:
+            return Rules::Input::Other;
         }
     }
     // Whether object is the top box, one of its widgets, or a window it opened (a pop-up of its own).
@@ -302,16 +307,11 @@ private:
 
     static WaitingBoxes* s_current;
     std::vector<QPointer<QDialog>> m_boxes;
-    // Whether the top box has asked for the keyboard since it last moved.
-    bool m_askedSinceTheKeyboardMoved = false;
-    // Whether the user came back to the program since the keyboard last left it.
-    bool m_userCame = false;
+    Rules::Boxes m_rules;
     // The X atoms of the window manager's offer of the keyboard, and of its mark on a window it has taken on.
     xcb_atom_t m_protocols = XCB_ATOM_NONE;
     xcb_atom_t m_takeFocus = XCB_ATOM_NONE;
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
-    // When the window manager took each box's window on, by the X server's clock.
-    std::map<xcb_window_t, xcb_timestamp_t> m_managedAt;
 };
 
 WaitingBoxes* WaitingBoxes::s_current = nullptr;
@@ -334,15 +334,17 @@ void markForAttention(QWidget* window, bool keyboardHere)
                                 {1, UKeyboard::atom("_NET_WM_STATE_DEMANDS_ATTENTION"), 0, 1, 0});
 }
 
-// Asks for the user's attention for box, and for the window it belongs to, once box shows on the screen. A window
-// manager takes the change of state of a window it manages as a request; one written before it manages the box
-// would be overwritten as it does, and the box would never be marked.
-void askForAttention(QDialog& box, QWidget* owner)
+// As box maps on the screen: it takes the keyboard when a window of the program's holds it then, and otherwise asks
+// for the user's attention, for itself and for the window it belongs to. Where the keyboard is counts then, not as
+// the program began to build the box: a user who left meanwhile keeps the keys. A window manager takes the change of
+// state of a window it manages as a request; one written before it manages the box would be overwritten as it does,
+// and the box would never be marked.
+void asItMaps(QDialog& box, QWidget* owner)
 {
-    class Asking : public QObject
+    class Mapping : public QObject
     {
     public:
-        Asking(QDialog& box, QWidget* owner)
+        Mapping(QDialog& box, QWidget* owner)
             : QObject(&box)
             , m_box(box)
             , m_owner(owner)
@@ -354,10 +356,12 @@ void askForAttention(QDialog& box, QWidget* owner)
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Expose && m_box.windowHandle()->isExposed()) {
-                const bool keyboardHere = UKeyboard::holder() == UKeyboard::Holder::Program;
-                markForAttention(&m_box, keyboardHere);
-                if (m_owner)
-                    markForAttention(m_owner->window(), keyboardHere);
+                if (!WaitingBoxes::mapped(m_box)) {
+                    const bool keyboardHere = UKeyboard::holder() == UKeyboard::Holder::Program;
+                    markForAttention(&m_box, keyboardHere);
+                    if (m_owner)
+                        markForAttention(m_owner->window(), keyboardHere);
+                }
                 deleteLater();
             }
             return false;
@@ -368,7 +372,7 @@ void askForAttention(QDialog& box, QWidget* owner)
         QPointer<QWidget> m_owner;
     };
     if (box.windowHandle())
-        new Asking(box, owner);
+        new Mapping(box, owner);
 }
 
 // Tells a window manager that box has no task-bar entry of its own: it belongs to the window it lies over. Written
@@ -396,18 +400,17 @@ QWidget* mainWindow()
 // Shows box until it is done; its result. A box without a parent belongs to the dialog open in front or else
 // to the main window: it is placed over it, has no task-bar entry of its own, and is not kept from the user by
 // that dialog's modality.
-// - Shown while a window of the program's holds the keyboard and no box waits, the box answers the user's own key
-//   or click: it is modal and takes the keyboard, as any dialog does.
-// - Shown while none does (the user is in another program, or has none of the program's windows in front), it
-//   must not take the keyboard from where the user left it. It is shown modeless and says that it takes no
-//   keyboard: a window manager then gives it none as it maps, even one that ignores the window's wish to be left
-//   unfocused, and it lifts that once the user comes. It asks for the user's attention instead (the window manager
-//   marks it and the main window). WaitingBoxes keeps the rest of the program from the user meanwhile.
-// - Shown while other boxes wait, it waits on top of them, and takes the keyboard only when a window of the
-//   program's holds it (the user is at the box below).
+// - On X a box is shown without the keyboard, and decides as it maps (asItMaps): while a window of the program's
+//   holds the keyboard then, it takes it, as any dialog does, and it takes the user's input alone, as a modal box
+//   does; otherwise it must not take the keyboard from where the user left it: it says that it takes none (a window
+//   manager then gives it none as it maps, even one that ignores the window's wish to be left unfocused), and it
+//   lifts that once the user comes. It asks for the user's attention instead (the window manager marks it and the
+//   main window). WaitingBoxes keeps the rest of the program from the user meanwhile. A box shown while other boxes
+//   wait lies on top of them.
+// - Without X nothing maps late: a box shown while a window of the program's holds the keyboard and no box waits is
+//   modal and takes it at once; one shown while none does waits, as on X.
 int run(Box& box)
 {
-    const bool keyboardHere = UKeyboard::holder() == UKeyboard::Holder::Program;
     QPointer<QWidget> owner = box.parentWidget();
     if (!owner) {
         owner = QApplication::activeModalWidget();
@@ -416,10 +419,10 @@ int run(Box& box)
         if (owner)
             box.setParent(owner, box.windowFlags());
     }
-    if (keyboardHere && !WaitingBoxes::top()) {
-        leaveOutOfTheTaskBar(box);
+    const bool onX = UKeyboard::connection();
+    const bool keyboardHere = !onX && UKeyboard::holder() == UKeyboard::Holder::Program;
+    if (keyboardHere && !WaitingBoxes::top())
         return box.exec();
-    }
     box.setWindowModality(Qt::NonModal);
     box.setAttribute(Qt::WA_ShowWithoutActivating, !keyboardHere);
     box.setWindowFlag(Qt::WindowDoesNotAcceptFocus, !keyboardHere);
@@ -433,7 +436,7 @@ int run(Box& box)
     // Qt asks for the keyboard only for a modal window: a box over one the user is at takes it as a modal would.
     if (keyboardHere)
         UKeyboard::ask(box.windowHandle());
-    askForAttention(box, owner);
+    asItMaps(box, owner);
     box.going = [&box, owner] {
         if (QGuiApplication::focusWindow() != box.windowHandle())
             return;

@@ -8,8 +8,23 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+// Whether window is one of the X server's root windows.
+bool isRoot(xcb_connection_t* connection, xcb_window_t window)
+{
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem; xcb_screen_next(&screen)) {
+        if (screen.data->root == window)
+            return true;
+    }
+    return false;
+}
+
+// Where the X server's time lies in an event of the input extension's (XIDeviceEvent): after the generic event's
+// type, extension, sequence number and length (8 bytes), and the event's type and device (2 bytes each).
+constexpr std::size_t kInputEventTime = 12;
 
 // Whether a window manager runs that gives the keyboard itself, asked of the X server: the answer comes with those to
 // the questions asked after it, and is read from there.
@@ -91,19 +106,24 @@ UKeyboard::Holder UKeyboard::holder()
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_NONE);
     std::free(reply);
+    return holderOf(connection, focus);
+}
+
+UKeyboard::Holder UKeyboard::holderOf(xcb_connection_t* connection, quint32 focus)
+{
     // None, the root window, or the root window under the pointer.
-    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || isRoot(connection, focus))
         return Holder::Nobody;
-    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem; xcb_screen_next(&screen)) {
-        if (screen.data->root == focus)
-            return Holder::Nobody;
-    }
     const QWindowList windows = QGuiApplication::allWindows();
     const bool ours = std::any_of(windows.begin(), windows.end(), [focus](QWindow* window) {
         return window->handle() && window->winId() == focus;
     });
     return ours ? Holder::Program : Holder::Elsewhere;
 }
+
+quint32 UKeyboard::pressTime() { return instance()->m_pressTime; }
+
+quint32 UKeyboard::rootTime() { return instance()->m_rootTime; }
 
 void UKeyboard::ask(QWindow* window)
 {
@@ -113,11 +133,12 @@ void UKeyboard::ask(QWindow* window)
     keyboard->m_unansweredRequest = window;
     keyboard->m_handedOnTo = nullptr;
     // A window that waited without taking the keyboard (a box shown while the user was elsewhere) takes it now.
-    window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    if (window->isTopLevel())
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     window->requestActivate();
 }
 
-void UKeyboard::handOn(QWindow* window)
+void UKeyboard::handOn(QWindow* window, bool clicked)
 {
     xcb_connection_t* connection = UKeyboard::connection();
     // A window manager's activation (a window of its own, under one) takes the platform's request: the window manager
@@ -144,11 +165,12 @@ void UKeyboard::handOn(QWindow* window)
     // holds it, and the move, are one step of the server's, which serves no other program in between. The server is
     // held for that one question alone: whether a window manager runs is asked before, and answered with it.
     ManagerQuestion manager(connection);
-    const bool stays = moveAsOneStep(connection, window, [&](Holder now) {
-        return now == Holder::Program || (now == Holder::Nobody && !manager.activates());
-    });
+    const bool managed = manager.activates();
+    const Step step = moveAsOneStep(connection, window, managed,
+                                    [&](Holder now) { return UKeyboardRules::handOnMoves(now, managed, clicked); });
     keyboard->m_handedOnTo = window;
-    if (stays)
+    // A keyboard that was there already sends no word of its arrival: no request waits for one.
+    if (step == Step::Moved)
         keyboard->m_unansweredRequest = window;
 }
 
@@ -163,17 +185,17 @@ void UKeyboard::handOnAsItGoes(QWindow* window)
     // for the next one, and a key typed meanwhile reaches no window: a loaded window manager reads it late. So the
     // keyboard moves between the program's own windows at once (held against another program's taking it in
     // between), and the window manager is asked as well, so that it knows where the keyboard is.
-    moveAsOneStep(connection, window, [](Holder now) { return now == Holder::Program; });
+    moveAsOneStep(connection, window, true, [](Holder now) { return now == Holder::Program; });
     ask(window);
     // Qt asks the window manager only for a window that is no ancestor of the one with the keyboard. The window that
     // goes (a box) belongs to the one it hands on to, so Qt sets the server's keyboard itself, and the window manager
     // learns of the move from the server's report alone. One that reads that report a moment late (icewm) reads the
     // going window's end with it, as that of the window holding the keyboard, and gives the keyboard to the window
     // it had before: another program's, when the user came to the box from there. So it is asked, before the window
-    // goes: by an application (1), now, from the window that holds the keyboard.
+    // goes: by an application (1), at the time of the user's answer, from the window that holds the keyboard.
     const QWindow* from = QGuiApplication::focusWindow();
     askWindowManager(window, "_NET_ACTIVE_WINDOW",
-                     {1, XCB_CURRENT_TIME, from ? quint32(from->winId()) : quint32(XCB_NONE), 0, 0});
+                     {1, pressTime(), from ? quint32(from->winId()) : quint32(XCB_NONE), 0, 0});
 }
 
 void UKeyboard::askWindowManager(QWindow* window, const char* type, const std::array<quint32, 5>& data)
@@ -193,16 +215,36 @@ void UKeyboard::askWindowManager(QWindow* window, const char* type, const std::a
     xcb_flush(connection);
 }
 
-bool UKeyboard::moveAsOneStep(xcb_connection_t* connection, QWindow* window, const std::function<bool(Holder)>& moves)
+UKeyboard::Step UKeyboard::moveAsOneStep(xcb_connection_t* connection, QWindow* window, bool managerActivates,
+                                         const std::function<bool(Holder)>& moves)
 {
     const auto target = xcb_window_t(window->winId());
+    const auto focus = [connection] {
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const xcb_window_t holder = reply ? reply->focus : xcb_window_t(XCB_NONE);
+        std::free(reply);
+        return holder;
+    };
     xcb_grab_server(connection);
-    const bool moved = moves(holder());
-    if (moved)
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, target, XCB_CURRENT_TIME);
+    const xcb_window_t before = focus();
+    // A keyboard already there is not moved again: every move the program makes is one that a window manager's next
+    // must not be older than.
+    Step step = before == target ? Step::WasThere : Step::Left;
+    if (step == Step::Left && moves(holderOf(connection, before))) {
+        // X refuses a move older than the last one: the window manager's own, made after the program last read the
+        // root window, may stand. Whether a move took is asked within the same step.
+        for (const quint32 time : UKeyboardRules::moveTimes(managerActivates, rootTime(), pressTime())) {
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, target, time);
+            if (focus() == target) {
+                step = Step::Moved;
+                break;
+            }
+        }
+    }
     xcb_ungrab_server(connection);
     xcb_flush(connection);
-    return moved;
+    return step;
 }
 
 bool UKeyboard::managerActivates()
@@ -225,6 +267,23 @@ void UKeyboard::takeOffer(QWindow* window, quint32 time)
     xcb_flush(connection);
 }
 
+quint8 UKeyboard::inputExtension()
+{
+    if (m_inputExtension < 0) {
+        m_inputExtension = 0;
+        xcb_connection_t* connection = UKeyboard::connection();
+        static const char name[] = "XInputExtension";
+        xcb_query_extension_reply_t* reply =
+            connection ? xcb_query_extension_reply(
+                             connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr)
+                       : nullptr;
+        if (reply && reply->present)
+            m_inputExtension = reply->major_opcode;
+        std::free(reply);
+    }
+    return quint8(m_inputExtension);
+}
+
 UKeyboard* UKeyboard::instance()
 {
     static UKeyboard* keyboard = new UKeyboard;
@@ -244,9 +303,30 @@ bool UKeyboard::nativeEventFilter(const QByteArray& type, void* message, qintptr
         return false;
     // The X server's keyboard moved to or from a window of the program's (the platform reports it to the program
     // later, and not every move): the next hand-on asks the server afresh.
-    const auto kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const auto kind = event->response_type & 0x7f;
     if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT)
         m_handedOnTo = nullptr;
+    // The user's presses of keys and buttons: the core events (keys), and those of the input extension (Qt reads the
+    // pointer's there), each with the X server's time. Key and button events share one layout in both.
+    if (kind == XCB_KEY_PRESS || kind == XCB_BUTTON_PRESS) {
+        m_pressTime = reinterpret_cast<const xcb_key_press_event_t*>(event)->time;
+    } else if (kind == XCB_GE_GENERIC) {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        // XI_KeyPress (2) and XI_ButtonPress (4); the time follows the event's type and its device's number (two
+        // bytes each), at the twelfth byte.
+        if (generic->extension == inputExtension() && (generic->event_type == 2 || generic->event_type == 4)) {
+            quint32 time = 0;
+            std::memcpy(&time, reinterpret_cast<const char*>(event) + kInputEventTime, sizeof time);
+            m_pressTime = time;
+        }
+    } else if (kind == XCB_PROPERTY_NOTIFY) {
+        // The root window's properties change for every client that watches them, the window manager first among
+        // them (it writes the window with the keyboard after each move).
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (isRoot(connection(), change->window))
+            m_rootTime = change->time;
+    }
     // The program's own request for the keyboard, sent to the window manager through the root window, comes back to the
     // program too, and Qt takes a request that names a window of the program's for the keyboard's arrival there: the
     // request would count as answered while the keyboard is still elsewhere, and the window manager's late answer as

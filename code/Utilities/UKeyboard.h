@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "UKeyboardRules.h"
+
 #include <array>
 #include <functional>
 
@@ -22,12 +24,7 @@ class UKeyboard : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
-    enum class Holder
-    {
-        Program,  // a window of the program's
-        Nobody,   // no window: X's None or a root window, what a window that goes leaves it to without a manager
-        Elsewhere // another program's window
-    };
+    using Holder = UKeyboardRules::Holder;
     /// The program's connection to the X server; null without one (the offscreen platform offers the X interface
     /// without a connection).
     static xcb_connection_t* connection();
@@ -38,6 +35,13 @@ public:
     /// Who holds the X server's keyboard now. Without X (the offscreen platform) the platform's focus window answers.
     static Holder holder();
 
+    /// The X server's time of the user's latest press of a key or a button that the program has read; 0 before any.
+    static quint32 pressTime();
+    /// The X server's time of the latest change of the root window's properties that the program has read, which a
+    /// window manager reads too; 0 before any. A move of the keyboard that the program makes carries it (see
+    /// UKeyboardRules::moveTimes).
+    static quint32 rootTime();
+
     /// Asks the window system to give window the keyboard; the request is remembered until the keyboard next arrives
     /// at a window of the program's.
     static void ask(QWindow* window);
@@ -46,7 +50,8 @@ public:
     /// another window) while the program still has it, however late the program gets to it: not once the user has
     /// gone on to another program, nor while a window manager is taking it there. Handed on to the same window again
     /// before the program has read the keyboard's next move, it is already on its way, or stays where it went.
-    static void handOn(QWindow* window);
+    /// clicked: the user clicked window itself, which without a window manager takes the keyboard from wherever it is.
+    static void handOn(QWindow* window, bool clicked = false);
 
     /// Moves the keyboard from a window of the program's that is about to go to window: at once while a window of the
     /// program's holds it, and, under a window manager, through the window manager's activation too.
@@ -74,9 +79,21 @@ private:
     UKeyboard();
     void arrived(QWindow* holder);
     static bool managerActivates();
+    /// What a step of the X server's did with the keyboard.
+    enum class Step
+    {
+        WasThere, // it held it already, and was not moved again
+        Moved,
+        Left      // it stays where it is: not to be moved, or the X server refused the move (a later one stands)
+    };
     /// Moves the X server's keyboard to window when moves() says so of its holder, as one step of the server's, which
-    /// serves no other program in between; whether it moved it.
-    static bool moveAsOneStep(xcb_connection_t* connection, QWindow* window, const std::function<bool(Holder)>& moves);
+    /// serves no other program in between, stamped as UKeyboardRules::moveTimes says.
+    static Step moveAsOneStep(xcb_connection_t* connection, QWindow* window, bool managerActivates,
+                              const std::function<bool(Holder)>& moves);
+    /// Who holds the X server's keyboard, held at focus.
+    static Holder holderOf(xcb_connection_t* connection, quint32 focus);
+    /// The X server's input extension's number, which its events carry; 0 when it has none.
+    quint8 inputExtension();
 
     // The window the program last asked the keyboard for, until the keyboard arrives at a window of the program's:
     // the request not yet answered.
@@ -86,4 +103,9 @@ private:
     QPointer<QWindow> m_handedOnTo;
     // The atoms asked of the X server so far, by name.
     QHash<QByteArray, quint32> m_atoms;
+    // The times of the user's latest press, and of the root window's latest change of properties, read from X.
+    quint32 m_pressTime = 0;
+    quint32 m_rootTime = 0;
+    // The input extension's number, asked once (-1: not yet).
+    int m_inputExtension = -1;
 };

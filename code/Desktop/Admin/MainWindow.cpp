@@ -56,6 +56,8 @@ MainWindow::MainWindow(QWidget* parent)
     // Every key and every window of the program's passes the keyboard's rules (see "the keyboard" below).
     qApp->installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::keyboardMoved);
+    // The keyboard's times are read from the window's first event on: the program's first move carries them.
+    UKeyboard::instance();
 }
 
 MainWindow::~MainWindow()
@@ -219,6 +221,10 @@ void MainWindow::createAppearance()
     if (!container)
         return;
     container->setMinimumSize(200, 200);
+    // The panel takes the keyboard on a click from the program, not from Qt (see UKeyboardRules::MainWindow): where
+    // the program cannot move it (without X), Qt does.
+    if (UKeyboard::connection())
+        m_frame->setFlag(Qt::WindowDoesNotAcceptFocus);
     container->setFocusPolicy(Qt::TabFocus);
     m_frame->initialize(true);
     m_frame->loadSetupMenu(tr("About Veltrane Remote...,Project Information...,Network Status..."));
@@ -367,9 +373,9 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 // --- the keyboard ---------------------------------------------------------------------------------------------
 //
-// The panel is the only part of the window that takes keys. These rules keep them there, and none of them can take
-// the keyboard from another program: each acts only on a key that reached a window of the program's, or on a window
-// of the program's that held the keyboard as it went.
+// The panel is the only part of the window that takes keys. These rules (decided by UKeyboardRules::MainWindow, and
+// carried out here) keep them there, and none of them can take the keyboard from another program: each acts only on
+// a key that reached a window of the program's, or on a window of the program's that held the keyboard as it went.
 // - A key typed ahead of a menu that opens goes to the menu.
 // - A key that reaches the window itself (after a click on a bar, a menu closed, an entry chosen with the keys) or
 //   its menu bar outside the menu bar's own navigation goes on to the panel, and the keyboard with it. Left alone,
@@ -384,14 +390,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         // The user's last click in the window says where its keys go: the panel, or the window itself (a bar).
-        if (event->spontaneous() && (watched == m_frame || watched == windowHandle()))
-            m_panelClickedLast = watched == m_frame;
-        // The panel asks for the keyboard with the click's time; a window manager that gave the window itself the
-        // keyboard for that click (or for the window's mapping) before the program read it did so at a later time,
-        // and X refuses the panel's request: the keyboard goes on from the window to the panel.
-        if (event->spontaneous() && watched == m_frame && UKeyboard::connection()
-            && QGuiApplication::focusWindow() == windowHandle())
-            handKeyboardTo(m_frame);
+        if (!event->spontaneous() || (watched != m_frame && watched != windowHandle()))
+            break;
+        m_keyboardRules.pressed(watched == m_frame);
+        if (UKeyboardRules::MainWindow::pressHandsOnToThePanel(
+                watched == m_frame, QGuiApplication::focusWindow() == m_frame, keyboardState())) {
+            m_keyboardHandedTo = m_frame;
+            UKeyboard::handOn(m_frame, true);
+        }
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -431,22 +437,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool MainWindow::keyIsThePanels(const QKeyEvent& key) const
 {
-    switch (key.key()) {
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-        return false;
-    default:
-        break;
-    }
-    if (!m_frame || QApplication::activePopupWidget())
-        return false;
+    return UKeyboardRules::MainWindow::keyIsThePanels(UKeyboardRules::isModifierAlone(key.key()), keyboardState());
+}
+
+UKeyboardRules::Window MainWindow::keyboardState() const
+{
+    UKeyboardRules::Window state;
+    state.hasPanel = m_frame;
+    state.panelShown = m_frame && m_frame->isVisible();
+    state.popupOpen = QApplication::activePopupWidget();
     // The menu bar navigated with the keys (from Alt alone) keeps them; outside that it takes no key of the user's.
-    return !(QApplication::focusWidget() == menuBar() && menuBar()->activeAction());
+    state.menuBarNavigates = QApplication::focusWidget() == menuBar() && menuBar()->activeAction();
+    state.dialogOpen = QGuiApplication::modalWindow();
+    state.boxWaits = UDialogs::waitingBox();
+    state.onX = UKeyboard::connection();
+    return state;
 }
 
 void MainWindow::passToThePanel(const QKeyEvent& key)
@@ -469,18 +474,21 @@ void MainWindow::handKeyboardTo(QWindow* window)
 
 void MainWindow::keyboardWentWith(QWindow* gone)
 {
-    // A window that did not hold the keyboard as it went leaves it where it is: with another program, perhaps. One
-    // the keyboard was just handed to may go before the platform says it arrived.
-    if ((gone != QGuiApplication::focusWindow() && gone != m_keyboardHandedTo) || !m_frame || !m_frame->isVisible())
-        return;
-    // The program learns late where the keyboard went: a dialog closed by a key the program handles only after the
-    // user has gone on to another program (the program was busy) seems to hold the keyboard still.
-    if (UKeyboard::holder() == UKeyboard::Holder::Elsewhere)
-        return;
-    // A box that waits for the user lies over every dialog; the keyboard goes to the first that is still open.
-    QWidget* waiting = UDialogs::waitingBox();
-    QWindow* dialog = waiting ? waiting->windowHandle() : QGuiApplication::modalWindow();
-    handKeyboardTo(dialog ? dialog : static_cast<QWindow*>(m_frame));
+    // One the keyboard was just handed to may go before the platform says it arrived.
+    const bool held = gone == QGuiApplication::focusWindow() || gone == m_keyboardHandedTo;
+    switch (UKeyboardRules::MainWindow::went(held, keyboardState(), &UKeyboard::holder)) {
+    case UKeyboardRules::LeavesTo::TheBox:
+        handKeyboardTo(UDialogs::waitingBox()->windowHandle());
+        break;
+    case UKeyboardRules::LeavesTo::TheDialog:
+        handKeyboardTo(QGuiApplication::modalWindow());
+        break;
+    case UKeyboardRules::LeavesTo::ThePanel:
+        handKeyboardTo(m_frame);
+        break;
+    case UKeyboardRules::LeavesTo::WhereItIs:
+        break;
+    }
 }
 
 void MainWindow::keyboardMoved(QWindow* holder)
@@ -491,8 +499,7 @@ void MainWindow::keyboardMoved(QWindow* holder)
     // own request) hands it past the panel the user chose: it goes on there. Not while a dialog, a box or a menu of the
     // program's takes the keys. On X only, where a click reaches the window before the keyboard its window manager
     // gives for it; elsewhere no window manager stands between the click and the panel.
-    if (holder && holder == windowHandle() && m_panelClickedLast && UKeyboard::connection()
-        && !QGuiApplication::modalWindow() && !UDialogs::waitingBox() && !QApplication::activePopupWidget()) {
+    if (holder && holder == windowHandle() && m_keyboardRules.arrivalGoesToThePanel(keyboardState())) {
         handKeyboardTo(m_frame);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CCanvas.h"
+#include "UKeyboardRules.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -91,6 +92,8 @@ private:
     // Whether key, which reached the window itself, is the panel's: not while a menu or pop-up is open, nor while
     // the menu bar is navigated with the keys, nor a modifier alone (Alt alone starts that navigation).
     bool keyIsThePanels(const QKeyEvent& key) const;
+    // What the keyboard's rules weigh of the window now.
+    UKeyboardRules::Window keyboardState() const;
     // Hands key to the panel, and the keyboard with it: the key is delivered once the panel holds the keyboard.
     void passToThePanel(const QKeyEvent& key);
     // Hands the keyboard on to window, the panel's scene or a dialog of the program's, unless the user went elsewhere.
@@ -123,6 +126,6 @@ private:
     std::vector<std::unique_ptr<QKeyEvent>> m_keysForThePanel;
     // The window the keyboard was last handed to, until the platform says where it went.
     QPointer<QWindow> m_keyboardHandedTo;
-    // Whether the user's last click in the window was on the panel rather than on the window itself.
-    bool m_panelClickedLast = false;
+    // The keyboard's rules for the window, which remember where the user's last click in it was.
+    UKeyboardRules::MainWindow m_keyboardRules;
 };

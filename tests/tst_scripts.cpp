@@ -9,8 +9,9 @@
 //   started; what the program left running ends with the run. It waits without looking in slices and starts no
 //   command but the screen and the program. Under an interactive shell (bash on a pseudo-terminal) it is a job as any
 //   other: a closed terminal is one request to end, Ctrl-Z, bg and fg work as the shell expects, and Ctrl-C ends the
-//   shell's loop. Signals its caller left ignored stay ignored; the program's environment holds the screen's cookie by
-//   an absolute path and a session bus of the run's own.
+//   shell's loop. Under ctest it is one step of ctest's job, which keeps the terminal: one Ctrl-C ends the whole run.
+//   Signals its caller left ignored stay ignored; the program's environment holds the screen's cookie by an absolute
+//   path and a session bus of the run's own.
 // - scripts/install-deps.sh installs what running needs, or that and what testing needs; it waits for the package
 //   manager's locks that another installation holds, for as long as its limit says, and then gives up saying so; a
 //   limit that is no whole number of seconds is refused.
@@ -1186,26 +1187,32 @@ private slots:
 
     // A closed terminal is one request to end, whoever leads the terminal's session. The script may lead it itself
     // (ssh -t, xterm -e, each step exec'ing the next): the kernel's hang-up then reaches the script alone, which passes
-    // it on. Under an interactive shell the shell passes its hang-up on to the job and the kernel gives the program's
-    // group its own once the shell has gone: the program gets one. So too under a shell started in that shell, which
-    // passes on the hang-up that the first passes on to it. The program itself ends as Exit does (every time, with
-    // nothing of its folders left) and the run leaves nothing; the stand-in (signal_logger, its input a pipe of its
-    // own, the session leader's exit held half a second by its EXIT trap) says each hang-up it got.
+    // it on. A terminal window that closes may send its own SIGHUP to the script's group first, which the script may
+    // not have taken before the terminal hangs up (held here by stopping the script meanwhile): the kernel's hang-up
+    // then merges into it, and that one is passed on. Under an interactive shell the shell passes its hang-up on to the job
+    // and the kernel gives the program's group its own once the shell has gone: the program gets one. So too under a
+    // shell started in that shell, which passes on the hang-up that the first passes on to it. The program itself ends
+    // as Exit does (every time, with nothing of its folders left) and the run leaves nothing; the stand-in
+    // (signal_logger, its input a pipe of its own, the session leader's exit held half a second by its EXIT trap) says
+    // each hang-up it got.
     void aClosedTerminalIsOneRequestToEnd_data()
     {
         QTest::addColumn<int>("shells"); // 0: the script leads the session
         QTest::addColumn<bool>("standIn");
         QTest::addColumn<int>("runs");
-        QTest::newRow("the script leads the session") << 0 << false << 2;
-        QTest::newRow("under an interactive shell") << 1 << false << 3;
-        QTest::newRow("under an interactive shell, the stand-in") << 1 << true << 1;
-        QTest::newRow("under a shell under an interactive shell, the stand-in") << 2 << true << 1;
+        QTest::addColumn<bool>("windowsHangUp"); // the terminal's window sends SIGHUP to the script's group first
+        QTest::newRow("the script leads the session") << 0 << false << 2 << false;
+        QTest::newRow("the script leads the session, the window's own hang-up first") << 0 << false << 2 << true;
+        QTest::newRow("under an interactive shell") << 1 << false << 3 << false;
+        QTest::newRow("under an interactive shell, the stand-in") << 1 << true << 1 << false;
+        QTest::newRow("under a shell under an interactive shell, the stand-in") << 2 << true << 1 << false;
     }
     void aClosedTerminalIsOneRequestToEnd()
     {
         QFETCH(int, shells);
         QFETCH(bool, standIn);
         QFETCH(int, runs);
+        QFETCH(bool, windowsHangUp);
         const bool underAShell = shells > 0;
         for (int run = 0; run < runs; ++run) {
             const QString failure = QString("run %1: ").arg(run + 1);
@@ -1222,7 +1229,15 @@ private slots:
                 QVERIFY(screen.start({"sh", "-c", "exec \"$0\" <>\"$1\"", PROGRAM, input}, QString(), &terminal));
                 QTRY_VERIFY_WITH_TIMEOUT(!screen.home.takenLock().isEmpty() || !screen.running(), 60000);
                 QVERIFY2(screen.running(), qPrintable(failure + "the program ended before it took its folder"));
+                const auto script = pid_t(screen.script.processId());
+                if (windowsHangUp) {
+                    QVERIFY(::kill(script, SIGSTOP) == 0);
+                    QTRY_VERIFY_WITH_TIMEOUT(processState(script) == 'T', 60000);
+                    QVERIFY(::kill(-script, SIGHUP) == 0);
+                }
                 terminal.hangUp();
+                if (windowsHangUp)
+                    QVERIFY(::kill(script, SIGCONT) == 0);
                 QVERIFY2(screen.script.waitForFinished(60000), qPrintable(failure + "the script did not end"));
                 QCOMPARE(screen.status(), 0);
                 QCOMPARE(screen.home.leftOver(), PrivateHome::exitLeaves());
@@ -1348,6 +1363,132 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(screensBelow(shell.home.root), QStringList(), 60000);
         QCOMPARE(FileEntries::entriesBelow(shell.home.temporary).join(", "), QString());
+    }
+
+    // Started by another program in that program's own process group (ctest's tests, in an interactive shell), the
+    // script is one step of its caller's job, and leaves the terminal and its keys to that job: one Ctrl-C (the
+    // terminal's VINTR) ends ctest as it ends a job (130), reaches the program once through the script, and no
+    // further test starts. With stty tostop, ctest, which writes another test's result while the supervised one runs,
+    // is not stopped for it. Ctrl-Z (VSUSP) stops the program with ctest, and fg continues both; a SIGTSTP sent to one
+    // test's script alone stops that script and its program, not ctest. A program that reads its input (the terminal)
+    // is not stopped for it: the read fails. The tests are commands of the test's own: each supervised one notes its
+    // name once its program runs (after its read, when it reads), then sleeps; "quick" waits until the first has
+    // noted its name, then ends.
+    void besideItsCallersJob_data()
+    {
+        QTest::addColumn<QStringList>("tests");
+        QTest::addColumn<int>("parallel");
+        QTest::addColumn<bool>("tostop");
+        QTest::addColumn<QString>("event"); // before the Ctrl-C
+        QTest::addColumn<QStringList>("started"); // the names noted before the Ctrl-C, and after it
+        const QStringList three{"first", "second", "third"};
+        QTest::newRow("ctest, one at a time") << three << 1 << false << "" << QStringList{"first"};
+        QTest::newRow("ctest, two at once, tostop")
+            << QStringList{"first", "quick", "third", "fourth"} << 2 << true << "" << QStringList{"first", "third"};
+        QTest::newRow("ctest, Ctrl-Z, fg") << three << 1 << false << "Ctrl-Z, fg" << QStringList{"first"};
+        QTest::newRow("ctest, SIGTSTP to a script") << three << 1 << false << "SIGTSTP to a script"
+                                                    << QStringList{"first"};
+        QTest::newRow("ctest, programs that read the terminal") << three << 1 << false << "reads"
+                                                                << QStringList{"first"};
+    }
+    void besideItsCallersJob()
+    {
+        QFETCH(QStringList, tests);
+        QFETCH(int, parallel);
+        QFETCH(bool, tostop);
+        QFETCH(QString, event);
+        QFETCH(QStringList, started);
+        ShellRun shell;
+        QVERIFY(shell.start());
+        const QString project = shell.home.root + "/ctest";
+        const QString log = shell.home.root + "/started";
+        QVERIFY(QDir().mkpath(project));
+        // CMake's quoted arguments: a backslash, a quote and a dollar sign taken as they are.
+        const auto cmakeQuoted = [](QString word) {
+            return "\"" + word.replace("\\", "\\\\").replace("\"", "\\\"").replace("$", "\\$") + "\"";
+        };
+        const QString reading = event == "reads" ? "read -r line; " : "";
+        QString testFile;
+        for (const QString& test : tests) {
+            const QStringList command =
+                test == "quick"
+                    ? QStringList{"sh", "-c",
+                                  "i=0; while ! grep -q first \"$0\" 2>/dev/null && [ $i -lt 3000 ]; do sleep 0.02; "
+                                  "i=$((i + 1)); done",
+                                  log}
+                    : QStringList{"bash", kScripts + "/on-virtual-screen.sh", "sh", "-c",
+                                  reading + "echo \"$0\" >>\"$1\"; exec sleep 30", test, log};
+            QStringList words;
+            for (const QString& word : command)
+                words << cmakeQuoted(word);
+            testFile += "add_test(" + test + " " + words.join(' ') + ")\n";
+        }
+        QVERIFY(DesignWriter::writeFile(project + "/CTestTestfile.cmake", testFile.toUtf8()));
+        const auto noted = [&] {
+            return FileEntries::entryExists(log) ? QString(FileEntries::readAll(log)).split('\n', Qt::SkipEmptyParts)
+                                                 : QStringList();
+        };
+        // The session's process whose command line begins with command: its number, else 0.
+        const auto process = [&](const QString& command) {
+            const QRegularExpressionMatch line =
+                QRegularExpression("^(\\d+) .*: " + QRegularExpression::escape(command) + " ",
+                                   QRegularExpression::MultilineOption)
+                    .match(shell.state());
+            return line.hasMatch() ? line.captured(1).toLongLong() : 0;
+        };
+        termios settings {};
+        QVERIFY(::tcgetattr(shell.terminal.slave(), &settings) == 0);
+        const QByteArray interrupt(1, char(settings.c_cc[VINTR]));
+        const QByteArray suspend(1, char(settings.c_cc[VSUSP]));
+        if (tostop)
+            QVERIFY(shell.type("stty tostop"));
+        QVERIFY(shell.type(QString("%1 --test-dir %2 --parallel %3")
+                               .arg(quoted(CTEST_COMMAND), quoted(project))
+                               .arg(parallel)));
+        if (tests.contains("quick")) {
+            // The result comes while the first test's program runs: in a terminal that ctest holds.
+            static const QRegularExpression passed("quick \\.*\\s*(\\x1b\\[[0-9;]*m)?Passed");
+            QVERIFY2(shell.terminal.expect(QRegularExpression(passed.pattern() + "|Stopped")),
+                     qPrintable("no result of the quick test: " + shell.state()));
+            QVERIFY2(shell.terminal.output().contains(passed), qPrintable(shell.state()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(noted().size() >= started.size(), 60000);
+        QCOMPARE(noted(), started);
+        const qint64 ctest = process(CTEST_COMMAND);
+        const qint64 script = process(VIRTUAL_SCREEN);
+        const qint64 program = process("sleep");
+        QVERIFY2(ctest > 0 && script > 0 && program > 0, qPrintable(shell.state()));
+        if (event == "Ctrl-Z, fg") {
+            QVERIFY(shell.terminal.type(suspend));
+            QVERIFY2(shell.terminal.expect(QRegularExpression("Stopped")), qPrintable(shell.state()));
+            QTRY_VERIFY2_WITH_TIMEOUT(processState(program) == 'T' && processState(script) == 'T',
+                                      qPrintable(shell.state()), 60000);
+            QVERIFY(shell.type("fg"));
+            QTRY_VERIFY2_WITH_TIMEOUT(processState(ctest) != 'T' && processState(script) != 'T'
+                                          && processState(program) != 'T',
+                                      qPrintable(shell.state()), 60000);
+        } else if (event == "SIGTSTP to a script") {
+            QVERIFY(::kill(pid_t(script), SIGTSTP) == 0);
+            QTRY_VERIFY2_WITH_TIMEOUT(processState(program) == 'T' && processState(script) == 'T',
+                                      qPrintable(shell.state()), 60000);
+            // Had the script stopped its whole group, ctest would have its stop by now: sent before the script's own.
+            QVERIFY2(processState(ctest) != 'T' && !signalWaits(ctest, SIGTSTP), qPrintable(shell.state()));
+            QVERIFY(::kill(pid_t(script), SIGCONT) == 0);
+            QTRY_VERIFY2_WITH_TIMEOUT(processState(script) != 'T' && processState(program) != 'T',
+                                      qPrintable(shell.state()), 60000);
+        }
+        QVERIFY(shell.terminal.type(interrupt));
+        // ctest has gone, or a further test has started.
+        QTRY_VERIFY_WITH_TIMEOUT(process(CTEST_COMMAND) == 0 || noted().size() > started.size(), 60000);
+        QVERIFY2(noted() == started,
+                 qPrintable("a further test started: " + noted().join(", ") + "\n" + shell.state()));
+        QVERIFY(shell.type("echo \"ctest $?\""));
+        QVERIFY2(shell.terminal.expect(QRegularExpression("ctest \\d+")), qPrintable(shell.state()));
+        QVERIFY2(shell.terminal.output().contains(QRegularExpression("ctest 130\\r?\\n")), qPrintable(shell.state()));
+        // The supervised tests' programs have ended, through their scripts, and their runs left nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(screensBelow(shell.home.root), QStringList(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(FileEntries::entriesBelow(shell.home.temporary).join(", "), QString(), 60000);
+        QCOMPARE(noted(), started);
     }
 
     // Signals as the kernel gives them. One that the script's caller left ignored (SIGHUP under nohup, SIGINT and

@@ -15,18 +15,26 @@
 //   signals are not counted). A hang-up that a shell passes on to its job while the job holds the terminal (the
 //   session's leader, or any shell once the terminal has hung up) is not passed on: the kernel gives the job's group
 //   its own when the session's leader goes, and one closed terminal is one request to end. When this program leads
-//   the session itself (ssh -t, xterm -e), the kernel's hang-up comes to it alone, and is passed on.
+//   the session itself (ssh -t, xterm -e), the kernel's hang-up comes to it alone, and is passed on, as is one that
+//   another process sends it (a terminal window sends its own as it closes, and the kernel's may merge into it).
 // - Once the program has ended, signals change nothing: what the program left running (children it forked or
 //   daemonised, which come to this program as their subreaper) gets SIGTERM, then SIGKILL when it has not ended within
 //   ten seconds; then the screen goes the same way, then the folder. It ends as the program ended: with its exit
 //   status, or by the signal that ended it (without a core file of its own).
-// - The program runs in a process group of its own, made the terminal's foreground group when this program's group
-//   is: the terminal's Ctrl-C, Ctrl-\ and Ctrl-Z reach the program alone, and it may read and write the terminal.
-//   When the terminal stops it (Ctrl-Z, or a read or a write with tostop from the background), this program stops its
-//   own process group with the same signal, as a shell expects of a job; whenever it is continued it hands the terminal
-//   to the program (when its group holds it) and continues the program's group. A program that reads or writes from
-//   the background while this program's group holds the terminal (fg after bg) is given the terminal, and a Ctrl-Z
-//   that reaches this program then is passed on to the program's group.
+// - The program runs in a process group of its own. When this program is a shell's job (its process group's leader:
+//   run-app.sh, or the script typed at a prompt), the program's group is made the terminal's foreground group when
+//   this program's group is: the terminal's Ctrl-C, Ctrl-\ and Ctrl-Z reach the program alone, and it may read and
+//   write the terminal. When the terminal stops it (Ctrl-Z, or a read or a write with tostop from the background),
+//   this program stops its own process group with the same signal, as a shell expects of a job; whenever it is
+//   continued it hands the terminal to the program (when its group holds it) and continues the program's group. A
+//   program that reads or writes from the background while this program's group holds the terminal (fg after bg) is
+//   given the terminal, and a Ctrl-Z that reaches this program then is passed on to the program's group.
+// - Started in its caller's process group (a test that ctest runs, a command of a script), this program is one step
+//   of its caller's job and leaves the terminal and its keys to that job: handed to the program, they would leave
+//   ctest in the background, deaf to Ctrl-C and stopped by its own output with tostop. The keys' signals reach this
+//   program with the rest of the job and are passed on to the program once; a Ctrl-Z stops the program, then this
+//   program alone. The program starts with SIGTTIN and SIGTTOU ignored: it never waits for a terminal that nobody
+//   gives it (a read fails, a write goes through).
 // - The program gets the screen's DISPLAY and XAUTHORITY, and a session bus address in the folder where no bus
 //   listens: no session bus outside the run (a desktop's, or one that libdbus would launch for the screen) is its.
 // - A program whose file carries the note "holds its signals" (the application does: kHoldsSignalsNote) is started
@@ -243,6 +251,9 @@ private:
     int m_screenFd = -1;
     std::string m_display;
     int m_terminal = -1;
+    // Whether this program is its caller's job (its process group's leader): only then may the program hold the
+    // terminal.
+    bool m_job = false;
     pid_t m_program = -1;
     int m_programFd = -1;
     // Whether the program's group was made the terminal's foreground group and has not been given it back; whether
@@ -504,8 +515,12 @@ int Supervisor::startProgram(char* argv[])
         for (int signal : kHeldByTheProgram)
             sigaddset(&mask, signal);
     }
+    // A shell makes each job a process group of its own, led by its first process: a program started in its caller's
+    // group (ctest's test, a command of a script) is one step of the caller's job, whose terminal and keys are not
+    // this program's to hand on.
+    m_job = ::getpgrp() == ::getpid();
     m_terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const bool foreground = m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp();
+    const bool foreground = m_job && m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp();
     const std::string notRun = std::string(kName) + ": " + argv[0] + ": ";
     // From here on the terminal's stops and continues are this program's to relay, unless its caller ignores them.
     sigset_t jobControl;
@@ -534,7 +549,13 @@ int Supervisor::startProgram(char* argv[])
         ::setpgid(0, 0);
         if (foreground)
             ::tcsetpgrp(m_terminal, ::getpid());
-        // The dispositions are this program's as it was started (it sets none), which exec keeps or resets.
+        // The dispositions are this program's as it was started (it sets none), which exec keeps or resets. Beside
+        // its caller's job the program never holds the terminal: a read fails rather than stop it for a terminal that
+        // nobody will give it, and a write goes through, as its caller's own would.
+        if (!m_job) {
+            ::signal(SIGTTIN, SIG_IGN);
+            ::signal(SIGTTOU, SIG_IGN);
+        }
         ::sigprocmask(SIG_SETMASK, &mask, nullptr);
         ::execvpe(argv[0], argv, environment.data());
         const int error = errno;
@@ -640,7 +661,7 @@ void Supervisor::giveTerminal(pid_t to, pid_t from)
 
 void Supervisor::goOn()
 {
-    if (m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp())
+    if (m_job && m_terminal >= 0 && ::tcgetpgrp(m_terminal) == ::getpgrp())
         ::tcsetpgrp(m_terminal, m_program);
     programHoldsTerminal();
     ::kill(-m_program, SIGCONT);
@@ -650,6 +671,8 @@ void Supervisor::relayStop(int stopSignal)
 {
     if (m_terminal < 0 || (stopSignal != SIGTSTP && stopSignal != SIGTTIN && stopSignal != SIGTTOU))
         return; // stopped by another process (SIGSTOP): it waits for that one's SIGCONT
+    if (!m_job && stopSignal != SIGTSTP)
+        return; // a program that took back SIGTTIN or SIGTTOU: no stop of its caller's job would give it the terminal
     // The shell gave the terminal to this program's group while the program ran in the background (fg after bg):
     // the program's read or write was meant for the terminal it now has.
     if (stopSignal != SIGTSTP && ::tcgetpgrp(m_terminal) == ::getpgrp()) {
@@ -661,8 +684,9 @@ void Supervisor::relayStop(int stopSignal)
         m_programHoldsTerminal = false;
     }
     // Stopped here until continued (fg, bg), or not at all in an orphaned process group, which the kernel does
-    // not stop: the program then goes on at once, as a program alone there would. The mask and the disposition are
-    // put back as they were.
+    // not stop: the program then goes on at once, as a program alone there would. Beside its caller's job, this
+    // program stops alone: the terminal's Ctrl-Z has stopped the rest of that job itself, and a stop sent to this
+    // program alone is no stop of its caller. The mask and the disposition are put back as they were.
     struct sigaction byDefault {};
     struct sigaction previous {};
     byDefault.sa_handler = SIG_DFL;
@@ -672,7 +696,7 @@ void Supervisor::relayStop(int stopSignal)
     sigemptyset(&only);
     sigaddset(&only, stopSignal);
     ::sigprocmask(SIG_UNBLOCK, &only, &mask);
-    ::kill(0, stopSignal);
+    ::kill(m_job ? 0 : ::getpid(), stopSignal);
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     ::sigaction(stopSignal, &previous, nullptr);
     goOn();

@@ -23,6 +23,7 @@ add_dependencies(tst_scripts program_exit_at_input_end vlr_virtual_screen signal
                  signal_logger_holding8)
 target_compile_definitions(tst_scripts PRIVATE PROGRAM="$<TARGET_FILE:program_exit_at_input_end>"
                                                SCRIPTS="${PROJECT_SOURCE_DIR}/scripts"
+                                               CTEST_COMMAND="${CMAKE_CTEST_COMMAND}"
                                                VIRTUAL_SCREEN="$<TARGET_FILE:vlr_virtual_screen>"
                                                SIGNAL_LOGGER="$<TARGET_FILE:signal_logger>"
                                                HOLDING_LOGGER_4="$<TARGET_FILE:signal_logger_holding4>"

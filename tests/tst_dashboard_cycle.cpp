@@ -468,15 +468,22 @@ private slots:
     {
         ArrayRig rig;
         QSignalSpy ended(rig.record, &DeviceStatusInterfaceObject::interfaceObjectDataReady);
+        // The dashboard closes while the module batches are out: as the first reaches the array, unanswered.
+        // (Closed once the test had seen it, a loaded machine could have run the cycle on past them.)
+        bool closed = false;
+        QObject::connect(&rig.sim, &Vra60Simulator::datagramReceived, &rig.sim, [&](const QByteArray& datagram) {
+            if (!closed && datagram.startsWith("STATUS")) {
+                closed = true;
+                rig.record->cleanInterfaceObject();
+            }
+        });
         rig.record->fetchDataForInterfaceObject();
-        // The dashboard closes while the module batches are out.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.datagrams.size() >= 2, Patience);
-        rig.record->cleanInterfaceObject();
-        // The module count and the three module batches, each once: the rig holds the reply wait, so no answer
-        // a loaded machine reads late is asked for again.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.datagrams.size(), 4, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, Patience);
         // Every late answer was taken and dropped: had one driven the record, the device batch would be pending.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.pendingRequestCount(), 0, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.datagrams.size() >= 4 && rig.protocol.pendingRequestCount() == 0, Patience);
+        // The module count and the three module batches, each once: the rig holds the reply wait, so no answer a
+        // loaded machine reads late is asked for again, and nothing was asked after them.
+        QCOMPARE(rig.sim.datagrams, HealthyCycle.mid(0, 4));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(ended.count(), 0);
         QCOMPARE(rig.record->getModuleCount(), 0);

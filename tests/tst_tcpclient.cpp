@@ -8,6 +8,7 @@
 #include "ITcpClient.h"
 #include "ProcessorSimulator.h"
 #include "RecordingProtocol.h"
+#include "ReplyTimeoutHold.h"
 #include "UHostProbe.h"
 
 #include <QDir>
@@ -33,10 +34,10 @@
 namespace {
 
 constexpr int Patience = 5000; // upper bound for things that happen in milliseconds
-// A message's wait for its reply where the processor answers: far past anything a test waits for, so a reply
-// that a loaded machine reads late never makes the worker write the message again, and the writes and failures
-// counted are the ones the behaviour makes. Tests of a processor that does not answer give their own short wait.
-constexpr int HeldTimeoutMs = 60000;
+// A message's wait for its reply where the processor answers: a reply that a loaded machine reads late then never
+// makes the worker write the message again, and the writes and failures counted are the ones the behaviour makes.
+// Tests of a processor that does not answer give their own short wait.
+constexpr int HeldTimeoutMs = ReplyTimeoutHold::HeldMs;
 
 const QByteArray GainQuery = "GA\"Gain 1\">1\r";
 const QByteArray GainExpected = "GA\"Gain 1\">1=";

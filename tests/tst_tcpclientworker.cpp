@@ -5,6 +5,7 @@
 
 #include "ITcpClientThread.h"
 #include "RecordingProtocol.h"
+#include "ReplyTimeoutHold.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -12,10 +13,9 @@
 namespace {
 
 constexpr int Patience = 5000;
-// A message's wait for its reply where the test answers it: far past anything a test waits for, so the test's
-// answer decides the message however late a loaded machine lets the test give it, never the time-out. Tests of
-// the time-out itself give their own short wait.
-constexpr int HeldTimeoutMs = 60000;
+// A message's wait for its reply where the test answers it: the test's answer decides the message however late a
+// loaded machine lets the test give it, never the time-out. Tests of the time-out itself give their own short wait.
+constexpr int HeldTimeoutMs = ReplyTimeoutHold::HeldMs;
 
 // The worker with the queues a client would give it; writes go to a list.
 struct Rig

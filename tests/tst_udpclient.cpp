@@ -6,6 +6,7 @@
 
 #include "IUDPClient.h"
 #include "RecordingProtocol.h"
+#include "ReplyTimeoutHold.h"
 #include "Vra60Simulator.h"
 
 #include <QNetworkDatagram>
@@ -16,9 +17,9 @@ namespace {
 constexpr int Patience = 5000;
 // The program's wait for an answer, for the tests where the device stays silent and the wait must run out.
 constexpr int QueryTimeoutMs = 200;
-// Far past anything a test waits for: a device that answers is then asked once however late a loaded machine
-// reads its answer, so the sends counted are the ones the behaviour makes.
-constexpr int HeldTimeoutMs = 60000;
+// Where the device answers: it is then asked once however late a loaded machine reads its answer, so the sends
+// counted are the ones the behaviour makes.
+constexpr int HeldTimeoutMs = ReplyTimeoutHold::HeldMs;
 
 // A client bound and aimed at a simulator, with a recording protocol.
 struct Link

@@ -12,6 +12,7 @@
 #include "HRoot.h"
 #include "MModel.h"
 #include "MainWindow.h"
+#include "ReplyTimeoutHold.h"
 #include "TextItem.h"
 #include "UArchive.h"
 #include "UDialogs.h"
@@ -86,6 +87,7 @@ void click(QQuickWindow* window, QQuickItem* item)
 // The design with its two arrays ("Stage left", "Stage right") open in the main window and online.
 struct OnlineHall
 {
+    ReplyTimeoutHold timeout; // the arrays answer: no query is asked again
     Vra60Simulator left;
     Vra60Simulator right;
     QTemporaryDir dir{VlrTest::testFolderTemplate()};

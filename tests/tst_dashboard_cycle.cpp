@@ -6,6 +6,8 @@
 #include "DeviceStatusInterfaceObject.h"
 #include "TText.h"
 
+#include <QElapsedTimer>
+
 using namespace DashboardTest;
 
 namespace {
@@ -204,6 +206,9 @@ private slots:
         rig.sim.moduleCount = moduleCount;
         if (fault != int(Vra60Simulator::Fault::None))
             rig.sim.setFault(Vra60Simulator::Fault(fault), faultKeyword);
+        // A silent array's query ends only by its time-out.
+        if (fault == int(Vra60Simulator::Fault::Silent))
+            rig.timeout.release();
         QSignalSpy* spy = nullptr;
         QVERIFY(runCycle(rig, spy));
         QScopedPointer<QSignalSpy> owned(spy);
@@ -346,6 +351,32 @@ private slots:
         QCOMPARE(againAnswered.count(), 1);
     }
 
+    // The program's own time-out: a silent array is asked again each time a send has waited 200 ms, four sends
+    // in all, and then the query is answered as unreachable. Only the least time is checked: a loaded machine
+    // may take longer, never less.
+    void silentArrayIsAskedAgainAfterEachTimeout()
+    {
+        ArrayRig rig;
+        rig.timeout.release();
+        rig.sim.setFault(Vra60Simulator::Fault::Silent);
+        TText count;
+        count.setRequestType(1);
+        QSignalSpy answered(&count, &TTransform::replyValueReady);
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        rig.protocol.send(&count);
+        QVERIFY(answered.wait(Patience));
+        const qint64 answeredAfter = sinceSent.elapsed();
+        QString reply;
+        count.getReplyData(reply);
+        QCOMPARE(reply, QString("Timeout occoured"));
+        QCOMPARE(count.getErrorText(), QString("IDS_NETWORK_ERROR"));
+        QCOMPARE(rig.sim.datagrams, QList<QByteArray>(IUDPClientThread::MaxSends, "ARRAY\r"));
+        // Each send waited its whole time-out (Qt's coarse timers may fire up to 5 % early).
+        QVERIFY2(answeredAfter >= IUDPClientThread::MaxSends * (200 - 200 / 20),
+                 qPrintable(QString::number(answeredAfter)));
+    }
+
     // With no transport at all (before the chassis made one, or once it let it go) a batch is answered as
     // unsendable, as a single query is.
     void batchWithoutTransportIsAnsweredUnsendable()
@@ -394,7 +425,8 @@ private slots:
     }
 
     // Closing the dashboard while one of the record's single queries is out: the array's answer, which comes
-    // after the close (the first send goes unanswered, the second is answered), drives nothing.
+    // after the close (the first send is answered "busy", so the link asks again; the second is answered),
+    // drives nothing.
     void closingDuringASingleQueryDropsItsLateAnswer_data()
     {
         QTest::addColumn<QString>("keyword");
@@ -409,7 +441,7 @@ private slots:
         QFETCH(QString, keyword);
         QFETCH(QStringList, queriesFromClose);
         ArrayRig rig;
-        rig.sim.setFault(Vra60Simulator::Fault::Silent, keyword, 1);
+        rig.sim.setFault(Vra60Simulator::Fault::NackBusy, keyword, 1);
         QSignalSpy ended(rig.record, &DeviceStatusInterfaceObject::interfaceObjectDataReady);
         int queriesBeforeClose = -1;
         QObject::connect(&rig.sim, &Vra60Simulator::datagramReceived, &rig.sim, [&](const QByteArray& datagram) {
@@ -436,13 +468,22 @@ private slots:
     {
         ArrayRig rig;
         QSignalSpy ended(rig.record, &DeviceStatusInterfaceObject::interfaceObjectDataReady);
+        // The dashboard closes while the module batches are out: as the first reaches the array, unanswered.
+        // (Closed once the test had seen it, a loaded machine could have run the cycle on past them.)
+        bool closed = false;
+        QObject::connect(&rig.sim, &Vra60Simulator::datagramReceived, &rig.sim, [&](const QByteArray& datagram) {
+            if (!closed && datagram.startsWith("STATUS")) {
+                closed = true;
+                rig.record->cleanInterfaceObject();
+            }
+        });
         rig.record->fetchDataForInterfaceObject();
-        // The dashboard closes while the module batches are out.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.datagrams.size() >= 2, Patience);
-        rig.record->cleanInterfaceObject();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.datagrams.size(), 4, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, Patience);
         // Every late answer was taken and dropped: had one driven the record, the device batch would be pending.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.protocol.pendingRequestCount(), 0, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.datagrams.size() >= 4 && rig.protocol.pendingRequestCount() == 0, Patience);
+        // The module count and the three module batches, each once: the rig holds the reply wait, so no answer a
+        // loaded machine reads late is asked for again, and nothing was asked after them.
+        QCOMPARE(rig.sim.datagrams, HealthyCycle.mid(0, 4));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(ended.count(), 0);
         QCOMPARE(rig.record->getModuleCount(), 0);

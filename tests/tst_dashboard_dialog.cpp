@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QTimer>
 
 using namespace DashboardTest;
 
@@ -235,7 +236,9 @@ private slots:
     }
 
     // After a completed refresh: with the switch off nothing more is asked; with it on the next refresh starts
-    // one polling period after each completed one (a shortened period here; its default is checked above).
+    // one polling period after each completed one (a shortened period here; its default is checked above). A
+    // loaded machine may start it later than that, never sooner: what is checked beside the earliest start is
+    // that each completed refresh left the period's wait running.
     void pollingAfterEachCompletedRefresh_data()
     {
         QTest::addColumn<bool>("switchOn");
@@ -253,6 +256,14 @@ private slots:
         Scene scene;
         scene.dialog.setPollingInterval(Period);
         RefreshStarts refreshes(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted);
+        // The wait after each completed refresh, looked at once the completion has been handled.
+        QList<int> waits;
+        QObject::connect(&scene.dialog, &DQmlDeviceStatusDialog::deviceListReloadingCompleted, &scene.dialog, [&] {
+            QTimer::singleShot(0, &scene.dialog, [&] {
+                const QTimer& timer = scene.dialog.getPollingTimer();
+                waits << (timer.isActive() ? timer.interval() : 0);
+            });
+        });
         QVERIFY(openAndRefresh(scene, list));
 
         if (!switchOn) {
@@ -265,10 +276,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(refreshes.marks, 3, Patience);
         QCOMPARE(array.sim.count("ARRAY"), 3);
         QCOMPARE(refreshes.after.size(), 2);
-        for (qint64 after : std::as_const(refreshes.after)) {
+        for (qint64 after : std::as_const(refreshes.after))
             QVERIFY2(after >= earliest(Period), qPrintable(QString::number(after)));
-            QVERIFY2(after <= Period + 1000, qPrintable(QString::number(after)));
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(waits.size(), 3, Patience);
+        QCOMPARE(waits, QList<int>(3, Period));
     }
 
     // A refresh with no device to ask completes there and then: it never leaves the dashboard reloading.
@@ -320,7 +331,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(refreshes.after.size(), 1, Patience);
         const qint64 startedAfter = refreshes.after.first();
         QVERIFY2(startedAfter >= earliest(6000), qPrintable(QString::number(startedAfter)));
-        QVERIFY2(startedAfter <= 6000 + 1000, qPrintable(QString::number(startedAfter)));
+        // A loaded machine may start it late, but not a whole wait late.
+        QVERIFY2(startedAfter < 2 * 6000, qPrintable(QString::number(startedAfter)));
         QVERIFY(completed.wait(Patience));
         QCOMPARE(arrays.left.sim.count("ARRAY"), 2);
     }

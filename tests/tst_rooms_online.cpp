@@ -14,6 +14,7 @@
 #include "HRCRoom.h"
 #include "MainWindow.h"
 #include "ProcessorSimulator.h"
+#include "ReplyTimeoutHold.h"
 #include "UArchive.h"
 #include "WActiveCombo.h"
 #include "WComboSelection.h"
@@ -133,6 +134,7 @@ private slots:
 
     void joinSplitAndRefuse()
     {
+        ReplyTimeoutHold timeout; // the processor answers: a command is written once, however late it is read
         ProcessorSimulator sim;
         QVERIFY(sim.listen());
         sim.setValue(QStringLiteral("GRC 1"), QStringLiteral("[1,2]"));

@@ -8,6 +8,7 @@
 #include "ITcpClient.h"
 #include "ProcessorSimulator.h"
 #include "RecordingProtocol.h"
+#include "ReplyTimeoutHold.h"
 #include "UHostProbe.h"
 
 #include <QDir>
@@ -33,6 +34,10 @@
 namespace {
 
 constexpr int Patience = 5000; // upper bound for things that happen in milliseconds
+// A message's wait for its reply where the processor answers: a reply that a loaded machine reads late then never
+// makes the worker write the message again, and the writes and failures counted are the ones the behaviour makes.
+// Tests of a processor that does not answer give their own short wait.
+constexpr int HeldTimeoutMs = ReplyTimeoutHold::HeldMs;
 
 const QByteArray GainQuery = "GA\"Gain 1\">1\r";
 const QByteArray GainExpected = "GA\"Gain 1\">1=";
@@ -54,7 +59,8 @@ struct Link
         client.setConnectTime(1000);
     }
 
-    int write(const QByteArray& bytes, WaitType type, const QByteArray& expected = QByteArray(), int timeoutMs = 200)
+    int write(const QByteArray& bytes, WaitType type, const QByteArray& expected = QByteArray(),
+              int timeoutMs = HeldTimeoutMs)
     {
         return client.writeData(bytes.constData(), uint(bytes.size()), type, expected.constData(), timeoutMs);
     }
@@ -410,7 +416,8 @@ private slots:
         QCOMPARE(client.getConnectionState(), int(ITcpClient::Online));
         QCOMPARE(active.count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(sim.connectionCount(), 1, Patience);
-        client.writeData(GainQuery.constData(), uint(GainQuery.size()), WaitForResponse, GainExpected.constData(), 500);
+        client.writeData(GainQuery.constData(), uint(GainQuery.size()), WaitForResponse, GainExpected.constData(),
+                         HeldTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=0"}, Patience);
         QCOMPARE(sim.received(), QList<QByteArray>{GainQuery});
         QCOMPARE(client.getConnectionState(), int(ITcpClient::Online)); // no late signal of the old socket
@@ -757,8 +764,8 @@ private slots:
         QVERIFY(link.goOnline());
         link.client.setSupportsSubscriptions(subscriptionMode);
 
-        link.write(GainQuery, WaitForResponse, GainExpected, 500);
-        link.write("GA\"Gain 2\">1\r", WaitForResponse, "GA\"Gain 2\">1=", 500);
+        link.write(GainQuery, WaitForResponse, GainExpected);
+        link.write("GA\"Gain 2\">1\r", WaitForResponse, "GA\"Gain 2\">1=");
         QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 2, Patience);
         QTest::qWait(100);
         QCOMPARE(link.protocol.lines, (QList<QByteArray>{"GA\"Gain 1\">1=-10.5", "GA\"Gain 2\">1=0"}));
@@ -773,7 +780,7 @@ private slots:
             return command + "=7"; // no terminator at all
         });
         QVERIFY(link.goOnline());
-        link.write(GainQuery, WaitForResponse, GainExpected, 1000);
+        link.write(GainQuery, WaitForResponse, GainExpected);
         QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines, QList<QByteArray>{"GA\"Gain 1\">1=7"}, Patience);
         QCOMPARE(link.sim.received().size(), 1);
         QCOMPARE(link.client.getErrorCount(), 0);
@@ -893,8 +900,8 @@ private slots:
         QVERIFY(link.goOnline());
         link.client.setSupportsSubscriptions(subscriptionMode);
 
-        link.write("SUB\r", WaitForResponse, "SUB", 1000);
-        link.write(GainQuery, WaitForResponse, GainExpected, 1000);
+        link.write("SUB\r", WaitForResponse, "SUB");
+        link.write(GainQuery, WaitForResponse, GainExpected);
         QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 2, Patience);
         QCOMPARE(link.protocol.lines, (QList<QByteArray>{"SUB,no", "GA\"Gain 1\">1=0"}));
         // Each written once: a reply slower than the worker's tick is no failure.
@@ -921,7 +928,7 @@ private slots:
         QTest::qWait(200);
         // ...and are passed on as what they are, then a set gets its own ACK.
         link.sim.setReplyDelay(0);
-        link.write("SA \"Gain 2\">1=5\r", WaitForAck, QByteArray(), 500);
+        link.write("SA \"Gain 2\">1=5\r", WaitForAck);
         QTRY_COMPARE_WITH_TIMEOUT(link.sim.count("SA \"Gain 2\">1=5\r"), 1, Patience);
         QTest::qWait(100);
         QCOMPARE(link.sim.count("SA \"Gain 2\">1=5\r"), 1);
@@ -983,7 +990,7 @@ private slots:
         link.sim.setFault(ProcessorSimulator::Fault::NakAll);
         QVERIFY(link.goOnline());
         link.client.setSupportsSubscriptions(true);
-        link.write("SA \"Gain 1\">1=1\r", WaitForAck, QByteArray(), 200);
+        link.write("SA \"Gain 1\">1=1\r", WaitForAck);
         QTRY_COMPARE_WITH_TIMEOUT(link.sim.received().size(), 1, Patience);
         QTest::qWait(50);
         QCOMPARE(link.client.getErrorCount(), 0);
@@ -1034,10 +1041,13 @@ private slots:
         Link link;
         auto* probe = new ScriptedProbe(QString());
         link.client.setHostProbe(probe);
-        link.client.setHostStatusInterval(150);
+        // Held while the query is out, however slowly a loaded machine gets its answer to the client...
+        link.client.setHostStatusInterval(HeldTimeoutMs);
         QVERIFY(link.goOnline());
         link.write(GainQuery, WaitForResponse, GainExpected);
         QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 1, Patience);
+        // ...then short: a watch the answer left running starts again with it and probes the host.
+        link.client.setHostStatusInterval(150);
         QTest::qWait(400);
         QVERIFY(probe->hosts.isEmpty());
     }

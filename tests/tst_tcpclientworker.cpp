@@ -5,6 +5,7 @@
 
 #include "ITcpClientThread.h"
 #include "RecordingProtocol.h"
+#include "ReplyTimeoutHold.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr int Patience = 5000;
+// A message's wait for its reply where the test answers it: the test's answer decides the message however late a
+// loaded machine lets the test give it, never the time-out. Tests of the time-out itself give their own short wait.
+constexpr int HeldTimeoutMs = ReplyTimeoutHold::HeldMs;
 
 // The worker with the queues a client would give it; writes go to a list.
 struct Rig
@@ -36,7 +40,8 @@ struct Rig
                          });
     }
 
-    void queue(const QByteArray& bytes, WaitType type, const QByteArray& expected = QByteArray(), int timeoutMs = 200)
+    void queue(const QByteArray& bytes, WaitType type, const QByteArray& expected = QByteArray(),
+               int timeoutMs = HeldTimeoutMs)
     {
         MessageItem item;
         item.type = type;
@@ -217,8 +222,8 @@ private slots:
         QSignalSpy failed(&rig.worker, &ITcpClientThread::messageError);
         rig.worker.setSupportsSubscriptions(true);
         rig.worker.onStartMessageProcessing();
-        rig.queue("SUB\r", WaitForResponse, "SUB", 2000);
-        rig.queue("GA\"b\">1\r", WaitForResponse, "GA\"b\">1=", 2000);
+        rig.queue("SUB\r", WaitForResponse, "SUB");
+        rig.queue("GA\"b\">1\r", WaitForResponse, "GA\"b\">1=");
         QTRY_COMPARE_WITH_TIMEOUT(rig.writes.size(), 1, Patience);
         QTest::qWait(100);
         QCOMPARE(rig.writes.size(), 1);
@@ -296,7 +301,7 @@ private slots:
         Rig rig;
         QSignalSpy failed(&rig.worker, &ITcpClientThread::messageError);
         rig.worker.onStartMessageProcessing();
-        rig.queue("GA\"x\">1\r", WaitForResponse, "GA\"x\">1=", 2000);
+        rig.queue("GA\"x\">1\r", WaitForResponse, "GA\"x\">1=");
         QTRY_COMPARE_WITH_TIMEOUT(rig.writes.size(), 1, Patience);
 
         rig.reply("\x06");
@@ -324,7 +329,7 @@ private slots:
         Rig rig;
         QSignalSpy failed(&rig.worker, &ITcpClientThread::messageError);
         rig.worker.onStartMessageProcessing();
-        rig.queue("SA \"a\">1=1\r", WaitForAck, QByteArray(), 2000);
+        rig.queue("SA \"a\">1=1\r", WaitForAck);
         QTRY_COMPARE_WITH_TIMEOUT(rig.writes.size(), 1, Patience);
 
         rig.reply(text);

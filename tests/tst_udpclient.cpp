@@ -6,6 +6,7 @@
 
 #include "IUDPClient.h"
 #include "RecordingProtocol.h"
+#include "ReplyTimeoutHold.h"
 #include "Vra60Simulator.h"
 
 #include <QNetworkDatagram>
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr int Patience = 5000;
+// The program's wait for an answer, for the tests where the device stays silent and the wait must run out.
+constexpr int QueryTimeoutMs = 200;
+// Where the device answers: it is then asked once however late a loaded machine reads its answer, so the sends
+// counted are the ones the behaviour makes.
+constexpr int HeldTimeoutMs = ReplyTimeoutHold::HeldMs;
 
 // A client bound and aimed at a simulator, with a recording protocol.
 struct Link
@@ -31,9 +37,10 @@ struct Link
         client.open();
     }
 
-    void query(const QByteArray& line, const QByteArray& prefix, WaitType type = WaitForResponse)
+    void query(const QByteArray& line, const QByteArray& prefix, WaitType type = WaitForResponse,
+               int timeoutMs = HeldTimeoutMs)
     {
-        client.writeData(line.constData(), uint(line.size()), type, prefix.constData(), 200);
+        client.writeData(line.constData(), uint(line.size()), type, prefix.constData(), timeoutMs);
     }
 };
 
@@ -113,7 +120,7 @@ private slots:
     {
         Link link;
         link.sim.setFault(Vra60Simulator::Fault::Silent);
-        link.query("ARRAY\r", "ARRAY");
+        link.query("ARRAY\r", "ARRAY", WaitForResponse, QueryTimeoutMs);
         QCOMPARE(link.client.queuedMessageCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(link.client.isAwaitingReply(), Patience);
         QCOMPARE(link.client.queuedMessageCount(), 0);
@@ -130,7 +137,7 @@ private slots:
     // such failure is the network error, and the next queued query goes out.
     void announcedReplyWithNothingQueuedFailsTheSendAtOnce()
     {
-        constexpr int timeoutMs = 3000;
+        constexpr int timeoutMs = HeldTimeoutMs;
         Link link;
         link.sim.setFault(Vra60Simulator::Fault::Silent);
         link.client.writeData("ARRAY\r", 6, WaitForResponse, "ARRAY", timeoutMs);
@@ -141,7 +148,7 @@ private slots:
             QVERIFY(link.protocol.lines.isEmpty());
             emit link.client.replyReady();
             // Well before the time-out would have ended the wait.
-            QTRY_COMPARE_WITH_TIMEOUT(link.sim.datagrams.size(), send, timeoutMs / 2);
+            QTRY_COMPARE_WITH_TIMEOUT(link.sim.datagrams.size(), send, Patience);
         }
         QCOMPARE(link.sim.datagrams, (QList<QByteArray>{"ARRAY\r", "ARRAY\r", "ARRAY\r", "ARRAY\r", "GCP\r"}));
         QCOMPARE(link.protocol.lines, QList<QByteArray>{"Timeout occoured"});
@@ -208,19 +215,25 @@ private slots:
     void emptyDatagramIsIgnored()
     {
         Link link;
-        link.sim.scriptedReplies << QByteArray("\r") << QByteArray("ACK GCP 5\r");
+        link.sim.scriptedReplies << QByteArray("\r");
         link.query("GCP\r", "GCP");
-        // The bare CR is no reply: the wait runs out and the second send is answered.
+        QTRY_COMPARE_WITH_TIMEOUT(link.sim.datagrams.size(), 1, Patience);
+        // The device's answer comes after the bare CR (from another of its ports, so after it on the wire).
+        QUdpSocket otherPort;
+        QVERIFY(otherPort.bind(QHostAddress::LocalHost, 0));
+        otherPort.writeDatagram("ACK GCP 5\r", QHostAddress::LocalHost, link.client.localPort());
+        // The bare CR is no reply: the send still waits and takes the answer after it.
         QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 1, Patience);
-        QCOMPARE(link.protocol.lines.first(), QByteArray("GCP 5"));
-        QCOMPARE(link.sim.datagrams.size(), 2);
+        QCOMPARE(link.protocol.lines, QList<QByteArray>{"GCP 5"});
+        QCOMPARE(link.protocol.tags, QStringList{"GCP"});
+        QCOMPARE(link.sim.datagrams, QList<QByteArray>{"GCP\r"});
     }
 
     void repliesFromAnotherHostAreDropped()
     {
         Link link;
         link.sim.setFault(Vra60Simulator::Fault::OtherSender);
-        link.query("GETSBST\r", "GETSBST");
+        link.query("GETSBST\r", "GETSBST", WaitForResponse, QueryTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(link.protocol.lines.size(), 1, Patience);
         QCOMPARE(link.protocol.lines.first(), QByteArray("Timeout occoured"));
         QCOMPARE(link.sim.datagrams.size(), 4);

@@ -190,6 +190,7 @@ private slots:
         c.setValue("5");
 
         link.sim.setFault(ProcessorSimulator::Fault::Silent);
+        link.timeout.release(); // a set that waits is written again only when its wait runs out
         link.sim.clearReceived();
         QVERIFY(link.protocol.send(c.transform.get()));
         // The marker is queued behind the set: it goes out once the set is done with.
@@ -203,6 +204,7 @@ private slots:
         Control dialer(Keys{{"struct", "8"}, {"index1", "2"}}, {"label=Dialer"});
         dialer.setValue("1");
         link.sim.setFault(ProcessorSimulator::Fault::Silent);
+        link.timeout.release();
 
         QElapsedTimer clock;
         QList<qint64> writeTimes;

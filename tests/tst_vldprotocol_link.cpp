@@ -276,6 +276,7 @@ private slots:
     void theProbeGoesOutOncePerConnectionHoweverOftenTheUserGoesOnline()
     {
         Link link(Probe::Silent);
+        link.timeout.release(); // the probe goes unanswered: each write ends with its wait
         // Every visit online attaches the model (and so the transport) again.
         for (int visit = 0; visit < 5; ++visit) {
             link.protocol.onOnlineStateChanged(false);
@@ -366,6 +367,7 @@ private slots:
         Control meter(Keys{{"struct", "10"}}, {"title=USB In"}, "QDC-50");
         link.sim.setGarbage(garbage);
         link.sim.setFault(Fault(fault));
+        link.timeout.release(); // a set waits for an acknowledgement that never comes
 
         gain->setValue("1");
         QVERIFY(link.protocol.send(gain->transform.get()));

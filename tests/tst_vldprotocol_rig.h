@@ -12,6 +12,7 @@
 #include "MModel.h"
 #include "PVLDProtocol.h"
 #include "ProcessorSimulator.h"
+#include "ReplyTimeoutHold.h"
 #include "TStrV.h"
 
 #include <QSignalSpy>
@@ -73,9 +74,11 @@ struct Control
 };
 
 // A processor protocol on a TCP client against the simulator, wired as a
-// chassis and the model wire them.
+// chassis and the model wire them. It holds the reply wait (ReplyTimeoutHold):
+// a test of a processor that does not answer releases it.
 struct Link
 {
+    ReplyTimeoutHold timeout;
     ProcessorSimulator sim;
     MModel model;
     PVLDProtocol protocol;

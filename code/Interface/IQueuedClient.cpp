@@ -2,6 +2,16 @@
 
 #include <QDebug>
 
+namespace {
+
+int& replyTimeoutOverride()
+{
+    static int ms = 0;
+    return ms;
+}
+
+} // namespace
+
 void IQueuedClientBase::trace()
 {
     qDebug() << this << getInterfaceName() << getAddressString() << m_port << m_protocol << m_online;
@@ -27,4 +37,14 @@ void IQueuedClientBase::announceInterfaceChanged(bool online)
     m_online = online;
     m_errorCount = 0;
     emit interfaceStateChanged(online);
+}
+
+void IQueuedClientBase::setReplyTimeoutOverride(int ms)
+{
+    replyTimeoutOverride() = ms;
+}
+
+int IQueuedClientBase::replyTimeoutFor(int timeoutMs)
+{
+    return replyTimeoutOverride() > 0 ? replyTimeoutOverride() : timeoutMs;
 }

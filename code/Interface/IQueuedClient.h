@@ -34,6 +34,14 @@ public:
     /// Counts one failed attempt of the message with these bytes.
     virtual void onMessageSendError(QByteArray bytes) = 0;
 
+    // --- seam (tests hold the clock; production keeps each sender's own) --
+    /// Every message queued from now on, on any link, waits this long for its reply, whatever its sender
+    /// asked (0: each waits its own time-out again). Tests whose devices answer hold it far past anything
+    /// they wait for: an answer a loaded machine reads late then never makes a link ask again.
+    static void setReplyTimeoutOverride(int ms);
+    /// The wait of a message whose sender asked for timeoutMs.
+    static int replyTimeoutFor(int timeoutMs);
+
 signals:
     void startMessageProcessing();
     void quitMessageProcessing();
@@ -122,7 +130,7 @@ protected:
         item.type = type;
         item.data = bytes;
         item.expectedReply = QByteArray(expectedReply);
-        item.timeoutMs = timeoutMs;
+        item.timeoutMs = replyTimeoutFor(timeoutMs);
         m_messages->enqueue(item);
         m_messageCount->release();
         return 0;

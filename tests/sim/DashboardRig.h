@@ -9,6 +9,7 @@
 #include "KvexAmpSimulator.h"
 #include "PKVEXProtocol.h"
 #include "PVRA60Protocol.h"
+#include "ReplyTimeoutHold.h"
 #include "Vra60Simulator.h"
 
 #include <QStringList>
@@ -16,8 +17,10 @@
 
 namespace DashboardTest {
 
+// The rig holds the reply wait (ReplyTimeoutHold): a test of a silent array releases it.
 struct ArrayRig
 {
+    ReplyTimeoutHold timeout;
     Vra60Simulator sim;
     IUDPClient client;
     PVRA60Protocol protocol;

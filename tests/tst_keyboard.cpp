@@ -115,6 +115,12 @@ QString click(QPoint global)
 
 QString parkPointer() { return movePointer(BareScreen); }
 
+// The user types text wherever the keyboard is.
+QString typeText(const QString& text)
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
 // The keys of names, typed with the pointer on the bare screen first.
 QString keysWithThePointerParked(const QStringList& names)
 {
@@ -1422,6 +1428,12 @@ void thenEscapeForThePanel(User& user, Desk& desk, const QString& what, User::Re
     user.then("the panel took Escape", [&desk, escapes] { return desk.sceneInput->keys(Qt::Key_Escape) > *escapes; });
 }
 
+// The user's last steps once the box whose text holds text was answered: Escape, which the panel must take.
+void thenEscapeOnceAnswered(User& user, Desk& desk, const QString& text)
+{
+    thenEscapeForThePanel(user, desk, QStringLiteral("the box was answered"), [text] { return !shownBox(text); });
+}
+
 // The user's steps that open overlay ("nothing", "the setup menu", "KVEX Proxy", "the dashboard") with clicks.
 void openOverlay(User& user, Desk& desk, const QString& overlay)
 {
@@ -1467,20 +1479,45 @@ struct Desktop
     WindowManager manager;
     AnotherProgram other;
     Desk desk;
+    // The main window's title with ReceiveDemo open: a design that arrived and was opened changes it.
+    QString title;
+    // Why it could not be set up; "" once it is.
+    QString unready;
 
-    // Sets it up with the window manager named ("" for none); why it could not, or "".
-    QString setUp(const QString& managerName, quint16 transferPort)
+    // Sets it up with the window manager named ("" for none); whether it could (else unready says why).
+    bool setUp(const QString& managerName, quint16 transferPort = unusedLoopbackPort())
     {
-        const QString fault = managerName.isEmpty() ? QString() : manager.start(managerName);
-        if (!fault.isEmpty())
-            return fault;
+        unready = managerName.isEmpty() ? QString() : manager.start(managerName);
+        if (!unready.isEmpty())
+            return false;
         PFileProtocol::setTransferPort(transferPort);
-        if (!other.start())
-            return QStringLiteral("the other program did not show its window: ") + other.seen() + QStringLiteral("; ")
-                   + manager.seen();
-        if (!desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")))
-            return QStringLiteral("ReceiveDemo.cpz did not open");
-        return QString();
+        if (!other.start()) {
+            unready = QStringLiteral("the other program did not show its window: ") + other.seen() + QStringLiteral("; ")
+                      + manager.seen();
+            return false;
+        }
+        if (!desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz"))) {
+            unready = QStringLiteral("ReceiveDemo.cpz did not open");
+            return false;
+        }
+        title = desk.window.windowTitle();
+        return true;
+    }
+    // Takes the user's every step, and lets a window manager the row held go on; the failure with report(), or "".
+    QString go(User& user, const QString& attention = QString())
+    {
+        const QString fault = user.go();
+        manager.stop(false);
+        return fault.isEmpty() ? fault : report(fault, attention);
+    }
+    // A row's failure, and what the desktop did meanwhile: the keys the other program received, what it and the
+    // window manager did, and what of the attention marks was missing ("" when none was looked for, or all were there).
+    QString report(const QString& fault, const QString& attention = QString())
+    {
+        return fault + QStringLiteral(" (the other program received %1 keys; %2; %3%4)")
+                           .arg(other.keysReceived())
+                           .arg(other.seen(), manager.seen(),
+                                attention.isEmpty() ? QString() : QStringLiteral("; ") + attention);
     }
 };
 
@@ -1520,10 +1557,8 @@ QString comeBackBy(const QString& road, Desk& desk, QWidget* box)
     return desk.clickItem(receive ? receive->parentItem() : nullptr);
 }
 
-// The user's first steps towards a box that arrives while another program has the keyboard: a click on the panel,
-// Receive..., the main window minimised if so, and another program given the keyboard. The pointer then crosses the
-// program's window: X's events tell the program the time of now, which a request for the keyboard names.
-void leaveForAnotherProgram(User& user, Desk& desk, AnotherProgram& other, bool minimised)
+// The user's first steps at the program: a click on the panel, and on its Receive... button.
+void toTheReceiveBox(User& user, Desk& desk)
 {
     user.then("the panel shows", [] { return true; }, [&desk] { return desk.clickPage(); });
     user.then(
@@ -1532,6 +1567,14 @@ void leaveForAnotherProgram(User& user, Desk& desk, AnotherProgram& other, bool 
             QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
             return desk.clickItem(button ? button->parentItem() : nullptr);
         });
+}
+
+// The user's first steps towards a box that arrives while another program has the keyboard: a click on the panel,
+// Receive..., the main window minimised if so, and another program given the keyboard. The pointer then crosses the
+// program's window: X's events tell the program the time of now, which a request for the keyboard names.
+void leaveForAnotherProgram(User& user, Desk& desk, AnotherProgram& other, bool minimised)
+{
+    toTheReceiveBox(user, desk);
     user.then(
         "the receive box holds the keyboard",
         [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); },
@@ -1568,6 +1611,37 @@ void thenBytesArrive(User& user, Desk& desk, QTcpSocket& sender, const QByteArra
             return QString();
         });
 }
+
+// The user's last steps: once ready holds, the user types typed, which other must receive whole.
+void thenTypedElsewhere(User& user, AnotherProgram& other, const QString& typed, const QString& what,
+                        User::Ready ready)
+{
+    user.then(what, std::move(ready), [typed] { return typeText(typed); });
+    user.then("the other program received every key", [&other, typed] { return other.keysReceived() >= typed.size(); });
+}
+
+// A road on the desktop to a box the program shows by itself while the user is in another program: the user's first
+// steps away (leaveForAnotherProgram()), then the scene shown anew and the bytes that arrive (thenBytesArrive()).
+class Road
+{
+public:
+    Road(User& user, Desktop& desktop, bool minimised = false, const QByteArray& bytes = demoDesign())
+        : m_user(user)
+    {
+        leaveForAnotherProgram(user, desktop.desk, desktop.other, minimised);
+        thenBytesArrive(user, desktop.desk, m_sender, bytes);
+    }
+    // Once the box whose text holds text shows (box names it), the user's act.
+    void thenTheBoxShows(QPointer<QMessageBox>& box, const QString& text, User::Act act)
+    {
+        m_user.then(
+            "the box shows", [&box, text] { return (box = shownBox(text)) != nullptr; }, std::move(act));
+    }
+
+private:
+    User& m_user;
+    QTcpSocket m_sender;
+};
 
 } // namespace
 
@@ -1866,8 +1940,7 @@ private slots:
                 return holdsTheKeyboard(files);
             },
             [&] {
-                const QString typed = xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                               m_dir.filePath(QStringLiteral("missing.cpz"))});
+                const QString typed = typeText(m_dir.filePath(QStringLiteral("missing.cpz")));
                 return typed.isEmpty() ? keys({QStringLiteral("Return")}) : typed;
             });
         user.then(
@@ -1953,12 +2026,11 @@ private slots:
         QFETCH(bool, minimised);
         QFETCH(QString, comeBack);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
+        const QString& title = desktop.title;
         const bool managed = !manager.isEmpty();
-        const QString title = desk.window.windowTitle();
         const QByteArray sent = question ? demoDesign() : QByteArray(270, 'x');
         QVERIFY(!sent.isEmpty());
         const QString boxText = question ? QStringLiteral("arrived from") : QStringLiteral("Receive Mode Failure");
@@ -1967,14 +2039,12 @@ private slots:
         // The roads of a window manager that give the main window the keyboard before the box.
         const bool byTheWindow = managed && comeBack != QLatin1String("a click on the box")
                                  && comeBack != QLatin1String("Alt+Tab");
-        QTcpSocket sender;
         QPointer<QMessageBox> box;
         std::unique_ptr<Witness> witness;
         int presses = 0;
 
         User user;
-        leaveForAnotherProgram(user, desk, other, minimised);
-        thenBytesArrive(user, desk, sender, sent);
+        Road road(user, desktop, minimised, sent);
         // Keys the user types as the keyboard comes back reach the window that has it before the box does, once the
         // program has read that the keyboard came (X delivers a key after the keyboard's arrival), and before the
         // program's request for the box's keyboard can have been answered. They are typed once, at the first window
@@ -2008,12 +2078,11 @@ private slots:
                 });
             });
         const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
-        user.then(
-            "the box shows", [&] { return (box = shownBox(boxText)) != nullptr; },
+        road.thenTheBoxShows(box, boxText,
             [&] {
                 witness = std::make_unique<Witness>(desk.window.windowHandle());
                 presses = desk.sceneInput->presses();
-                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+                return typeText(typed);
             });
         user.then(
             "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
@@ -2101,8 +2170,7 @@ private slots:
             user.then(
                 "the user went back to the other program", [] { return !QGuiApplication::focusWindow(); },
                 [&] {
-                    return xdotool(
-                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typedLater});
+                    return typeText(typedLater);
                 });
             user.then(
                 "the other program received the keys typed since",
@@ -2123,12 +2191,9 @@ private slots:
                     return parkPointer();
                 });
         }
-        thenEscapeForThePanel(user, desk, "the box was answered", [&] { return !shownBox(boxText); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), attention.isEmpty() ? QString()
-                                                                                                : "; " + attention)));
+        thenEscapeOnceAnswered(user, desk, boxText);
+        const QString fault = desktop.go(user, attention);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // Return answered No, or the failure's box was closed: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(),
@@ -2156,8 +2221,7 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(bool, beforeTheClickIsRead);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         Desk& desk = desktop.desk;
         int steady = 0;
         bool cameToTheWindow = false;
@@ -2252,8 +2316,7 @@ private slots:
         Silent silent;
         QVERIFY2(silent.listen(port), "no full listener at 127.0.0.2");
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, port);
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager, port), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
         const QString typed = leaving.isEmpty() ? QStringLiteral("abcdefghij")
@@ -2359,7 +2422,7 @@ private slots:
                     return gone;
                 }
                 return leaving.isEmpty()
-                           ? xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed})
+                           ? typeText(typed)
                            : QString();
             });
         int mappedSteady = 0;
@@ -2372,7 +2435,7 @@ private slots:
                     return mappedSteady >= 10;
                 },
                 [&] {
-                    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+                    return typeText(typed);
                 });
         }
         user.then(
@@ -2401,13 +2464,9 @@ private slots:
         user.then(
             "the pop-up's entry was chosen", [&] { return chosen && !popup->isVisible() && holdsTheKeyboard(box); },
             [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeForThePanel(user, desk, "the box was answered",
-                              [] { return !shownBox(QStringLiteral("Could not connect to")); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), attention.isEmpty() ? QString()
-                                                                                                : "; " + attention)));
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("Could not connect to"));
+        const QString fault = desktop.go(user, attention);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(other.keysReceived(), typed.size());
     }
 
@@ -2432,8 +2491,7 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(bool, onItsWay);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
         const QString typed = QStringLiteral("abcdef");
@@ -2458,14 +2516,9 @@ private slots:
                 xcb_flush(x11());
                 return fault;
             });
-        user.then(
-            "the menu closed", [] { return !QApplication::activePopupWidget(); },
-            [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
-        user.then("the other program received every key", [&] { return other.keysReceived() >= typed.size(); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen())));
+        thenTypedElsewhere(user, other, typed, "the menu closed", [] { return !QApplication::activePopupWidget(); });
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(other.keysReceived(), typed.size());
         QCOMPARE(desk.sceneInput->keys(Qt::Key_A), 0);
     }
@@ -2490,11 +2543,10 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(bool, shortcut);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
+        AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
-        QTcpSocket sender;
+        const QString& title = desktop.title;
         QPointer<QMessageBox> box;
         std::unique_ptr<RequestWatch> watch;
         // The keyboard's moves to windows of the program's other than the box while the box has not had it yet.
@@ -2507,10 +2559,8 @@ private slots:
         QVERIFY(fileMenu);
         connect(fileMenu, &QMenu::aboutToShow, this, [&] { ++fileMenuShown; });
         User user;
-        leaveForAnotherProgram(user, desk, desktop.other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
-        user.then(
-            "the box shows", [&] { return (box = shownBox(QStringLiteral("arrived from"))) != nullptr; },
+        Road road(user, desktop);
+        road.thenTheBoxShows(box, QStringLiteral("arrived from"),
             [&] {
                 UKeyboard::ask(desk.scene());
                 return QString();
@@ -2553,8 +2603,7 @@ private slots:
                     return QStringLiteral("Alt+F at the window behind the box opened the File menu");
                 return keysWithThePointerParked({QStringLiteral("Return")});
             });
-        thenEscapeForThePanel(user, desk, "the box was answered",
-                              [] { return !shownBox(QStringLiteral("arrived from")); });
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(desk.window.windowTitle(), title);
@@ -2591,16 +2640,14 @@ private slots:
         QFETCH(bool, visitFirst);
         QFETCH(bool, managerLate);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         const QByteArray design = demoDesign();
         QVERIFY(!design.isEmpty());
         const QString typed = QStringLiteral("abcdefghij");
         const QString error = QStringLiteral("Rooms 1 and 2 could not be combined.");
-        QTcpSocket sender;
         QPointer<QMessageBox> question;
         QPointer<QMessageBox> second;
         bool secondAnswered = false;
@@ -2614,8 +2661,7 @@ private slots:
         };
 
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, design);
+        Road road(user, desktop, false, design);
         QString attention;
         if (visitFirst) {
             // The user clicks the question once it is on the screen: a window manager has taken it on, and marked it.
@@ -2635,7 +2681,7 @@ private slots:
             user.then(
                 "the second box shows", [&] { return (second = shownBox(error)) != nullptr; },
                 [&] {
-                    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+                    return typeText(typed);
                 });
             user.then(
                 "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
@@ -2685,12 +2731,8 @@ private slots:
             });
         thenEscapeForThePanel(user, desk, "the question was answered",
                               [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = user.go();
-        desktop.manager.stop(false);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), attention.isEmpty() ? QString()
-                                                                                                : "; " + attention)));
+        const QString fault = desktop.go(user, attention);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), visitFirst ? 0 : typed.size());
     }
@@ -2753,20 +2795,17 @@ private slots:
     {
         QFETCH(QString, manager);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         const QString typed = QStringLiteral("abc");
         ServerEvents server;
-        QTcpSocket sender;
         QPointer<QMessageBox> box;
         quint32 userEvent = 0;
         int steady = 0;
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
+        Road road(user, desktop);
         user.then(
             "the box shows, taken on by the window manager",
             [&] {
@@ -2802,7 +2841,7 @@ private slots:
             [&] {
                 if (holdsTheKeyboard(box) || xHoldsTheKeyboard(box))
                     return QStringLiteral("the box took the keyboard offered for an event before the user went on");
-                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+                return typeText(typed);
             });
         user.then(
             "the other program received the keys typed since",
@@ -2819,12 +2858,9 @@ private slots:
             });
         user.then("the box took the keyboard offered for it", [&] { return holdsTheKeyboard(box); },
                   [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeForThePanel(user, desk, "the box was answered",
-                              [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen())));
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), typed.size());
     }
@@ -2887,20 +2923,17 @@ private slots:
     {
         QFETCH(QString, manager);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         const QString error = QStringLiteral("Rooms 1 and 2 could not be combined.");
-        QTcpSocket sender;
         QPointer<QMessageBox> question;
         QPointer<QMessageBox> second;
         bool secondAnswered = false;
         QString attention;
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
+        Road road(user, desktop);
         user.then(
             "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
             [&] {
@@ -2928,10 +2961,8 @@ private slots:
             [] { return keys({QStringLiteral("Return")}); });
         thenEscapeForThePanel(user, desk, "the question was answered",
                               [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (%1%2)")
-                                                         .arg(other.seen(), attention.isEmpty() ? QString()
-                                                                                                : "; " + attention)));
+        const QString fault = desktop.go(user, attention);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(desk.window.windowTitle(), title);
     }
 
@@ -2948,12 +2979,10 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(QString, comeBack);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
-        QTcpSocket sender;
+        const QString& title = desktop.title;
         QPointer<QMessageBox> box;
         bool cameBack = false;
         bool cameToTheBox = false;
@@ -2974,8 +3003,7 @@ private slots:
             });
         const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
+        Road road(user, desktop);
         user.then(
             "the box shows",
             [&] {
@@ -3015,21 +3043,17 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(QString, comeBack);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         const QString boxText = QStringLiteral("arrived from");
-        QTcpSocket sender;
         QPointer<QMessageBox> box;
         int steady = 0;
         int settled = 0;
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
-        user.then(
-            "the box shows", [&] { return (box = shownBox(boxText)) != nullptr; },
+        Road road(user, desktop);
+        road.thenTheBoxShows(box, boxText,
             [&] { return comeBackBy(comeBack, desk, box); });
         user.then(
             "the box holds the keyboard",
@@ -3048,11 +3072,8 @@ private slots:
                 return QString();
             });
         thenEscapeForThePanel(user, desk, "the window manager read what it missed", [&] { return ++settled >= 25; });
-        const QString fault = user.go();
-        desktop.manager.stop(false);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2; %3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), desktop.manager.seen())));
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // Return answered No: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), 0);
@@ -3071,24 +3092,17 @@ private slots:
     {
         QFETCH(QString, manager);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         QTcpSocket sender;
         QPointer<QMessageBox> box;
         std::unique_ptr<RequestWatch> watch;
         int steady = 0;
         const auto goOn = qScopeGuard([&] { desktop.manager.stop(false); });
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then(
-            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-            [&] {
-                QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-                return desk.clickItem(button ? button->parentItem() : nullptr);
-            });
+        toTheReceiveBox(user, desk);
         user.then(
             "the receive box holds the keyboard",
             [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); },
@@ -3130,11 +3144,9 @@ private slots:
             });
         user.then("the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
                   [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeForThePanel(user, desk, "the box was answered",
-                              [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = user.go();
-        desktop.manager.stop(false);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (%1)").arg(desktop.manager.seen())));
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), 0);
     }
@@ -3165,8 +3177,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(bool, timeNow);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
         const QString typed = QStringLiteral("bcdefg");
@@ -3209,14 +3220,10 @@ private slots:
                 activateAsTheTaskBarDoes(other.window().toUInt(), time);
                 return QString();
             });
-        user.then(
-            "the window manager gave the other program the keyboard", [&] { return other.hasTheKeyboard(); },
-            [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
-        user.then("the other program received every key", [&] { return other.keysReceived() >= typed.size(); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2; %3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), desktop.manager.seen())));
+        thenTypedElsewhere(user, other, typed, "the window manager gave the other program the keyboard",
+                           [&] { return other.hasTheKeyboard(); });
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(other.keysReceived(), typed.size());
         QCOMPARE(desk.sceneInput->keys(Qt::Key_B), 0);
     }
@@ -3233,22 +3240,15 @@ private slots:
     {
         QFETCH(QString, manager);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         const QString typed = QStringLiteral("abc");
         QTcpSocket sender;
         QPointer<QMessageBox> box;
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then(
-            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-            [&] {
-                QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-                return desk.clickItem(button ? button->parentItem() : nullptr);
-            });
+        toTheReceiveBox(user, desk);
         user.then("the receive box holds the keyboard",
                   [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); });
         thenBytesArrive(user, desk, sender, demoDesign());
@@ -3263,16 +3263,12 @@ private slots:
                   [&] { return clickTitle(box); });
         user.then("the box holds the keyboard again", [&] { return holdsTheKeyboard(box); },
                   [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeForThePanel(user, desk, "the box was answered",
-                              [] { return !shownBox(QStringLiteral("arrived from")); });
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
         user.then("the panel holds the keyboard after the answer", [] { return true; },
-                  [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                        typed}); });
+                  [&] { return typeText(typed); });
         user.then("the panel took the letters", [&] { return desk.sceneInput->keys(Qt::Key_C) > 0; });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2; %3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), desktop.manager.seen())));
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // Return answered No: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), 0);

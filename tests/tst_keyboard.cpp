@@ -1055,6 +1055,8 @@ public:
 
     void then(const QString& what, Ready ready, Act act) { m_steps.push_back({what, std::move(ready), std::move(act)}); }
     void then(const QString& what, Ready ready) { then(what, std::move(ready), [] { return QString(); }); }
+    // What a failure's message says besides, of the moment a step acted (where the keyboard was as a key was typed).
+    void note(const QString& seen) { m_notes << seen; }
 
     // Takes every step; what went wrong, or "" once all were taken. A step that fails closes what the program
     // shows modal, so that the dialog's event loop ends and the test goes on to report.
@@ -1112,11 +1114,14 @@ private:
         // A window that came from elsewhere is named first: the keyboard's whereabouts follow from it.
         const QString stranger = strangersFault();
         m_fault = (stranger.isEmpty() || fault.startsWith(stranger) ? fault : stranger + QStringLiteral(": ") + fault)
-                  + QStringLiteral(" (the keyboard: %1, at X: %2; open: %3)")
+                  + QStringLiteral(" (the keyboard: %1, at X: %2; open: %3%4)")
                         .arg(describe(QGuiApplication::focusWindow()), xFocus(),
-                             describe(QApplication::activeModalWidget()));
+                             describe(QApplication::activeModalWidget()),
+                             m_notes.isEmpty() ? QString() : QStringLiteral("; ") + m_notes.join(QStringLiteral("; ")));
         endDialogs();
     }
+
+public:
     // Where the X server has the keyboard, for a failure's message: the program learns it late, or not at all when the
     // window system never tells it.
     static QString xFocus()
@@ -1156,6 +1161,8 @@ private:
     }
     static QString describe(QWindow* window) { return describe(window, window ? window->title() : QString()); }
     static QString describe(QWidget* window) { return describe(window, window ? window->windowTitle() : QString()); }
+
+private:
     static void endDialogs()
     {
         for (int i = 0; i < 10; ++i) {
@@ -1171,6 +1178,7 @@ private:
     }
 
     std::vector<Step> m_steps;
+    QStringList m_notes;
     size_t m_next = 0;
     bool m_busy = false;
     QString m_fault;
@@ -1421,8 +1429,11 @@ User::Ready marksAttention(bool managed, const QPointer<QMessageBox>& box, Desk&
 void thenEscapeForThePanel(User& user, Desk& desk, const QString& what, User::Ready ready)
 {
     auto escapes = std::make_shared<int>(0);
-    user.then(what, std::move(ready), [&desk, escapes] {
+    user.then(what, std::move(ready), [&user, &desk, escapes] {
         *escapes = desk.sceneInput->keys(Qt::Key_Escape);
+        // A failure says where the keyboard was as the user typed: the program's belief, and the X server's.
+        user.note(QStringLiteral("Escape typed with the keyboard at %1, at X: %2")
+                      .arg(User::describe(QGuiApplication::focusWindow()), User::xFocus()));
         return keys({QStringLiteral("Escape")});
     });
     user.then("the panel took Escape", [&desk, escapes] { return desk.sceneInput->keys(Qt::Key_Escape) > *escapes; });

@@ -1,5 +1,5 @@
-// The keyboard on an X server, as the user has it there, without a window manager and with one (openbox, fluxbox or
-// icewm, started on the test's screen by the rows that need it, with only what the test writes in a home of its own):
+// The keyboard on an X server, as the user has it there, without a window manager and with one (openbox, fluxbox, icewm
+// or xfwm4, started on the test's screen by the rows that need it, with only what the test writes in a home of its own):
 // the program's real window, the user's keys and clicks sent through the server's test extension (xdotool), and
 // another program's window beside it. Each row starts on a screen that holds only the test's windows, fails with the
 // name and class of any other that shows, and leaves no process of the test's behind.
@@ -10,7 +10,12 @@
 // - A box the program shows by itself while the other program has the keyboard (the question for a design that
 //   arrived, the box for a receive that failed, a second box while one waits) leaves the keyboard there, as does
 //   the receive box that closes then; the box takes the keys when the user comes back to the program, and once the
-//   boxes are answered they are the panel's, also when the window manager reads the answer late.
+//   boxes are answered they are the panel's, also when the window manager reads the answer late. A box that was
+//   decided on while the user was at the program, and maps once the user has gone, leaves the keyboard there too.
+// - A box that took the keys while the user was at the program, answered once the user came back to it from another
+//   program, leaves the keys to the panel.
+// - A pager's or task bar's switch to another program (through the window manager) gives that program the keyboard,
+//   after a key, a menu or a dialog at the program.
 // The keys are typed with the pointer on the bare screen, where X would give no window of the program's a key that
 // the program itself does not take the keyboard for. Runs on the xcb platform, on a screen of its own
 // (scripts/on-virtual-screen.sh).
@@ -30,7 +35,6 @@
 #include "Vra60Simulator.h"
 #include "WidgetHarness.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -62,9 +66,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,19 +105,20 @@ QString keys(const QStringList& names)
     return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + names);
 }
 
+QString movePointer(QPoint global);
+
 QString click(QPoint global)
 {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                    QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+    const QString moved = movePointer(global);
+    return moved.isEmpty() ? xdotool({QStringLiteral("click"), QStringLiteral("1")}) : moved;
 }
 
-QString parkPointer()
+QString parkPointer() { return movePointer(BareScreen); }
+
+// The user types text wherever the keyboard is.
+QString typeText(const QString& text)
 {
-    // xdotool's --sync waits for the pointer to move, for seconds when it is already there.
-    if (QCursor::pos() == BareScreen)
-        return QString();
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(BareScreen.x()),
-                    QString::number(BareScreen.y())});
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
 // The keys of names, typed with the pointer on the bare screen first.
@@ -145,25 +152,119 @@ xcb_atom_t atom(const char* name) { return UKeyboard::atom(name); }
 
 xcb_window_t rootWindow() { return xcb_setup_roots_iterator(xcb_get_setup(x11())).data->root; }
 
-// Whether the X server answers the test within half a second: not while another client holds it grabbed.
-bool serverAnswers()
+// Whether the X server answers the test (through connection) within half a second: not while another client holds
+// it grabbed.
+bool serverAnswers(xcb_connection_t* connection = x11())
 {
-    const unsigned int request = xcb_get_input_focus(x11()).sequence;
-    xcb_flush(x11());
+    const unsigned int request = xcb_get_input_focus(connection).sequence;
+    xcb_flush(connection);
     QElapsedTimer clock;
     clock.start();
     do {
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(x11(), request, &reply, &error)) {
+        if (xcb_poll_for_reply(connection, request, &reply, &error)) {
             std::free(reply);
             std::free(error);
             return true;
         }
         QThread::msleep(5);
     } while (clock.elapsed() < 500);
-    xcb_discard_reply(x11(), request);
+    xcb_discard_reply(connection, request);
     return false;
+}
+
+// Stops process (a window manager) from reading anything until it is sent SIGCONT, as a loaded machine runs it late;
+// whether it stopped. Stopped, it must not hold the X server to itself (a window manager grabs the server for a moment
+// as it takes a window on, or changes its state): every other client, xdotool's keys and the program included, would
+// wait for it. So it goes on for a moment and is stopped again until the server answers without it, three times
+// apart: a grab it asked for just before it stopped may still wait in the server's queue at the first answer. Waits
+// with the thread's sleep alone: it may run beside the program's thread, which is busy.
+bool pauseProcess(pid_t process, xcb_connection_t* connection)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        ::kill(process, SIGSTOP);
+        int answered = 0;
+        while (answered < 3 && serverAnswers(connection)) {
+            ++answered;
+            QThread::msleep(10);
+        }
+        if (answered == 3)
+            return true;
+        ::kill(process, SIGCONT);
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// Where the X server has the pointer, on the screen; (-1, -1) when it does not say.
+QPoint pointerPosition()
+{
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(x11(), xcb_query_pointer(x11(), rootWindow()), nullptr);
+    const QPoint at = reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);
+    std::free(reply);
+    return at;
+}
+
+// Why the pointer may not come where it was sent, for a failure's message: another client holds the X server, or the
+// pointer, to itself.
+QString whyThePointerIsHeld()
+{
+    if (!serverAnswers())
+        return QStringLiteral("another client holds the X server");
+    xcb_grab_pointer_reply_t* grab = xcb_grab_pointer_reply(
+        x11(), xcb_grab_pointer(x11(), false, rootWindow(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                                XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    const bool grabbed = grab && grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS)
+        xcb_ungrab_pointer(x11(), XCB_CURRENT_TIME);
+    xcb_flush(x11());
+    std::free(grab);
+    return grabbed ? QStringLiteral("another client holds the pointer") : QStringLiteral("nothing holds the pointer");
+}
+
+// Moves the pointer to global, as the user does, and waits until the X server has it there (at most Patience); why
+// it did not come, or "". Not with xdotool's --sync, which waits until the pointer has left where it was, 500 times
+// 30 ms: where the pointer already was at the point, that wait ran its whole course in vain, and on a loaded machine
+// past the test's patience with xdotool. The program reads none of its events meanwhile, as while xdotool ran.
+QString movePointer(QPoint global)
+{
+    const QRect screen(QPoint(0, 0), QSize(xcb_setup_roots_iterator(xcb_get_setup(x11())).data->width_in_pixels,
+                                           xcb_setup_roots_iterator(xcb_get_setup(x11())).data->height_in_pixels));
+    if (!screen.contains(global))
+        return QStringLiteral("the pointer cannot reach (%1, %2), off the screen").arg(global.x()).arg(global.y());
+    if (pointerPosition() == global)
+        return QString();
+    const QString moved = xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
+                                   QString::number(global.y())});
+    if (!moved.isEmpty())
+        return moved;
+    QElapsedTimer clock;
+    clock.start();
+    QPoint at;
+    while ((at = pointerPosition()) != global && clock.elapsed() < Patience)
+        QThread::msleep(10);
+    if (at == global)
+        return QString();
+    return QStringLiteral("the pointer did not reach (%1, %2) within %3 ms, it is at (%4, %5): %6")
+        .arg(global.x())
+        .arg(global.y())
+        .arg(Patience)
+        .arg(at.x())
+        .arg(at.y())
+        .arg(whyThePointerIsHeld());
+}
+
+// The point x, y of window (by xdotool's number) on the screen.
+QPoint onScreen(const QString& window, int x, int y)
+{
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        x11(), xcb_translate_coordinates(x11(), xcb_window_t(window.toUInt()), rootWindow(), int16_t(x), int16_t(y)),
+        nullptr);
+    const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+    std::free(reply);
+    return at;
 }
 
 // Whether the X server has the keyboard at widget's window: where the user's keys go.
@@ -288,7 +389,8 @@ void closeAsTheWindowManagerDoes(QWindow* window)
 // The window managers the boxes' rows run under, each as the user's desktop starts it.
 const QStringList& windowManagers()
 {
-    static const QStringList names{QStringLiteral("openbox"), QStringLiteral("fluxbox"), QStringLiteral("icewm")};
+    static const QStringList names{QStringLiteral("openbox"), QStringLiteral("fluxbox"), QStringLiteral("icewm"),
+                                   QStringLiteral("xfwm4")};
     return names;
 }
 
@@ -367,21 +469,59 @@ QString waitingBoxFault(QWidget* box)
     return QString();
 }
 
-// Asks the window manager to give window the keyboard, as a task bar does when the user clicks the window's entry
-// (a request from a pager or task bar, with no time of its own).
-void activateAsTheTaskBarDoes(QWindow* window)
+// Asks the window manager to give window the keyboard, as a task bar or a pager does when the user clicks the window's
+// entry (a request from a pager or task bar): with the time of the click, or with none (0), as xdotool's
+// windowactivate, wmctrl -a and many docks send it.
+void activateAsTheTaskBarDoes(xcb_window_t window, quint32 time = XCB_CURRENT_TIME)
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = xcb_window_t(window->winId());
+    message.window = window;
     message.type = atom("_NET_ACTIVE_WINDOW");
     message.data.data32[0] = 2;
-    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[1] = time;
     xcb_send_event(x11(), false, rootWindow(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(x11());
+}
+
+void activateAsTheTaskBarDoes(QWindow* window) { activateAsTheTaskBarDoes(xcb_window_t(window->winId())); }
+
+// The X server's time of now, as a task bar learns it from the click on its entry: the time of a change the test
+// makes to a window of its own, through a connection of its own; 0 when the server did not tell it within Patience.
+quint32 serverTimeNow()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
+    if (xcb_connection_has_error(connection))
+        return 0;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    const QByteArray now("now");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(now.size()), now.constData());
+    xcb_flush(connection);
+    QElapsedTimer clock;
+    clock.start();
+    quint32 time = 0;
+    while (!time && clock.elapsed() < Patience && !xcb_connection_has_error(connection)) {
+        xcb_generic_event_t* event = xcb_poll_for_event(connection);
+        if (!event) {
+            QThread::msleep(5);
+            continue;
+        }
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            time = reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+    }
+    xcb_destroy_window(connection, window);
+    xcb_flush(connection);
+    return time;
 }
 
 // Runs xdotool; what it printed, or "" when it failed.
@@ -546,6 +686,23 @@ const ConfigurationFile IcewmFiles[] = {
     {".icewm/startup", ""},
 };
 
+// xfwm4's: its settings come from xfconf, whose store in the home holds only what the test writes: a click gives the
+// keyboard (and raises), a window that maps takes it unless it says otherwise, one workspace, no wallpaper to draw
+// (xfwm4 draws none), and nothing of the machine's (the home's folders are the only ones it reads).
+const ConfigurationFile Xfwm4Files[] = {
+    {".config/xfce4/xfconf/xfce-perchannel-xml/xfwm4.xml", R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="click_to_focus" type="bool" value="true"/>
+    <property name="focus_new" type="bool" value="true"/>
+    <property name="raise_on_click" type="bool" value="true"/>
+    <property name="workspace_count" type="int" value="1"/>
+    <property name="use_compositing" type="bool" value="false"/>
+  </property>
+</channel>
+)xml"},
+};
+
 // Every process the test starts carries its lineage in its environment, and hands it on to whatever it starts in
 // turn, which a window manager starts in a session of its own that outlives it: the test's process number, then who
 // of the test's started it.
@@ -597,10 +754,24 @@ QStringList& startedByWindowManagers()
     return started;
 }
 
+// Ends process (SIGTERM, then SIGKILL after Patience) and waits until it has ended.
+void endProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(Patience)) {
+        process.kill();
+        process.waitForFinished(Patience);
+    }
+}
+
 // A window manager on the test's screen, in a home of its own that holds only the files the test wrote (as a user's
-// desktop without anything of its own): openbox, fluxbox or icewm. Each gives the keyboard to a window clicked and
-// switches windows on Alt+Tab, and gives a window that maps the keyboard: openbox and icewm unless the window says it
-// does not want it, fluxbox whatever its user time says. What it started ends with it.
+// desktop without anything of its own): openbox, fluxbox, icewm or xfwm4. Each gives the keyboard to a window clicked
+// and switches windows on Alt+Tab, and gives a window that maps the keyboard: openbox, icewm and xfwm4 unless the
+// window says it does not want it, fluxbox whatever its user time says. What it started ends with it. xfwm4 keeps its
+// settings behind a session bus (xfconf), which it will not start without: it gets a bus of its own, as a desktop
+// session gives it one, which ends after it with what the bus started (xfconfd).
 class WindowManager
 {
 public:
@@ -612,11 +783,15 @@ public:
             started.removeIf([&pid](const QString& process) { return process.startsWith(pid); });
             for (const QString& process : endProcesses(started))
                 startedByWindowManagers() << m_name + QStringLiteral(" started ") + process;
-            m_process.terminate();
-            if (!m_process.waitForFinished(Patience)) {
-                m_process.kill();
-                m_process.waitForFinished(Patience);
-            }
+            endProcess(m_process);
+        }
+        if (m_bus.state() != QProcess::NotRunning) {
+            // What the bus started for the window manager (xfconfd) is the bus's to end; the bus itself goes last.
+            const QString pid = QString::number(m_bus.processId()) + QLatin1Char(' ');
+            QStringList started = processesOf(busLineage());
+            started.removeIf([&pid](const QString& process) { return process.startsWith(pid); });
+            endProcesses(started);
+            endProcess(m_bus);
         }
         testClients().removeOne(m_client);
         // A window manager may leave what it supports named on the root window: the program would go on asking it
@@ -635,8 +810,10 @@ public:
             return QStringLiteral("no home for ") + name;
         const bool openbox = name == QLatin1String("openbox");
         const bool icewm = name == QLatin1String("icewm");
+        const bool xfwm4 = name == QLatin1String("xfwm4");
         const auto files = openbox ? std::make_pair(std::begin(OpenboxFiles), std::end(OpenboxFiles))
                            : icewm ? std::make_pair(std::begin(IcewmFiles), std::end(IcewmFiles))
+                           : xfwm4 ? std::make_pair(std::begin(Xfwm4Files), std::end(Xfwm4Files))
                                    : std::make_pair(std::begin(FluxboxFiles), std::end(FluxboxFiles));
         for (const ConfigurationFile* file = files.first; file != files.second; ++file) {
             const QString path = m_home.filePath(QString::fromLatin1(file->path));
@@ -653,12 +830,27 @@ public:
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
         // icewm reads its home's folder alone with this, and none of the machine's.
         environment.insert(QStringLiteral("ICEWM_PRIVCFG"), m_home.filePath(QStringLiteral(".icewm")));
+        // Nothing a GTK program may call up on the bus besides its settings: no accessibility bus, no virtual
+        // file systems, settings of GTK's own held in memory.
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        if (xfwm4) {
+            const QString noBus = startBus(environment);
+            if (!noBus.isEmpty())
+                return noBus;
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+        }
         environment.insert(QString::fromLatin1(Lineage), QString::fromLatin1(lineage()));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // xfwm4 as the desktop starts it, but without the compositor, which the test's screen has no use for, and
+        // without a session manager, which the test's desktop has none of.
         m_process.start(name, openbox ? QStringList{QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
                                                     m_home.filePath(QStringLiteral(".config/openbox/rc.xml"))}
                               : icewm ? QStringList()
+                              : xfwm4 ? QStringList{QStringLiteral("--compositor=off"),
+                                                    QStringLiteral("--sm-client-disable")}
                                       : QStringList{QStringLiteral("-rc"),
                                                     m_home.filePath(QStringLiteral(".fluxbox/init"))});
         if (!m_process.waitForStarted(Patience))
@@ -674,10 +866,8 @@ public:
         testClients() << m_client;
         return QString();
     }
-    // Stops it reading anything until it goes on (a window manager that a loaded machine runs late), or lets it go on.
-    // Stopped, it must not hold the X server to itself (a window manager grabs the server for a moment as it takes a
-    // window on, or changes its state): every other client, xdotool's keys and the program included, would wait for it.
-    // So it goes on for a moment and is stopped again until the server answers without it.
+    // Stops it reading anything until it goes on (a window manager that a loaded machine runs late), or lets it go on;
+    // see pauseProcess().
     void stop(bool stopped)
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -687,26 +877,55 @@ public:
             ::kill(process, SIGCONT);
             return;
         }
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            ::kill(process, SIGSTOP);
-            if (serverAnswers())
-                return;
-            ::kill(process, SIGCONT);
-            QTest::qWait(20);
-        }
+        pauseProcess(process, x11());
     }
+    // Its process's number, while it runs; 0 without one.
+    pid_t pid() const { return m_process.state() == QProcess::NotRunning ? 0 : pid_t(m_process.processId()); }
     // What it is doing, for a failure's message: whether it runs, what it wrote, how many windows it manages.
     QString seen()
     {
         if (m_name.isEmpty())
             return QStringLiteral("no window manager");
         m_written += m_process.readAll();
-        return describeProcess(m_name, m_process, m_written)
+        m_busWritten += m_bus.readAllStandardError();
+        const QString bus = m_busAddress.isEmpty() ? QString()
+                                                   : QStringLiteral(", ") + describeProcess(QStringLiteral("its bus"),
+                                                                                            m_bus, m_busWritten);
+        return describeProcess(m_name, m_process, m_written) + bus
                + QStringLiteral(", managing %1 windows").arg(windowProperty(rootWindow(), "_NET_CLIENT_LIST").size());
     }
 
 private:
     QByteArray lineage() const { return testLineage() + ' ' + m_name.toLatin1(); }
+    // The bus's lineage, which is not the window manager's: what the bus starts is the desktop's, not the window
+    // manager's own doing.
+    QByteArray busLineage() const { return testLineage() + ' ' + m_name.toLatin1() + "-bus"; }
+    // Starts a session bus of the window manager's own, in environment, and learns its address; why it could not, or
+    // "". It listens in the home's folder, and leaves nothing in the user's home (no ~/.dbus).
+    QString startBus(QProcessEnvironment environment)
+    {
+        environment.insert(QString::fromLatin1(Lineage), QString::fromLatin1(busLineage()));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_bus.setProcessEnvironment(environment);
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                     QStringLiteral("--address=unix:dir=") + m_home.path(), QStringLiteral("--print-address=1")});
+        if (!m_bus.waitForStarted(Patience))
+            return QStringLiteral("no session bus for ") + m_name + QStringLiteral(": dbus-daemon did not start: ")
+                   + m_bus.errorString();
+        QByteArray said;
+        QElapsedTimer clock;
+        clock.start();
+        while (!said.contains('\n') && clock.elapsed() < Patience && m_bus.state() == QProcess::Running) {
+            m_bus.waitForReadyRead(100);
+            said += m_bus.readAllStandardOutput();
+        }
+        m_busAddress = QString::fromLocal8Bit(said.left(said.indexOf('\n'))).trimmed();
+        if (m_busAddress.isEmpty())
+            return QStringLiteral("the session bus for ") + m_name + QStringLiteral(" said no address within %1 ms")
+                                                                          .arg(Patience);
+        return QString();
+    }
     // Maps a window of the test's own, through a connection of its own, until the window manager has taken it into a
     // frame of its own: a window manager names its check window on the root window before it has finished taking over
     // the screen, and a window mapped before then may never be managed. Why it was not, or "".
@@ -756,6 +975,9 @@ private:
 
     QTemporaryDir m_home{VlrTest::testFolderTemplate()};
     QString m_name;
+    QProcess m_bus;
+    QString m_busAddress;
+    QByteArray m_busWritten;
     QProcess m_process;
     quint32 m_client = 0;
     QByteArray m_written;
@@ -833,6 +1055,8 @@ public:
 
     void then(const QString& what, Ready ready, Act act) { m_steps.push_back({what, std::move(ready), std::move(act)}); }
     void then(const QString& what, Ready ready) { then(what, std::move(ready), [] { return QString(); }); }
+    // What a failure's message says besides, of the moment a step acted (where the keyboard was as a key was typed).
+    void note(const QString& seen) { m_notes << seen; }
 
     // Takes every step; what went wrong, or "" once all were taken. A step that fails closes what the program
     // shows modal, so that the dialog's event loop ends and the test goes on to report.
@@ -890,11 +1114,14 @@ private:
         // A window that came from elsewhere is named first: the keyboard's whereabouts follow from it.
         const QString stranger = strangersFault();
         m_fault = (stranger.isEmpty() || fault.startsWith(stranger) ? fault : stranger + QStringLiteral(": ") + fault)
-                  + QStringLiteral(" (the keyboard: %1, at X: %2; open: %3)")
+                  + QStringLiteral(" (the keyboard: %1, at X: %2; open: %3%4)")
                         .arg(describe(QGuiApplication::focusWindow()), xFocus(),
-                             describe(QApplication::activeModalWidget()));
+                             describe(QApplication::activeModalWidget()),
+                             m_notes.isEmpty() ? QString() : QStringLiteral("; ") + m_notes.join(QStringLiteral("; ")));
         endDialogs();
     }
+
+public:
     // Where the X server has the keyboard, for a failure's message: the program learns it late, or not at all when the
     // window system never tells it.
     static QString xFocus()
@@ -934,6 +1161,8 @@ private:
     }
     static QString describe(QWindow* window) { return describe(window, window ? window->title() : QString()); }
     static QString describe(QWidget* window) { return describe(window, window ? window->windowTitle() : QString()); }
+
+private:
     static void endDialogs()
     {
         for (int i = 0; i < 10; ++i) {
@@ -949,6 +1178,7 @@ private:
     }
 
     std::vector<Step> m_steps;
+    QStringList m_notes;
     size_t m_next = 0;
     bool m_busy = false;
     QString m_fault;
@@ -1041,13 +1271,7 @@ public:
                                          QStringLiteral("1")});
         if (!clicked.isEmpty())
             return clicked;
-        const auto focused = [this] {
-            xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x11(), xcb_get_input_focus(x11()), nullptr);
-            const bool here = reply && QString::number(reply->focus) == m_window;
-            std::free(reply);
-            return here;
-        };
-        return QTest::qWaitFor(focused, Patience) ? QString()
+        return QTest::qWaitFor([this] { return hasTheKeyboard(); }, Patience) ? QString()
                                                   : QStringLiteral("the window manager did not give the window clicked "
                                                                    "the keyboard within %1 ms")
                                                         .arg(Patience);
@@ -1061,6 +1285,14 @@ public:
     }
     // Its window's number, as xdotool names windows.
     QString window() const { return m_window; }
+    // Whether the X server has the keyboard at its window: where the user's keys go.
+    bool hasTheKeyboard() const
+    {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x11(), xcb_get_input_focus(x11()), nullptr);
+        const bool here = reply && QString::number(reply->focus) == m_window;
+        std::free(reply);
+        return here;
+    }
     // The keys it received but modifiers alone: Alt, which its window receives as the user presses Alt+Tab for the
     // window manager, is not a key typed into it.
     int keysReceived() const
@@ -1197,11 +1429,20 @@ User::Ready marksAttention(bool managed, const QPointer<QMessageBox>& box, Desk&
 void thenEscapeForThePanel(User& user, Desk& desk, const QString& what, User::Ready ready)
 {
     auto escapes = std::make_shared<int>(0);
-    user.then(what, std::move(ready), [&desk, escapes] {
+    user.then(what, std::move(ready), [&user, &desk, escapes] {
         *escapes = desk.sceneInput->keys(Qt::Key_Escape);
+        // A failure says where the keyboard was as the user typed: the program's belief, and the X server's.
+        user.note(QStringLiteral("Escape typed with the keyboard at %1, at X: %2")
+                      .arg(User::describe(QGuiApplication::focusWindow()), User::xFocus()));
         return keys({QStringLiteral("Escape")});
     });
     user.then("the panel took Escape", [&desk, escapes] { return desk.sceneInput->keys(Qt::Key_Escape) > *escapes; });
+}
+
+// The user's last steps once the box whose text holds text was answered: Escape, which the panel must take.
+void thenEscapeOnceAnswered(User& user, Desk& desk, const QString& text)
+{
+    thenEscapeForThePanel(user, desk, QStringLiteral("the box was answered"), [text] { return !shownBox(text); });
 }
 
 // The user's steps that open overlay ("nothing", "the setup menu", "KVEX Proxy", "the dashboard") with clicks.
@@ -1249,20 +1490,45 @@ struct Desktop
     WindowManager manager;
     AnotherProgram other;
     Desk desk;
+    // The main window's title with ReceiveDemo open: a design that arrived and was opened changes it.
+    QString title;
+    // Why it could not be set up; "" once it is.
+    QString unready;
 
-    // Sets it up with the window manager named ("" for none); why it could not, or "".
-    QString setUp(const QString& managerName, quint16 transferPort)
+    // Sets it up with the window manager named ("" for none); whether it could (else unready says why).
+    bool setUp(const QString& managerName, quint16 transferPort = unusedLoopbackPort())
     {
-        const QString fault = managerName.isEmpty() ? QString() : manager.start(managerName);
-        if (!fault.isEmpty())
-            return fault;
+        unready = managerName.isEmpty() ? QString() : manager.start(managerName);
+        if (!unready.isEmpty())
+            return false;
         PFileProtocol::setTransferPort(transferPort);
-        if (!other.start())
-            return QStringLiteral("the other program did not show its window: ") + other.seen() + QStringLiteral("; ")
-                   + manager.seen();
-        if (!desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz")))
-            return QStringLiteral("ReceiveDemo.cpz did not open");
-        return QString();
+        if (!other.start()) {
+            unready = QStringLiteral("the other program did not show its window: ") + other.seen() + QStringLiteral("; ")
+                      + manager.seen();
+            return false;
+        }
+        if (!desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/ReceiveDemo.cpz"))) {
+            unready = QStringLiteral("ReceiveDemo.cpz did not open");
+            return false;
+        }
+        title = desk.window.windowTitle();
+        return true;
+    }
+    // Takes the user's every step, and lets a window manager the row held go on; the failure with report(), or "".
+    QString go(User& user, const QString& attention = QString())
+    {
+        const QString fault = user.go();
+        manager.stop(false);
+        return fault.isEmpty() ? fault : report(fault, attention);
+    }
+    // A row's failure, and what the desktop did meanwhile: the keys the other program received, what it and the
+    // window manager did, and what of the attention marks was missing ("" when none was looked for, or all were there).
+    QString report(const QString& fault, const QString& attention = QString())
+    {
+        return fault + QStringLiteral(" (the other program received %1 keys; %2; %3%4)")
+                           .arg(other.keysReceived())
+                           .arg(other.seen(), manager.seen(),
+                                attention.isEmpty() ? QString() : QStringLiteral("; ") + attention);
     }
 };
 
@@ -1302,10 +1568,8 @@ QString comeBackBy(const QString& road, Desk& desk, QWidget* box)
     return desk.clickItem(receive ? receive->parentItem() : nullptr);
 }
 
-// The user's first steps towards a box that arrives while another program has the keyboard: a click on the panel,
-// Receive..., the main window minimised if so, and another program given the keyboard. The pointer then crosses the
-// program's window: X's events tell the program the time of now, which a request for the keyboard names.
-void leaveForAnotherProgram(User& user, Desk& desk, AnotherProgram& other, bool minimised)
+// The user's first steps at the program: a click on the panel, and on its Receive... button.
+void toTheReceiveBox(User& user, Desk& desk)
 {
     user.then("the panel shows", [] { return true; }, [&desk] { return desk.clickPage(); });
     user.then(
@@ -1314,6 +1578,14 @@ void leaveForAnotherProgram(User& user, Desk& desk, AnotherProgram& other, bool 
             QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
             return desk.clickItem(button ? button->parentItem() : nullptr);
         });
+}
+
+// The user's first steps towards a box that arrives while another program has the keyboard: a click on the panel,
+// Receive..., the main window minimised if so, and another program given the keyboard. The pointer then crosses the
+// program's window: X's events tell the program the time of now, which a request for the keyboard names.
+void leaveForAnotherProgram(User& user, Desk& desk, AnotherProgram& other, bool minimised)
+{
+    toTheReceiveBox(user, desk);
     user.then(
         "the receive box holds the keyboard",
         [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); },
@@ -1328,8 +1600,7 @@ void leaveForAnotherProgram(User& user, Desk& desk, AnotherProgram& other, bool 
     }
     user.then(
         "the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
-        [] { return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("100"),
-                             QStringLiteral("300")}); });
+        [] { return movePointer(QPoint(100, 300)); });
 }
 
 // The user's steps once another program has the keyboard: the program shows its scene anew, and bytes arrive from
@@ -1351,6 +1622,37 @@ void thenBytesArrive(User& user, Desk& desk, QTcpSocket& sender, const QByteArra
             return QString();
         });
 }
+
+// The user's last steps: once ready holds, the user types typed, which other must receive whole.
+void thenTypedElsewhere(User& user, AnotherProgram& other, const QString& typed, const QString& what,
+                        User::Ready ready)
+{
+    user.then(what, std::move(ready), [typed] { return typeText(typed); });
+    user.then("the other program received every key", [&other, typed] { return other.keysReceived() >= typed.size(); });
+}
+
+// A road on the desktop to a box the program shows by itself while the user is in another program: the user's first
+// steps away (leaveForAnotherProgram()), then the scene shown anew and the bytes that arrive (thenBytesArrive()).
+class Road
+{
+public:
+    Road(User& user, Desktop& desktop, bool minimised = false, const QByteArray& bytes = demoDesign())
+        : m_user(user)
+    {
+        leaveForAnotherProgram(user, desktop.desk, desktop.other, minimised);
+        thenBytesArrive(user, desktop.desk, m_sender, bytes);
+    }
+    // Once the box whose text holds text shows (box names it), the user's act.
+    void thenTheBoxShows(QPointer<QMessageBox>& box, const QString& text, User::Act act)
+    {
+        m_user.then(
+            "the box shows", [&box, text] { return (box = shownBox(text)) != nullptr; }, std::move(act));
+    }
+
+private:
+    User& m_user;
+    QTcpSocket m_sender;
+};
 
 } // namespace
 
@@ -1649,8 +1951,7 @@ private slots:
                 return holdsTheKeyboard(files);
             },
             [&] {
-                const QString typed = xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                                               m_dir.filePath(QStringLiteral("missing.cpz"))});
+                const QString typed = typeText(m_dir.filePath(QStringLiteral("missing.cpz")));
                 return typed.isEmpty() ? keys({QStringLiteral("Return")}) : typed;
             });
         user.then(
@@ -1736,12 +2037,11 @@ private slots:
         QFETCH(bool, minimised);
         QFETCH(QString, comeBack);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
+        const QString& title = desktop.title;
         const bool managed = !manager.isEmpty();
-        const QString title = desk.window.windowTitle();
         const QByteArray sent = question ? demoDesign() : QByteArray(270, 'x');
         QVERIFY(!sent.isEmpty());
         const QString boxText = question ? QStringLiteral("arrived from") : QStringLiteral("Receive Mode Failure");
@@ -1750,14 +2050,12 @@ private slots:
         // The roads of a window manager that give the main window the keyboard before the box.
         const bool byTheWindow = managed && comeBack != QLatin1String("a click on the box")
                                  && comeBack != QLatin1String("Alt+Tab");
-        QTcpSocket sender;
         QPointer<QMessageBox> box;
         std::unique_ptr<Witness> witness;
         int presses = 0;
 
         User user;
-        leaveForAnotherProgram(user, desk, other, minimised);
-        thenBytesArrive(user, desk, sender, sent);
+        Road road(user, desktop, minimised, sent);
         // Keys the user types as the keyboard comes back reach the window that has it before the box does, once the
         // program has read that the keyboard came (X delivers a key after the keyboard's arrival), and before the
         // program's request for the box's keyboard can have been answered. They are typed once, at the first window
@@ -1765,6 +2063,10 @@ private slots:
         // manager's own road brought the keyboard back, or a letter and Alt+F (the main window's shortcut for its File
         // menu) after a click on the window.
         const bool firstKeyAtTheGap = byTheWindow && comeBack != QLatin1String("a click on the window");
+        // The wheel turns over the panel while the box waits, which must do nothing; not over a minimised window, and
+        // not under xfwm4, which gives a window the keyboard for a wheel turn over it as for a click: that is the user
+        // coming back, by a road of the window manager's own.
+        const bool turnsTheWheel = !minimised && manager != QLatin1String("xfwm4");
         bool cameBack = false;
         bool cameBackToTheBox = false;
         const QMetaObject::Connection gap =
@@ -1787,12 +2089,11 @@ private slots:
                 });
             });
         const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
-        user.then(
-            "the box shows", [&] { return (box = shownBox(boxText)) != nullptr; },
+        road.thenTheBoxShows(box, boxText,
             [&] {
                 witness = std::make_unique<Witness>(desk.window.windowHandle());
                 presses = desk.sceneInput->presses();
-                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+                return typeText(typed);
             });
         user.then(
             "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
@@ -1811,17 +2112,17 @@ private slots:
             "the window manager marks the box and the main window", marksAttention(managed, box, desk, attention),
             [&] {
                 closeAsTheWindowManagerDoes(desk.window.windowHandle());
-                if (minimised)
+                if (!turnsTheWheel)
                     return QString();
                 const QPoint panel = desk.scene()->mapToGlobal(QPoint(desk.scene()->width() / 2, 40));
-                const QString turned = xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                QString::number(panel.x()), QString::number(panel.y()),
-                                                QStringLiteral("click"), QStringLiteral("4")});
+                QString turned = movePointer(panel);
+                if (turned.isEmpty())
+                    turned = xdotool({QStringLiteral("click"), QStringLiteral("4")});
                 return turned.isEmpty() ? parkPointer() : turned;
             });
         user.then(
             "the wheel and the close request reached the program",
-            [&] { return witness->closes() > 0 && (minimised || witness->wheels() > 0); },
+            [&] { return witness->closes() > 0 && (!turnsTheWheel || witness->wheels() > 0); },
             [&] {
                 // What the platform delivered is past the box's decision once the next turn of the loop has run.
                 QTest::qWait(100);
@@ -1880,8 +2181,7 @@ private slots:
             user.then(
                 "the user went back to the other program", [] { return !QGuiApplication::focusWindow(); },
                 [&] {
-                    return xdotool(
-                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typedLater});
+                    return typeText(typedLater);
                 });
             user.then(
                 "the other program received the keys typed since",
@@ -1902,12 +2202,9 @@ private slots:
                     return parkPointer();
                 });
         }
-        thenEscapeForThePanel(user, desk, "the box was answered", [&] { return !shownBox(boxText); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), attention.isEmpty() ? QString()
-                                                                                                : "; " + attention)));
+        thenEscapeOnceAnswered(user, desk, boxText);
+        const QString fault = desktop.go(user, attention);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // Return answered No, or the failure's box was closed: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(),
@@ -1935,8 +2232,7 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(bool, beforeTheClickIsRead);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         Desk& desk = desktop.desk;
         int steady = 0;
         bool cameToTheWindow = false;
@@ -1995,6 +2291,10 @@ private slots:
     // reading its events: a window manager gave the main window the keyboard as the dialog closed, and the program
     // reads that only once the box shows, when the keyboard is long with the other program; by Alt+Tab, it also reads
     // the Alt typed at the main window then. The user types there from before the box shows until after.
+    // Or the user leaves after the program gave up and showed its box, before the window manager mapped it (the test
+    // holds the window manager from the user's return to the main window until the user has gone, which makes the
+    // moment of a loaded one last): the box, decided on while the user was at the program, maps once the user has
+    // gone, and leaves the keys with the other program.
     void sendFailureLeavesTheKeyboardElsewhere_data()
     {
         QTest::addColumn<QString>("manager");
@@ -2009,20 +2309,25 @@ private slots:
                 << manager << QStringLiteral("click");
             QTest::addRow("%s, leaving during the wait by Alt+Tab", qPrintable(manager))
                 << manager << QStringLiteral("alt+Tab");
+            QTest::addRow("%s, leaving as the box maps", qPrintable(manager))
+                << manager << QStringLiteral("as the box maps");
         }
     }
     void sendFailureLeavesTheKeyboardElsewhere()
     {
         QFETCH(QString, manager);
         QFETCH(QString, leaving);
+        // The user leaves after the program gave up and showed its box, before the window manager has mapped it: the
+        // window manager is held from the moment the user is back at the main window after the dialog (the program
+        // is still waiting for its connection, and reads nothing) until the user has gone.
+        const bool asTheBoxMaps = leaving == QLatin1String("as the box maps");
         // An installation at 127.0.0.2 that never answers: its queue of connections is full, so a new one is
         // neither taken nor refused.
         const quint16 port = unusedLoopbackPort();
         Silent silent;
         QVERIFY2(silent.listen(port), "no full listener at 127.0.0.2");
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, port);
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager, port), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
         const QString typed = leaving.isEmpty() ? QStringLiteral("abcdefghij")
@@ -2038,6 +2343,14 @@ private slots:
             if (!during.waitForFinished(Patience))
                 during.kill();
             during.waitForFinished(Patience);
+        });
+        // What holds the window manager while the program's own thread waits for its connection; whether it did.
+        std::thread holding;
+        std::atomic<bool> held{false};
+        const auto letGo = qScopeGuard([&] {
+            if (holding.joinable())
+                holding.join();
+            desktop.manager.stop(false);
         });
         User user;
         user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
@@ -2057,6 +2370,27 @@ private slots:
                 const int octets[] = {127, 0, 0, 2};
                 for (int i = 0; i < 4; ++i)
                     fields[i]->setValue(octets[i]);
+                if (asTheBoxMaps) {
+                    const xcb_window_t dialog = xcb_window_t(QApplication::activeModalWidget()->winId());
+                    const quint32 program = clientOf(xcb_window_t(desk.window.winId()));
+                    holding = std::thread([&held, dialog, program, manager = desktop.manager.pid()] {
+                        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+                        QElapsedTimer clock;
+                        clock.start();
+                        bool back = false;
+                        while (!back && clock.elapsed() < Patience && !xcb_connection_has_error(connection)) {
+                            xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
+                                connection, xcb_get_input_focus(connection), nullptr);
+                            back = reply && reply->focus != dialog
+                                   && (reply->focus & ~xcb_get_setup(connection)->resource_id_mask) == program;
+                            std::free(reply);
+                            QThread::msleep(2);
+                        }
+                        held = back && pauseProcess(manager, connection);
+                        xcb_disconnect(connection);
+                    });
+                    return keys({QStringLiteral("Return")});
+                }
                 if (!leaving.isEmpty()) {
                     // Alt+Tab: the Alt reaches the window that has the keyboard, the main window, which reads it
                     // only once the box shows; the user types once the window manager has switched.
@@ -2085,10 +2419,36 @@ private slots:
         user.then(
             "the box shows", [&] { return (box = shownBox(QStringLiteral("Could not connect to"))) != nullptr; },
             [&] {
+                if (asTheBoxMaps) {
+                    if (holding.joinable())
+                        holding.join();
+                    if (!held)
+                        return QStringLiteral("the test could not hold the window manager once the dialog closed");
+                    if (mapState(xcb_window_t(box->winId())) != QLatin1String("unmapped"))
+                        return QStringLiteral("the window manager mapped the box before the test held it");
+                    // The window manager takes no click now: the other program takes the keyboard itself.
+                    const QString gone = xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                  other.window()});
+                    desktop.manager.stop(false);
+                    return gone;
+                }
                 return leaving.isEmpty()
-                           ? xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed})
+                           ? typeText(typed)
                            : QString();
             });
+        int mappedSteady = 0;
+        if (asTheBoxMaps) {
+            user.then(
+                "the window manager mapped the box",
+                [&] {
+                    mappedSteady = mapState(xcb_window_t(box->winId())) == QLatin1String("mapped") ? mappedSteady + 1
+                                                                                                   : 0;
+                    return mappedSteady >= 10;
+                },
+                [&] {
+                    return typeText(typed);
+                });
+        }
         user.then(
             "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
             [&] { return waitingBoxFault(box); });
@@ -2115,13 +2475,9 @@ private slots:
         user.then(
             "the pop-up's entry was chosen", [&] { return chosen && !popup->isVisible() && holdsTheKeyboard(box); },
             [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeForThePanel(user, desk, "the box was answered",
-                              [] { return !shownBox(QStringLiteral("Could not connect to")); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), attention.isEmpty() ? QString()
-                                                                                                : "; " + attention)));
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("Could not connect to"));
+        const QString fault = desktop.go(user, attention);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(other.keysReceived(), typed.size());
     }
 
@@ -2146,8 +2502,7 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(bool, onItsWay);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
         const QString typed = QStringLiteral("abcdef");
@@ -2161,8 +2516,7 @@ private slots:
                 // All of it before the program reads a thing: this step holds the program's only thread.
                 QString fault = keys({QStringLiteral("Escape")});
                 if (fault.isEmpty() && onItsWay) {
-                    fault = xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                                     other.window(), QStringLiteral("20"), QStringLiteral("20")});
+                    fault = movePointer(onScreen(other.window(), 20, 20));
                     xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_NONE, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
                 } else if (fault.isEmpty()) {
                     fault = manager.isEmpty() ? other.takeKeyboard() : other.activate();
@@ -2173,14 +2527,9 @@ private slots:
                 xcb_flush(x11());
                 return fault;
             });
-        user.then(
-            "the menu closed", [] { return !QApplication::activePopupWidget(); },
-            [&] { return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed}); });
-        user.then("the other program received every key", [&] { return other.keysReceived() >= typed.size(); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen())));
+        thenTypedElsewhere(user, other, typed, "the menu closed", [] { return !QApplication::activePopupWidget(); });
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(other.keysReceived(), typed.size());
         QCOMPARE(desk.sceneInput->keys(Qt::Key_A), 0);
     }
@@ -2205,11 +2554,10 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(bool, shortcut);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
+        AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
-        QTcpSocket sender;
+        const QString& title = desktop.title;
         QPointer<QMessageBox> box;
         std::unique_ptr<RequestWatch> watch;
         // The keyboard's moves to windows of the program's other than the box while the box has not had it yet.
@@ -2222,10 +2570,8 @@ private slots:
         QVERIFY(fileMenu);
         connect(fileMenu, &QMenu::aboutToShow, this, [&] { ++fileMenuShown; });
         User user;
-        leaveForAnotherProgram(user, desk, desktop.other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
-        user.then(
-            "the box shows", [&] { return (box = shownBox(QStringLiteral("arrived from"))) != nullptr; },
+        Road road(user, desktop);
+        road.thenTheBoxShows(box, QStringLiteral("arrived from"),
             [&] {
                 UKeyboard::ask(desk.scene());
                 return QString();
@@ -2268,8 +2614,7 @@ private slots:
                     return QStringLiteral("Alt+F at the window behind the box opened the File menu");
                 return keysWithThePointerParked({QStringLiteral("Return")});
             });
-        thenEscapeForThePanel(user, desk, "the box was answered",
-                              [] { return !shownBox(QStringLiteral("arrived from")); });
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(desk.window.windowTitle(), title);
@@ -2306,16 +2651,14 @@ private slots:
         QFETCH(bool, visitFirst);
         QFETCH(bool, managerLate);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         const QByteArray design = demoDesign();
         QVERIFY(!design.isEmpty());
         const QString typed = QStringLiteral("abcdefghij");
         const QString error = QStringLiteral("Rooms 1 and 2 could not be combined.");
-        QTcpSocket sender;
         QPointer<QMessageBox> question;
         QPointer<QMessageBox> second;
         bool secondAnswered = false;
@@ -2329,8 +2672,7 @@ private slots:
         };
 
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, design);
+        Road road(user, desktop, false, design);
         QString attention;
         if (visitFirst) {
             // The user clicks the question once it is on the screen: a window manager has taken it on, and marked it.
@@ -2350,7 +2692,7 @@ private slots:
             user.then(
                 "the second box shows", [&] { return (second = shownBox(error)) != nullptr; },
                 [&] {
-                    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+                    return typeText(typed);
                 });
             user.then(
                 "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
@@ -2400,12 +2742,8 @@ private slots:
             });
         thenEscapeForThePanel(user, desk, "the question was answered",
                               [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = user.go();
-        desktop.manager.stop(false);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2%3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), attention.isEmpty() ? QString()
-                                                                                                : "; " + attention)));
+        const QString fault = desktop.go(user, attention);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), visitFirst ? 0 : typed.size());
     }
@@ -2445,8 +2783,7 @@ private slots:
                 const QRect last = toolBar->actionGeometry(toolBar->actions().constLast());
                 const QPoint bare = toolBar->mapToGlobal(QPoint((last.right() + toolBar->width()) / 2,
                                                                 toolBar->height() / 2));
-                const QString moved = xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                               QString::number(bare.x()), QString::number(bare.y())});
+                const QString moved = movePointer(bare);
                 return moved.isEmpty() ? keys({QStringLiteral("a")}) : moved;
             });
         user.then("the panel took the key and holds the keyboard",
@@ -2469,20 +2806,17 @@ private slots:
     {
         QFETCH(QString, manager);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         const QString typed = QStringLiteral("abc");
         ServerEvents server;
-        QTcpSocket sender;
         QPointer<QMessageBox> box;
         quint32 userEvent = 0;
         int steady = 0;
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
+        Road road(user, desktop);
         user.then(
             "the box shows, taken on by the window manager",
             [&] {
@@ -2518,7 +2852,7 @@ private slots:
             [&] {
                 if (holdsTheKeyboard(box) || xHoldsTheKeyboard(box))
                     return QStringLiteral("the box took the keyboard offered for an event before the user went on");
-                return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+                return typeText(typed);
             });
         user.then(
             "the other program received the keys typed since",
@@ -2535,12 +2869,9 @@ private slots:
             });
         user.then("the box took the keyboard offered for it", [&] { return holdsTheKeyboard(box); },
                   [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeForThePanel(user, desk, "the box was answered",
-                              [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen())));
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), typed.size());
     }
@@ -2603,20 +2934,17 @@ private slots:
     {
         QFETCH(QString, manager);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         const QString error = QStringLiteral("Rooms 1 and 2 could not be combined.");
-        QTcpSocket sender;
         QPointer<QMessageBox> question;
         QPointer<QMessageBox> second;
         bool secondAnswered = false;
         QString attention;
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
+        Road road(user, desktop);
         user.then(
             "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
             [&] {
@@ -2644,10 +2972,8 @@ private slots:
             [] { return keys({QStringLiteral("Return")}); });
         thenEscapeForThePanel(user, desk, "the question was answered",
                               [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = user.go();
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (%1%2)")
-                                                         .arg(other.seen(), attention.isEmpty() ? QString()
-                                                                                                : "; " + attention)));
+        const QString fault = desktop.go(user, attention);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(desk.window.windowTitle(), title);
     }
 
@@ -2664,12 +2990,10 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(QString, comeBack);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
-        QTcpSocket sender;
+        const QString& title = desktop.title;
         QPointer<QMessageBox> box;
         bool cameBack = false;
         bool cameToTheBox = false;
@@ -2690,8 +3014,7 @@ private slots:
             });
         const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
+        Road road(user, desktop);
         user.then(
             "the box shows",
             [&] {
@@ -2731,21 +3054,17 @@ private slots:
         QFETCH(QString, manager);
         QFETCH(QString, comeBack);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         const QString boxText = QStringLiteral("arrived from");
-        QTcpSocket sender;
         QPointer<QMessageBox> box;
         int steady = 0;
         int settled = 0;
         User user;
-        leaveForAnotherProgram(user, desk, other, false);
-        thenBytesArrive(user, desk, sender, demoDesign());
-        user.then(
-            "the box shows", [&] { return (box = shownBox(boxText)) != nullptr; },
+        Road road(user, desktop);
+        road.thenTheBoxShows(box, boxText,
             [&] { return comeBackBy(comeBack, desk, box); });
         user.then(
             "the box holds the keyboard",
@@ -2764,11 +3083,8 @@ private slots:
                 return QString();
             });
         thenEscapeForThePanel(user, desk, "the window manager read what it missed", [&] { return ++settled >= 25; });
-        const QString fault = user.go();
-        desktop.manager.stop(false);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the other program received %1 keys; %2; %3)")
-                                                         .arg(other.keysReceived())
-                                                         .arg(other.seen(), desktop.manager.seen())));
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // Return answered No: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), 0);
@@ -2787,24 +3103,17 @@ private slots:
     {
         QFETCH(QString, manager);
         Desktop desktop;
-        const QString unready = desktop.setUp(manager, unusedLoopbackPort());
-        QVERIFY2(unready.isEmpty(), qPrintable(unready));
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
         AnotherProgram& other = desktop.other;
         Desk& desk = desktop.desk;
-        const QString title = desk.window.windowTitle();
+        const QString& title = desktop.title;
         QTcpSocket sender;
         QPointer<QMessageBox> box;
         std::unique_ptr<RequestWatch> watch;
         int steady = 0;
         const auto goOn = qScopeGuard([&] { desktop.manager.stop(false); });
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then(
-            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-            [&] {
-                QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-                return desk.clickItem(button ? button->parentItem() : nullptr);
-            });
+        toTheReceiveBox(user, desk);
         user.then(
             "the receive box holds the keyboard",
             [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); },
@@ -2816,10 +3125,7 @@ private slots:
             });
         user.then(
             "the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
-            [] {
-                return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("100"),
-                                QStringLiteral("300")});
-            });
+            [] { return movePointer(QPoint(100, 300)); });
         thenBytesArrive(user, desk, sender, demoDesign());
         user.then(
             "the box shows", [&] { return (box = shownBox(QStringLiteral("arrived from"))) != nullptr; },
@@ -2849,11 +3155,132 @@ private slots:
             });
         user.then("the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
                   [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeForThePanel(user, desk, "the box was answered",
-                              [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = user.go();
-        desktop.manager.stop(false);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (%1)").arg(desktop.manager.seen())));
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(desk.window.windowTitle(), title);
+        QCOMPARE(other.keysReceived(), 0);
+    }
+
+    // The user, at the program, typed a key at the panel, or opened a menu and closed it, or opened the Send dialog and
+    // cancelled it, and then switches to another program by a pager, a task bar or a script (wmctrl -a, xdotool
+    // windowactivate), which ask the window manager for the switch (_NET_ACTIVE_WINDOW, from a pager): with no time of
+    // their own (0), or with the time of the click on their entry (the X server's time of now). The window manager
+    // gives the other program the keyboard, and the letters the user types then are its, none the panel's.
+    void aPagersSwitchTakesTheKeyboardElsewhere_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("timeNow"); // the switch names the server's time of now, else 0
+        for (const QString& manager : windowManagers()) {
+            for (const char* before : {"a key at the panel", "a menu opened and closed", "the Send dialog cancelled"}) {
+                for (const bool timeNow : {false, true}) {
+                    QTest::addRow("%s, after %s, %s", qPrintable(manager), before,
+                                  timeNow ? "the time of now" : "time 0")
+                        << manager << QString::fromLatin1(before) << timeNow;
+                }
+            }
+        }
+    }
+    void aPagersSwitchTakesTheKeyboardElsewhere()
+    {
+        QFETCH(QString, manager);
+        QFETCH(QString, before);
+        QFETCH(bool, timeNow);
+        Desktop desktop;
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString typed = QStringLiteral("bcdefg");
+        const bool key = before == QLatin1String("a key at the panel");
+        const bool send = before == QLatin1String("the Send dialog cancelled");
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                  [&] {
+                      return keysWithThePointerParked({key    ? QStringLiteral("a")
+                                                       : send ? QStringLiteral("alt+t")
+                                                              : QStringLiteral("alt+f")});
+                  });
+        if (key) {
+            user.then("the panel took the key", [&] { return desk.sceneInput->keys(Qt::Key_A) > 0; });
+        } else {
+            user.then(
+                "the menu opened", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                [send] {
+                    return send ? keys({QStringLiteral("Down"), QStringLiteral("Return")})
+                                : keys({QStringLiteral("Escape")});
+                });
+            if (send) {
+                user.then(
+                    "the Send dialog holds the keyboard",
+                    [] { return holdsTheKeyboard(QApplication::activeModalWidget()); },
+                    [] { return keys({QStringLiteral("Escape")}); });
+            }
+            user.then("everything closed, the panel holds the keyboard", [&] {
+                return !QApplication::activePopupWidget() && !QApplication::activeModalWidget()
+                       && desk.panelHoldsTheKeyboard();
+            });
+        }
+        user.then(
+            "the user at the program", [] { return true; },
+            [&] {
+                const quint32 time = timeNow ? serverTimeNow() : quint32(XCB_CURRENT_TIME);
+                if (timeNow && !time)
+                    return QStringLiteral("the X server did not tell its time");
+                activateAsTheTaskBarDoes(other.window().toUInt(), time);
+                return QString();
+            });
+        thenTypedElsewhere(user, other, typed, "the window manager gave the other program the keyboard",
+                           [&] { return other.hasTheKeyboard(); });
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(other.keysReceived(), typed.size());
+        QCOMPARE(desk.sceneInput->keys(Qt::Key_B), 0);
+    }
+
+    // A box the program shows by itself while the user is at the program (the question for a design that arrived
+    // while the receive box waited) takes the keys. The user goes to another program, comes back by a click on the box
+    // and answers it with Return: the keys are then the panel's, as when the user had never left (Escape, and the
+    // letters typed next), and the other program receives none.
+    void aBoxAnsweredOnComingBackLeavesTheKeysToThePanel_data()
+    {
+        managerRows(false);
+    }
+    void aBoxAnsweredOnComingBackLeavesTheKeysToThePanel()
+    {
+        QFETCH(QString, manager);
+        Desktop desktop;
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString& title = desktop.title;
+        const QString typed = QStringLiteral("abc");
+        QTcpSocket sender;
+        QPointer<QMessageBox> box;
+        User user;
+        toTheReceiveBox(user, desk);
+        user.then("the receive box holds the keyboard",
+                  [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); });
+        thenBytesArrive(user, desk, sender, demoDesign());
+        user.then(
+            "the question holds the keyboard, the user at the program",
+            [&] {
+                box = shownBox(QStringLiteral("arrived from"));
+                return holdsTheKeyboard(box) && xHoldsTheKeyboard(box);
+            },
+            [&] { return other.takeKeyboard(); });
+        user.then("the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
+                  [&] { return clickTitle(box); });
+        user.then("the box holds the keyboard again", [&] { return holdsTheKeyboard(box); },
+                  [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
+        user.then("the panel holds the keyboard after the answer", [] { return true; },
+                  [&] { return typeText(typed); });
+        user.then("the panel took the letters", [&] { return desk.sceneInput->keys(Qt::Key_C) > 0; });
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // Return answered No: the design that was open stays.
         QCOMPARE(desk.window.windowTitle(), title);
         QCOMPARE(other.keysReceived(), 0);
     }

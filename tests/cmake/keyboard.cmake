@@ -18,7 +18,7 @@ list(FILTER VLR_KEYBOARD_TEST_ENV EXCLUDE REGEX "^QT_QPA_PLATFORM=")
 # test's own.
 list(APPEND VLR_KEYBOARD_TEST_ENV "QT_QPA_PLATFORM=xcb" "VLR_VIRTUAL_SCREEN=$<TARGET_FILE:vlr_virtual_screen>"
      "QTEST_FUNCTION_TIMEOUT=1700000")
-# The rows wait for a real X server, three window managers and another program: two whole suites at once on a loaded
+# The rows wait for a real X server, four window managers and another program: two whole suites at once on a loaded
 # machine, built with the sanitizers, took it past nine minutes. The limit only ends a run that hangs.
 set_tests_properties(tst_keyboard PROPERTIES ENVIRONMENT "${VLR_KEYBOARD_TEST_ENV}" TIMEOUT 1800)
 # The boxes and the keyboard where no X server says where the keyboard is: the offscreen platform's focus window.

@@ -139,6 +139,14 @@ QMessageBox* shownBox(const QString& part)
     return nullptr;
 }
 
+// The dialog or box in front, which takes the user's input: a box the program shows on X waits for the user (and takes
+// the keyboard as it maps when the user is at the program) without being modal; a dialog is modal.
+QWidget* frontDialog()
+{
+    QWidget* box = UDialogs::waitingBox();
+    return box ? box : QApplication::activeModalWidget();
+}
+
 bool holdsTheKeyboard(QWidget* widget)
 {
     return widget && widget->windowHandle() && QGuiApplication::focusWindow() == widget->windowHandle();
@@ -1116,7 +1124,7 @@ private:
         m_fault = (stranger.isEmpty() || fault.startsWith(stranger) ? fault : stranger + QStringLiteral(": ") + fault)
                   + QStringLiteral(" (the keyboard: %1, at X: %2; open: %3%4)")
                         .arg(describe(QGuiApplication::focusWindow()), xFocus(),
-                             describe(QApplication::activeModalWidget()),
+                             describe(frontDialog()),
                              m_notes.isEmpty() ? QString() : QStringLiteral("; ") + m_notes.join(QStringLiteral("; ")));
         endDialogs();
     }
@@ -1166,7 +1174,7 @@ private:
     static void endDialogs()
     {
         for (int i = 0; i < 10; ++i) {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<QDialog*>(frontDialog());
             if (!dialog)
                 break;
             dialog->reject();
@@ -1773,11 +1781,11 @@ private slots:
         if (dialog) {
             user.then(
                 "the entry's dialog holds the keyboard",
-                [] { return holdsTheKeyboard(QApplication::activeModalWidget()); },
+                [] { return holdsTheKeyboard(frontDialog()); },
                 [] { return keys({QStringLiteral("Escape")}); });
         }
         thenEscapeForThePanel(user, desk, QStringLiteral("every menu and dialog closed"),
-                              [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); });
+                              [] { return !QApplication::activePopupWidget() && !frontDialog(); });
         user.then("the panel closed what it showed", [&] { return desk.overlay() == QLatin1String("nothing"); });
         // What the entry showed has left the panel where the user sees it: a click on it still reaches it.
         openOverlay(user, desk, QStringLiteral("the setup menu"));
@@ -1815,9 +1823,9 @@ private slots:
             [] { return keys({QStringLiteral("Return")}); });
         user.then(
             "the Open dialog holds the keyboard",
-            [] { return holdsTheKeyboard(qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); },
+            [] { return holdsTheKeyboard(qobject_cast<QFileDialog*>(frontDialog())); },
             [] { return keys({QStringLiteral("Escape")}); });
-        thenEscapeForThePanel(user, desk, "the Open dialog closed", [] { return !QApplication::activeModalWidget(); });
+        thenEscapeForThePanel(user, desk, "the Open dialog closed", [] { return !frontDialog(); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
@@ -1838,6 +1846,44 @@ private slots:
         user.then("the panel closed the setup menu", [&] { return desk.overlay() == QLatin1String("nothing"); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault + " (the panel shows " + desk.overlay() + ")"));
+    }
+
+    // The program's own moves of the keyboard carry the time of the user's latest press, read from the X server: a
+    // click (the input extension's event, where Qt reads the pointer) and a key (the core event) each give the time
+    // Qt gives the event itself.
+    void theProgramReadsTheUsersPressTimes()
+    {
+        Desk desk;
+        QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
+        class Presses : public QObject
+        {
+        public:
+            ulong last = 0;
+
+        protected:
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->spontaneous()
+                    && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+                    last = static_cast<QInputEvent*>(event)->timestamp();
+                return false;
+            }
+        } presses;
+        qApp->installEventFilter(&presses);
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then(
+            "the click's time read", [&] { return presses.last != 0 && UKeyboard::pressTime() == presses.last; },
+            [&] {
+                presses.last = 0;
+                return keys({QStringLiteral("x")});
+            });
+        user.then("the key's time read", [&] { return presses.last != 0 && UKeyboard::pressTime() == presses.last; });
+        const QString fault = user.go();
+        qApp->removeEventFilter(&presses);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the program read %1, Qt gave %2)")
+                                                         .arg(UKeyboard::pressTime())
+                                                         .arg(presses.last)));
     }
 
     // Keys the user typed at the window itself while the program was busy all reach the panel, and the program hands
@@ -1897,7 +1943,7 @@ private slots:
             user.then(
                 QStringLiteral("try %1: the panel holds the keyboard, nothing open").arg(attempt),
                 [&] {
-                    return desk.panelHoldsTheKeyboard() && !QApplication::activeModalWidget()
+                    return desk.panelHoldsTheKeyboard() && !frontDialog()
                            && !QApplication::activePopupWidget();
                 },
                 [] {
@@ -1906,10 +1952,10 @@ private slots:
                 });
             user.then(
                 QStringLiteral("try %1: Return chose Open..., whose dialog holds the keyboard").arg(attempt),
-                [] { return holdsTheKeyboard(qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); },
+                [] { return holdsTheKeyboard(qobject_cast<QFileDialog*>(frontDialog())); },
                 [] { return keys({QStringLiteral("Escape")}); });
         }
-        user.then("the last Open dialog closed", [] { return !QApplication::activeModalWidget(); });
+        user.then("the last Open dialog closed", [] { return !frontDialog(); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (the panel took %1 Returns)")
                                                          .arg(desk.sceneInput->keys(Qt::Key_Return))));
@@ -1947,7 +1993,7 @@ private slots:
         user.then(
             "the Open dialog holds the keyboard",
             [&] {
-                files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                files = qobject_cast<QFileDialog*>(frontDialog());
                 return holdsTheKeyboard(files);
             },
             [&] {
@@ -1957,19 +2003,19 @@ private slots:
         user.then(
             "the box for the missing file holds the keyboard",
             [&] {
-                QWidget* box = QApplication::activeModalWidget();
+                QWidget* box = frontDialog();
                 return qobject_cast<QMessageBox*>(box) && box->parentWidget() == files && holdsTheKeyboard(box);
             },
             [&] {
                 if (closesAtOnce) {
-                    connect(qobject_cast<QDialog*>(QApplication::activeModalWidget()), &QDialog::finished, files.data(),
+                    connect(qobject_cast<QDialog*>(frontDialog()), &QDialog::finished, files.data(),
                             &QDialog::reject);
                 }
                 return keys({QStringLiteral("Return")});
             });
         if (!closesAtOnce) {
             user.then(
-                "the box closed", [&] { return QApplication::activeModalWidget() == files; },
+                "the box closed", [&] { return frontDialog() == files; },
                 [] { return keys({QStringLiteral("x")}); });
             user.then(
                 "the file name took the key typed after the box",
@@ -1979,7 +2025,7 @@ private slots:
                 },
                 [] { return keys({QStringLiteral("Escape")}); });
         }
-        thenEscapeForThePanel(user, desk, "the Open dialog closed", [] { return !QApplication::activeModalWidget(); });
+        thenEscapeForThePanel(user, desk, "the Open dialog closed", [] { return !frontDialog(); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
@@ -2361,9 +2407,9 @@ private slots:
             "the Tools menu opened", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
             [] { return keys({QStringLiteral("Down"), QStringLiteral("Return")}); });
         user.then(
-            "the Send dialog holds the keyboard", [] { return holdsTheKeyboard(QApplication::activeModalWidget()); },
+            "the Send dialog holds the keyboard", [] { return holdsTheKeyboard(frontDialog()); },
             [&] {
-                auto fields = QApplication::activeModalWidget()->findChildren<QSpinBox*>();
+                auto fields = frontDialog()->findChildren<QSpinBox*>();
                 if (fields.size() != 4)
                     return QStringLiteral("the dialog has %1 fields for the address").arg(fields.size());
                 std::sort(fields.begin(), fields.end(), [](QSpinBox* a, QSpinBox* b) { return a->x() < b->x(); });
@@ -2371,7 +2417,7 @@ private slots:
                 for (int i = 0; i < 4; ++i)
                     fields[i]->setValue(octets[i]);
                 if (asTheBoxMaps) {
-                    const xcb_window_t dialog = xcb_window_t(QApplication::activeModalWidget()->winId());
+                    const xcb_window_t dialog = xcb_window_t(frontDialog()->winId());
                     const quint32 program = clientOf(xcb_window_t(desk.window.winId()));
                     holding = std::thread([&held, dialog, program, manager = desktop.manager.pid()] {
                         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -2910,7 +2956,7 @@ private slots:
         user.then(
             "the box for the missing help file holds the keyboard, on the screen",
             [&] {
-                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                box = qobject_cast<QMessageBox*>(frontDialog());
                 return holdsTheKeyboard(box) && mapState(xcb_window_t(box->winId())) == QLatin1String("mapped");
             },
             [&] {
@@ -2918,7 +2964,7 @@ private slots:
                     return QStringLiteral("the box asks for a task-bar entry of its own");
                 return keys({QStringLiteral("Escape")});
             });
-        thenEscapeForThePanel(user, desk, "the box closed", [] { return !QApplication::activeModalWidget(); });
+        thenEscapeForThePanel(user, desk, "the box closed", [] { return !frontDialog(); });
         const QString fault = user.go();
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (%1)").arg(windowManager.seen())));
     }
@@ -3214,11 +3260,11 @@ private slots:
             if (send) {
                 user.then(
                     "the Send dialog holds the keyboard",
-                    [] { return holdsTheKeyboard(QApplication::activeModalWidget()); },
+                    [] { return holdsTheKeyboard(frontDialog()); },
                     [] { return keys({QStringLiteral("Escape")}); });
             }
             user.then("everything closed, the panel holds the keyboard", [&] {
-                return !QApplication::activePopupWidget() && !QApplication::activeModalWidget()
+                return !QApplication::activePopupWidget() && !frontDialog()
                        && desk.panelHoldsTheKeyboard();
             });
         }

@@ -4,7 +4,8 @@
 //
 // A road is steps separated by ";", each "EVENT => ANSWER":
 //   maps HOLDER                    the top box maps with the keyboard at HOLDER      => takes | waits
-//   managed BOX TIME               the window manager took BOX on at TIME            (no answer)
+//   managed BOX TIME [holds] [now=HOLDER]
+//                                  the window manager took BOX on at TIME            => again | -
 //   shown BOX                      BOX is shown again                                (no answer)
 //   press|key|alt|release AT [holds] [now=HOLDER]
 //                                  the user's input at the box or another window     => deliver | deliver+ask | drop |
@@ -95,7 +96,8 @@ QString play(const QString& road)
             answer = boxes.takesTheKeyboardAsItMaps(holderNamed(words.value(1))) ? QStringLiteral("takes")
                                                                                    : QStringLiteral("waits");
         } else if (kind == QLatin1String("managed")) {
-            boxes.managed(words.value(1).toUInt(), words.value(2).toUInt());
+            answer = boxes.managed(words.value(1).toUInt(), words.value(2).toUInt(), holds, now) ? QStringLiteral("again")
+                                                                                                 : QStringLiteral("-");
         } else if (kind == QLatin1String("shown")) {
             boxes.shown(words.value(1).toUInt());
         } else if (kind == QLatin1String("offer")) {
@@ -135,14 +137,24 @@ private slots:
         QTest::addColumn<QString>("road");
         // A box shown while the user is at the program.
         QTest::newRow("openbox: a box at the program takes the keyboard as it maps, and the keys typed meanwhile")
-            << "shown 1; managed 1 100; maps program => takes; key other => to-box; release other => to-box";
+            << "shown 1; managed 1 100 => -; maps program => takes; key other => to-box; release other => to-box";
+        QTest::newRow("fluxbox: the box maps before the window manager took it on: it asks again then")
+            << "shown 1; maps program => takes; managed 1 100 now=program => again; moved box asked => bring-back";
+        QTest::newRow("fluxbox: taken on after the user left: it asks no more")
+            << "shown 1; maps program => takes; managed 1 100 now=elsewhere => -";
+        QTest::newRow("openbox: taken on once the box holds the keyboard: nothing more")
+            << "shown 1; maps program => takes; managed 1 100 holds => -";
+        QTest::newRow("a box that waits asks nothing as it is taken on")
+            << "shown 1; maps elsewhere => waits; managed 1 100 => -";
+        QTest::newRow("the keyboard moved before the box was taken on: nothing more")
+            << "shown 1; maps program => takes; moved other asked => nothing; managed 1 100 => -";
         QTest::newRow("fluxbox: the user leaves after the box was begun, before it maps: it waits")
             << "shown 1; maps elsewhere => waits; key other now=elsewhere => drop";
         QTest::newRow("none: the box maps while no window holds the keyboard: it waits")
             << "shown 1; maps nobody => waits";
         // A box that waits, and the user's roads back.
         QTest::newRow("openbox: back by Alt+Tab to the main window, the first key answers the box")
-            << "shown 1; managed 1 100; maps elsewhere => waits; moved other unasked now=program => ask;"
+            << "shown 1; managed 1 100 => -; maps elsewhere => waits; moved other unasked now=program => ask;"
                "key other => to-box";
         QTest::newRow("icewm: back by a click on the main window")
             << "shown 1; maps elsewhere => waits; press other => drop+ask; press other => drop;"
@@ -153,19 +165,19 @@ private slots:
         QTest::newRow("fluxbox: back by the task bar to a box whose window is minimised")
             << "shown 1; maps elsewhere => waits; moved box unasked => bring-back";
         QTest::newRow("openbox: the window manager's switch to the box offers it the keyboard")
-            << "shown 1; managed 1 1000; maps elsewhere => waits; offer 1 1200 => take; key other => to-box";
+            << "shown 1; managed 1 1000 => -; maps elsewhere => waits; offer 1 1200 => take; key other => to-box";
         // What is not the user's coming.
         QTest::newRow("openbox: the window manager offers the keyboard as it maps, with an earlier time")
-            << "shown 1; managed 1 1000; maps elsewhere => waits; offer 1 900 => ignore; offer 1 1000 => ignore;"
+            << "shown 1; managed 1 1000 => -; maps elsewhere => waits; offer 1 900 => ignore; offer 1 1000 => ignore;"
                "key other now=elsewhere => drop";
         QTest::newRow("openbox: an offer before the window manager took the box on")
             << "shown 1; maps elsewhere => waits; offer 1 500 => ignore";
         QTest::newRow("icewm: an offer to a box that holds the keyboard already")
-            << "shown 1; managed 1 10; maps program => takes; offer 1 20 holds => ignore";
+            << "shown 1; managed 1 10 => -; maps program => takes; offer 1 20 holds => ignore";
         QTest::newRow("openbox: the X clock wrapped between the box's taking on and the offer")
-            << "shown 1; managed 1 4294967000; maps elsewhere => waits; offer 1 100 => take";
+            << "shown 1; managed 1 4294967000 => -; maps elsewhere => waits; offer 1 100 => take";
         QTest::newRow("a box shown again forgets when it was taken on")
-            << "shown 1; managed 1 10; shown 1; maps elsewhere => waits; offer 1 20 => ignore";
+            << "shown 1; managed 1 10 => -; shown 1; maps elsewhere => waits; offer 1 20 => ignore";
         QTest::newRow("openbox: the Alt of an Alt+Tab read late, the keyboard still here")
             << "shown 1; maps elsewhere => waits; alt other => drop; key other now=program => drop+ask";
         QTest::newRow("fluxbox: a key read late, typed before the user went")

@@ -184,8 +184,11 @@ protected:
             const auto waits = [change](const QPointer<QDialog>& waiting) {
                 return waiting && xcb_window_t(waiting->winId()) == change->window;
             };
-            if (change->atom == m_wmState && std::any_of(m_boxes.begin(), m_boxes.end(), waits))
-                m_rules.managed(change->window, change->time);
+            if (change->atom == m_wmState && std::any_of(m_boxes.begin(), m_boxes.end(), waits)
+                && m_rules.managed(change->window, change->time,
+                                   QGuiApplication::focusWindow() == box->windowHandle(), &UKeyboard::holder)
+                && change->window == window)
+                UKeyboard::ask(box->windowHandle());
             break;
         }
         case XCB_CLIENT_MESSAGE: {

@@ -43,7 +43,13 @@ std::vector<UKeyboardRules::Time> UKeyboardRules::moveTimes(bool managerActivate
 
 void UKeyboardRules::Boxes::shown(std::uint32_t box) { m_managedAt.erase(box); }
 
-void UKeyboardRules::Boxes::managed(std::uint32_t box, Time time) { m_managedAt.emplace(box, time); }
+bool UKeyboardRules::Boxes::managed(std::uint32_t box, Time time, bool boxHolds, const std::function<Holder()>& now)
+{
+    m_managedAt.emplace(box, time);
+    const bool again = m_takingAsItMapped && !boxHolds && now() == Holder::Program;
+    m_takingAsItMapped = false;
+    return again;
+}
 
 bool UKeyboardRules::Boxes::takesTheKeyboardAsItMaps(Holder now)
 {
@@ -51,10 +57,12 @@ bool UKeyboardRules::Boxes::takesTheKeyboardAsItMaps(Holder now)
     // takes a moment): a user who left meanwhile finds the box waiting, marked, and keeps the keys.
     if (now != Holder::Program) {
         m_userCame = false;
+        m_takingAsItMapped = false;
         return false;
     }
     m_userCame = true;
     m_askedSinceTheKeyboardMoved = true;
+    m_takingAsItMapped = true;
     return true;
 }
 
@@ -116,6 +124,7 @@ UKeyboardRules::Arrival UKeyboardRules::Boxes::moved(MovedTo to, bool asked, con
 {
     // Every move ends the request made for the box: a key typed afterwards may ask again.
     m_askedSinceTheKeyboardMoved = false;
+    m_takingAsItMapped = false;
     switch (to) {
     case MovedTo::NoWindow:
         m_userCame = false;

@@ -99,8 +99,10 @@ public:
     public:
         /// A box was shown; the boxes below it keep their marks.
         void shown(std::uint32_t box);
-        /// The window manager took box on (its WM_STATE written) at time.
-        void managed(std::uint32_t box, Time time);
+        /// The window manager took box on (its WM_STATE written) at time: whether the box asks for the keyboard
+        /// again. A box that took the keyboard as it mapped, and has not got it, asked before the window manager had
+        /// taken it on (fluxbox then does not give it), and asks again while the keyboard is still the program's.
+        bool managed(std::uint32_t box, Time time, bool boxHolds, const std::function<Holder()>& now);
         /// The top box mapped, with the keyboard now: whether it takes the keyboard (the user is at the program) or
         /// waits for the user without it.
         bool takesTheKeyboardAsItMaps(Holder now);
@@ -123,6 +125,8 @@ public:
 
         // Whether the top box has asked for the keyboard since it last moved.
         bool m_askedSinceTheKeyboardMoved = false;
+        // Whether the top box took the keyboard as it mapped and has not had word of it since.
+        bool m_takingAsItMapped = false;
         bool m_userCame = false;
         // When the window manager took each box on, by the X server's clock.
         std::map<std::uint32_t, Time> m_managedAt;

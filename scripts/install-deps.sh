@@ -38,12 +38,12 @@ PACKAGES=(
 )
 # Testing besides: the keys and clicks of the keyboard's tests and tools/try_send.sh, the window managers they run
 # under, xauth for xvfb-run (tools/try_send.sh), ip for the connection tests' network namespaces, clang and its
-# sanitizer and fuzzer libraries.
+# sanitizer and fuzzer libraries, and llvm-profdata and llvm-cov for fuzz/coverage.sh (clang only recommends them).
 if [ "$USE" = test ]; then
     PACKAGES+=(
         xdotool openbox fluxbox icewm xauth
         iproute2
-        clang libclang-rt-14-dev
+        clang libclang-rt-14-dev llvm-14
     )
 fi
 

@@ -39,12 +39,13 @@ PACKAGES=(
 # Testing besides: the keys and clicks of the keyboard's tests and tools/try_send.sh, the window managers they run
 # under (xfwm4 with xfconf, where it keeps its settings, and dbus-daemon for the session bus the test gives it; with or
 # without dbus-x11, which the test has no use for), xauth for xvfb-run (tools/try_send.sh), ip for the connection
-# tests' network namespaces, clang and its sanitizer and fuzzer libraries.
+# tests' network namespaces, clang and its sanitizer and fuzzer libraries, and llvm-profdata and llvm-cov for
+# fuzz/coverage.sh (clang only recommends them).
 if [ "$USE" = test ]; then
     PACKAGES+=(
         xdotool openbox fluxbox icewm xfwm4 xfconf dbus-daemon xauth
         iproute2
-        clang libclang-rt-14-dev
+        clang libclang-rt-14-dev llvm-14
     )
 fi
 

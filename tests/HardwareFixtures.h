@@ -11,18 +11,18 @@ namespace HardwareFixtures {
 
 // A property element as the project file gives it: "name=value", or
 // "name:max:min" for a gain property.
-inline QXmlAttributes property(const QString& spec)
+inline QXmlAttributes property(const QString& text)
 {
     QXmlAttributes attributes;
     const auto add = [&attributes](const QString& name, const QString& value) {
         attributes.append(name, QString(), name, value);
     };
-    const int equals = spec.indexOf(QLatin1Char('='));
+    const int equals = text.indexOf(QLatin1Char('='));
     if (equals >= 0) {
-        add(QStringLiteral("name"), spec.left(equals));
-        add(QStringLiteral("value"), spec.mid(equals + 1));
+        add(QStringLiteral("name"), text.left(equals));
+        add(QStringLiteral("value"), text.mid(equals + 1));
     } else {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+        const QStringList parts = text.split(QLatin1Char(':'));
         add(QStringLiteral("name"), parts.value(0));
         add(QStringLiteral("max"), parts.value(1));
         add(QStringLiteral("min"), parts.value(2));
@@ -40,10 +40,10 @@ inline QXmlAttributes attributes(const QList<QPair<QString, QString>>& pairs)
 }
 
 // Feeds property elements to a node in order.
-inline void applyProperties(HNode* node, const QStringList& specs)
+inline void applyProperties(HNode* node, const QStringList& properties)
 {
-    for (const QString& spec : specs)
-        node->processProperty(property(spec));
+    for (const QString& text : properties)
+        node->processProperty(property(text));
 }
 
 } // namespace HardwareFixtures

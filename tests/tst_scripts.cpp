@@ -2037,8 +2037,9 @@ private slots:
         const QStringList running{"build-essential", "cmake",  "ninja-build",      "python3",     "qt6-base-dev",
                                   "qt6-declarative-dev",       "libxcb1-dev",      "qml6-module-qtquick-controls",
                                   "xvfb",           "fonts-dejavu-core",           "fonts-urw-base35", "iputils-ping"};
-        const QStringList testing{"xdotool", "openbox",  "fluxbox",  "icewm",    "xfwm4",  "xfconf",
-                                  "dbus-daemon", "xauth", "iproute2", "clang", "libclang-rt-14-dev"};
+        const QStringList testing{"xdotool", "openbox",  "fluxbox",  "icewm",     "xfwm4",
+                                  "xfconf",  "dbus-daemon", "xauth", "iproute2", "clang",
+                                  "libclang-rt-14-dev", "llvm-14"};
         QTest::newRow("run") << QStringList{"run"} << running << testing << "";
         QTest::newRow("test") << QStringList{"test"} << running + testing << QStringList() << "";
         QTest::newRow("nothing said: test") << QStringList() << running + testing << QStringList() << "";

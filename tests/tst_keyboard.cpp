@@ -1689,6 +1689,13 @@ private slots:
     // manager started, nor a window that came from elsewhere meanwhile.
     void init()
     {
+        // A run in parts (VLR_KEYBOARD_PART "k/n", as CTest runs the test, two X servers at once) takes every n-th
+        // row from the k-th on, in the rows' order, which is the same in every part.
+        static int row = 0;
+        const QStringList part = qEnvironmentVariable("VLR_KEYBOARD_PART").split(QLatin1Char('/'));
+        const int parts = part.value(1).toInt();
+        if (parts > 1 && row++ % parts != part.value(0).toInt() - 1)
+            QSKIP("another part of the run takes this row");
         const QString stranger = strangersFault();
         QVERIFY2(stranger.isEmpty(), qPrintable(stranger));
     }

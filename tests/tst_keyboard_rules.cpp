@@ -6,7 +6,7 @@
 //   maps HOLDER                    the top box maps with the keyboard at HOLDER      => takes | waits
 //   managed BOX TIME [holds] [now=HOLDER]
 //                                  the window manager took BOX on at TIME            => again | -
-//   shown BOX                      BOX is shown again                                (no answer)
+//   shown BOX HOLDER               BOX is shown, the keyboard at HOLDER             (no answer)
 //   press|key|alt|release AT [holds] [now=HOLDER]
 //                                  the user's input at the box or another window     => deliver | deliver+ask | drop |
 //                                                                                       drop+ask | to-box
@@ -99,7 +99,7 @@ QString play(const QString& road)
             answer = boxes.managed(words.value(1).toUInt(), words.value(2).toUInt(), holds, now) ? QStringLiteral("again")
                                                                                                  : QStringLiteral("-");
         } else if (kind == QLatin1String("shown")) {
-            boxes.shown(words.value(1).toUInt());
+            boxes.shown(words.value(1).toUInt(), holderNamed(words.value(2)));
         } else if (kind == QLatin1String("offer")) {
             answer = boxes.takesOffer(words.value(1).toUInt(), words.value(2).toUInt(), holds) ? QStringLiteral("take")
                                                                                               : QStringLiteral("ignore");
@@ -137,69 +137,73 @@ private slots:
         QTest::addColumn<QString>("road");
         // A box shown while the user is at the program.
         QTest::newRow("openbox: a box at the program takes the keyboard as it maps, and the keys typed meanwhile")
-            << "shown 1; managed 1 100 => -; maps program => takes; key other => to-box; release other => to-box";
+            << "shown 1 program; managed 1 100 => -; maps program => takes; key other => to-box; release other => to-box";
         QTest::newRow("fluxbox: the box maps before the window manager took it on: it asks again then")
-            << "shown 1; maps program => takes; managed 1 100 now=program => again; moved box asked => bring-back";
+            << "shown 1 program; maps program => takes; managed 1 100 now=program => again; moved box asked => bring-back";
         QTest::newRow("fluxbox: taken on after the user left: it asks no more")
-            << "shown 1; maps program => takes; managed 1 100 now=elsewhere => -";
+            << "shown 1 program; maps program => takes; managed 1 100 now=elsewhere => -";
         QTest::newRow("openbox: taken on once the box holds the keyboard: nothing more")
-            << "shown 1; maps program => takes; managed 1 100 holds => -";
+            << "shown 1 program; maps program => takes; managed 1 100 holds => -";
         QTest::newRow("a box that waits asks nothing as it is taken on")
-            << "shown 1; maps elsewhere => waits; managed 1 100 => -";
+            << "shown 1 elsewhere; maps elsewhere => waits; managed 1 100 => -";
         QTest::newRow("the keyboard moved before the box was taken on: nothing more")
-            << "shown 1; maps program => takes; moved other asked => nothing; managed 1 100 => -";
+            << "shown 1 program; maps program => takes; moved other asked => nothing; managed 1 100 => -";
         QTest::newRow("fluxbox: the user leaves after the box was begun, before it maps: it waits")
-            << "shown 1; maps elsewhere => waits; key other now=elsewhere => drop";
+            << "shown 1 program; maps elsewhere => waits; key other now=elsewhere => drop";
+        QTest::newRow("openbox: the window manager's late answer to the program's own request, as the box maps")
+            << "shown 1 elsewhere; moved other asked => nothing; maps program => waits; key other now=program => drop+ask";
+        QTest::newRow("icewm: the user came back before the box mapped")
+            << "shown 1 elsewhere; moved other unasked now=program => ask; maps program => takes";
         QTest::newRow("none: the box maps while no window holds the keyboard: it waits")
-            << "shown 1; maps nobody => waits";
+            << "shown 1 nobody; maps nobody => waits";
         // A box that waits, and the user's roads back.
         QTest::newRow("openbox: back by Alt+Tab to the main window, the first key answers the box")
-            << "shown 1; managed 1 100 => -; maps elsewhere => waits; moved other unasked now=program => ask;"
+            << "shown 1 elsewhere; managed 1 100 => -; maps elsewhere => waits; moved other unasked now=program => ask;"
                "key other => to-box";
         QTest::newRow("icewm: back by a click on the main window")
-            << "shown 1; maps elsewhere => waits; press other => drop+ask; press other => drop;"
+            << "shown 1 elsewhere; maps elsewhere => waits; press other => drop+ask; press other => drop;"
                "moved other asked => nothing; key other => to-box";
         QTest::newRow("xfwm4: back by a click on the box, which waits without the keyboard")
-            << "shown 1; maps elsewhere => waits; press box => deliver+ask; press box => deliver;"
+            << "shown 1 elsewhere; maps elsewhere => waits; press box => deliver+ask; press box => deliver;"
                "moved box asked => bring-back; press box holds => deliver";
         QTest::newRow("fluxbox: back by the task bar to a box whose window is minimised")
-            << "shown 1; maps elsewhere => waits; moved box unasked => bring-back";
+            << "shown 1 elsewhere; maps elsewhere => waits; moved box unasked => bring-back";
         QTest::newRow("openbox: the window manager's switch to the box offers it the keyboard")
-            << "shown 1; managed 1 1000 => -; maps elsewhere => waits; offer 1 1200 => take; key other => to-box";
+            << "shown 1 elsewhere; managed 1 1000 => -; maps elsewhere => waits; offer 1 1200 => take; key other => to-box";
         // What is not the user's coming.
         QTest::newRow("openbox: the window manager offers the keyboard as it maps, with an earlier time")
-            << "shown 1; managed 1 1000 => -; maps elsewhere => waits; offer 1 900 => ignore; offer 1 1000 => ignore;"
+            << "shown 1 elsewhere; managed 1 1000 => -; maps elsewhere => waits; offer 1 900 => ignore; offer 1 1000 => ignore;"
                "key other now=elsewhere => drop";
         QTest::newRow("openbox: an offer before the window manager took the box on")
-            << "shown 1; maps elsewhere => waits; offer 1 500 => ignore";
+            << "shown 1 elsewhere; maps elsewhere => waits; offer 1 500 => ignore";
         QTest::newRow("icewm: an offer to a box that holds the keyboard already")
-            << "shown 1; managed 1 10 => -; maps program => takes; offer 1 20 holds => ignore";
+            << "shown 1 program; managed 1 10 => -; maps program => takes; offer 1 20 holds => ignore";
         QTest::newRow("openbox: the X clock wrapped between the box's taking on and the offer")
-            << "shown 1; managed 1 4294967000 => -; maps elsewhere => waits; offer 1 100 => take";
+            << "shown 1 elsewhere; managed 1 4294967000 => -; maps elsewhere => waits; offer 1 100 => take";
         QTest::newRow("a box shown again forgets when it was taken on")
-            << "shown 1; managed 1 10 => -; shown 1; maps elsewhere => waits; offer 1 20 => ignore";
+            << "shown 1 elsewhere; managed 1 10 => -; shown 1 elsewhere; maps elsewhere => waits; offer 1 20 => ignore";
         QTest::newRow("openbox: the Alt of an Alt+Tab read late, the keyboard still here")
-            << "shown 1; maps elsewhere => waits; alt other => drop; key other now=program => drop+ask";
+            << "shown 1 elsewhere; maps elsewhere => waits; alt other => drop; key other now=program => drop+ask";
         QTest::newRow("fluxbox: a key read late, typed before the user went")
-            << "shown 1; maps elsewhere => waits; key other now=elsewhere => drop; key other now=elsewhere => drop";
+            << "shown 1 elsewhere; maps elsewhere => waits; key other now=elsewhere => drop; key other now=elsewhere => drop";
         QTest::newRow("openbox: keys at the program ask once until the keyboard moves")
-            << "shown 1; maps elsewhere => waits; key other now=program => drop+ask; key other => drop;"
+            << "shown 1 elsewhere; maps elsewhere => waits; key other now=program => drop+ask; key other => drop;"
                "moved none => nothing; key other now=program => drop+ask";
         QTest::newRow("openbox: the late answer to the program's own request is not the user")
-            << "shown 1; maps elsewhere => waits; moved other asked => nothing; key other now=elsewhere => drop";
+            << "shown 1 elsewhere; maps elsewhere => waits; moved other asked => nothing; key other now=elsewhere => drop";
         QTest::newRow("icewm: a keyboard that came and went while the program was busy")
-            << "shown 1; maps elsewhere => waits; moved other unasked now=elsewhere => nothing;"
+            << "shown 1 elsewhere; maps elsewhere => waits; moved other unasked now=elsewhere => nothing;"
                "key other now=elsewhere => drop";
         QTest::newRow("openbox: the user came back, then went again: the keys stay there")
-            << "shown 1; maps elsewhere => waits; moved other unasked now=program => ask; moved none => nothing;"
+            << "shown 1 elsewhere; maps elsewhere => waits; moved other unasked now=program => ask; moved none => nothing;"
                "key other now=elsewhere => drop";
         QTest::newRow("moves, wheels and closes at another window are dropped, and ask nothing")
-            << "shown 1; maps elsewhere => waits; other other => drop; other box => deliver";
+            << "shown 1 elsewhere; maps elsewhere => waits; other other => drop; other box => deliver";
         // Two boxes.
         QTest::newRow("openbox: a second box over one the user is at takes the keyboard as it maps")
-            << "shown 1; maps program => takes; shown 2; maps program => takes; press box holds => deliver";
+            << "shown 1 program; maps program => takes; shown 2 program; maps program => takes; press box holds => deliver";
         QTest::newRow("fluxbox: a second box over one that waits waits too")
-            << "shown 1; maps elsewhere => waits; shown 2; maps elsewhere => waits; press other => drop+ask";
+            << "shown 1 elsewhere; maps elsewhere => waits; shown 2 elsewhere; maps elsewhere => waits; press other => drop+ask";
     }
     void boxes()
     {
@@ -245,26 +249,32 @@ private slots:
         QTest::addColumn<bool>("managerActivates");
         QTest::addColumn<uint>("managerSaw");
         QTest::addColumn<uint>("lastPress");
+        QTest::addColumn<uint>("latestRead");
         QTest::addColumn<QList<uint>>("times");
         QTest::newRow("xfwm4: a dialog closed with a key after the window manager wrote the root window last")
-            << true << 0x1eef79u << 0x1eef72u << QList<uint>{0x1eef79u};
+            << true << 0x1eef79u << 0x1eef72u << 0x1eef80u << QList<uint>{0x1eef79u};
         QTest::newRow("xfwm4: a key at the window itself, after the root window's last change")
-            << true << 0x1eef81u << 0x1eef87u << QList<uint>{0x1eef81u, 0x1eef87u};
-        QTest::newRow("a press at the same time as the root window's change") << true << 500u << 500u
+            << true << 0x1eef81u << 0x1eef87u << 0x1eef87u << QList<uint>{0x1eef81u, 0x1eef87u};
+        QTest::newRow("a press at the same time as the root window's change") << true << 500u << 500u << 600u
                                                                              << QList<uint>{500u};
         QTest::newRow("the X clock wrapped between the root window's change and the press")
-            << true << 0xfffffff0u << 5u << QList<uint>{0xfffffff0u, 5u};
-        QTest::newRow("nothing read yet, a press") << true << 0u << 300u << QList<uint>{300u};
-        QTest::newRow("nothing read at all: X's now") << true << 0u << 0u << QList<uint>{0u};
-        QTest::newRow("no window manager: X's now") << false << 0x1eef79u << 0x1eef87u << QList<uint>{0u};
+            << true << 0xfffffff0u << 5u << 5u << QList<uint>{0xfffffff0u, 5u};
+        QTest::newRow("nothing of the root window read yet, a press") << true << 0u << 300u << 300u
+                                                                       << QList<uint>{300u};
+        QTest::newRow("nothing read at all: it waits for a mark of its own") << true << 0u << 0u << 0u
+                                                                              << QList<uint>{};
+        QTest::newRow("no window manager: as Qt stamps its own, then X's now")
+            << false << 0x1eef79u << 0x1eef87u << 0x1eef90u << QList<uint>{0x1eef90u, 0u};
+        QTest::newRow("no window manager, nothing read: X's now") << false << 0u << 0u << 0u << QList<uint>{0u};
     }
     void moveTimes()
     {
         QFETCH(bool, managerActivates);
         QFETCH(uint, managerSaw);
         QFETCH(uint, lastPress);
+        QFETCH(uint, latestRead);
         QFETCH(QList<uint>, times);
-        const std::vector<Rules::Time> tried = Rules::moveTimes(managerActivates, managerSaw, lastPress);
+        const std::vector<Rules::Time> tried = Rules::moveTimes(managerActivates, managerSaw, lastPress, latestRead);
         QCOMPARE(QList<uint>(tried.begin(), tried.end()), times);
     }
 
@@ -415,6 +425,8 @@ private slots:
         window.popupOpen = popupOpen;
         Rules::MainWindow rules;
         QVERIFY2(!rules.arrivalGoesToThePanel(window), "before any click");
+        // Keys that reached the window itself wait for the panel, clicked or not.
+        QCOMPARE(rules.arrivalGoesToThePanel(window, true), onX && !boxWaits && !dialogOpen && !popupOpen);
         rules.pressed(onThePanel);
         QCOMPARE(rules.arrivalGoesToThePanel(window), toThePanel);
         // The click itself: on X the program gives the panel the keyboard, unless it has it.

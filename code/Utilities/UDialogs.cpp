@@ -100,7 +100,7 @@ public:
         if (!s_current)
             s_current = new WaitingBoxes;
         s_current->m_boxes.emplace_back(&box);
-        s_current->m_rules.shown(xcb_window_t(box.winId()));
+        s_current->m_rules.shown(xcb_window_t(box.winId()), UKeyboard::holder());
     }
     static void remove(QDialog* box)
     {
@@ -140,18 +140,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The platform hands the user's input to a window first; a shortcut reaches its owner without one.
-        if (event->type() == QEvent::Shortcut)
-            return !isTheTopBoxs(watched);
-        if (!event->spontaneous() || !isUserInput(event->type()) || !qobject_cast<QWindow*>(watched))
+        // The platform hands the user's input to a window first; a shortcut reaches its owner without one, as the key
+        // it was typed with would have.
+        const bool shortcut = event->type() == QEvent::Shortcut;
+        if (shortcut && isTheTopBoxs(watched))
+            return false;
+        if (!shortcut && (!event->spontaneous() || !isUserInput(event->type()) || !qobject_cast<QWindow*>(watched)))
             return false;
         QDialog* box = top();
         if (!box)
-            return false;
+            return shortcut;
         const bool holds = QGuiApplication::focusWindow() == box->windowHandle();
-        const auto then = m_rules.input(inputOf(*event), isTheTopBoxs(watched) ? Rules::At::TheBox
-                                                                                : Rules::At::AnotherWindow,
-                                        holds, &UKeyboard::holder);
+        const auto then = m_rules.input(shortcut ? Rules::Input::Key : inputOf(*event),
+                                        isTheTopBoxs(watched) ? Rules::At::TheBox : Rules::At::AnotherWindow, holds,
+                                        &UKeyboard::holder);
+        if (shortcut && then == Rules::Then::ToTheBox)
+            return true;
         switch (then) {
         case Rules::Then::Deliver:
             return false;

@@ -129,12 +129,18 @@ void UKeyboard::ask(QWindow* window)
 {
     if (!window)
         return;
+    // A window inside another (the panel's scene) says on X that it takes no keyboard, so that Qt does not move it
+    // there with a time of its own: the program moves it.
+    if (!window->isTopLevel() && connection() && window->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        requestInside(window);
+        return;
+    }
     UKeyboard* keyboard = instance();
     keyboard->m_unansweredRequest = window;
     keyboard->m_handedOnTo = nullptr;
+    keyboard->refused(nullptr, false);
     // A window that waited without taking the keyboard (a box shown while the user was elsewhere) takes it now.
-    if (window->isTopLevel())
-        window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     window->requestActivate();
 }
 
@@ -144,10 +150,13 @@ void UKeyboard::handOn(QWindow* window, bool clicked)
     // A window manager's activation (a window of its own, under one) takes the platform's request: the window manager
     // weighs it against where the user went. So does a window not on the screen (a minimised one), and anything
     // without X.
-    if (!window || !connection || !window->isExposed() || (window->isTopLevel() && managerActivates())) {
+    if (!window || !connection || (window->isTopLevel() && (!window->isExposed() || managerActivates()))) {
         ask(window);
         return;
     }
+    // A window inside another that is not on the screen takes no keyboard.
+    if (!window->isExposed())
+        return;
     // Every key that waited at one window while the program was busy hands the keyboard on as the program reads it
     // (those typed at the main window itself are the panel's): the X server's answer for the first holds for the
     // rest, since it reports a move of its keyboard to or from a window of the program's before any key typed after
@@ -168,7 +177,8 @@ void UKeyboard::handOn(QWindow* window, bool clicked)
     const bool managed = manager.activates();
     const Step step = moveAsOneStep(connection, window, managed,
                                     [&](Holder now) { return UKeyboardRules::handOnMoves(now, managed, clicked); });
-    keyboard->m_handedOnTo = window;
+    keyboard->m_handedOnTo = step == Step::Refused ? nullptr : window;
+    keyboard->refused(step == Step::Refused ? window : nullptr, clicked);
     // A keyboard that was there already sends no word of its arrival: no request waits for one.
     if (step == Step::Moved)
         keyboard->m_unansweredRequest = window;
@@ -234,7 +244,9 @@ UKeyboard::Step UKeyboard::moveAsOneStep(xcb_connection_t* connection, QWindow* 
     if (step == Step::Left && moves(holderOf(connection, before))) {
         // X refuses a move older than the last one: the window manager's own, made after the program last read the
         // root window, may stand. Whether a move took is asked within the same step.
-        for (const quint32 time : UKeyboardRules::moveTimes(managerActivates, rootTime(), pressTime())) {
+        step = Step::Refused;
+        for (const quint32 time :
+             UKeyboardRules::moveTimes(managerActivates, rootTime(), pressTime(), instance()->m_latestTime)) {
             xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, target, time);
             if (focus() == target) {
                 step = Step::Moved;
@@ -264,6 +276,39 @@ void UKeyboard::takeOffer(QWindow* window, quint32 time)
     // A window manager that offers the keyboard leaves it to the window to take: with the time of the offer, so that
     // the X server refuses it once the user has gone on since.
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), time);
+    xcb_flush(connection);
+}
+
+void UKeyboard::requestInside(QWindow* window)
+{
+    xcb_connection_t* connection = UKeyboard::connection();
+    UKeyboard* keyboard = instance();
+    keyboard->m_unansweredRequest = window;
+    keyboard->m_handedOnTo = nullptr;
+    if (!window->isExposed())
+        return;
+    const Step step = moveAsOneStep(connection, window, managerActivates(), [](Holder) { return true; });
+    keyboard->refused(step == Step::Refused ? window : nullptr, true);
+}
+
+void UKeyboard::refused(QWindow* window, bool clicked)
+{
+    m_refusedHandOn = window;
+    m_refusedClicked = clicked;
+    if (!window) {
+        m_markedForTime = false;
+        return;
+    }
+    if (m_markedForTime)
+        return;
+    // A time the window manager reads too: a change of the root window's properties (a property of the program's own,
+    // appended nothing), which every client that watches the root window reads, the window manager first among them.
+    // The hand-on is tried again as the program reads it.
+    m_markedForTime = true;
+    xcb_connection_t* connection = UKeyboard::connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, root, atom("_VLR_KEYBOARD_TIME"), XCB_ATOM_INTEGER, 32, 0,
+                        nullptr);
     xcb_flush(connection);
 }
 
@@ -307,6 +352,14 @@ bool UKeyboard::nativeEventFilter(const QByteArray& type, void* message, qintptr
     const auto kind = event->response_type & 0x7f;
     if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT)
         m_handedOnTo = nullptr;
+    // The events that carry a time Qt keeps: the user's input, the pointer's crossings and moves, property changes.
+    quint32 time = 0;
+    if (kind >= XCB_KEY_PRESS && kind <= XCB_LEAVE_NOTIFY)
+        time = reinterpret_cast<const xcb_key_press_event_t*>(event)->time;
+    else if (kind == XCB_PROPERTY_NOTIFY)
+        time = reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
+    if (time != 0 && (m_latestTime == 0 || UKeyboardRules::later(time, m_latestTime)))
+        m_latestTime = time;
     // The user's presses of keys and buttons: the core events (keys), and those of the input extension (Qt reads the
     // pointer's there), each with the X server's time. Key and button events share one layout in both.
     if (kind == XCB_KEY_PRESS || kind == XCB_BUTTON_PRESS) {
@@ -319,13 +372,32 @@ bool UKeyboard::nativeEventFilter(const QByteArray& type, void* message, qintptr
             quint32 time = 0;
             std::memcpy(&time, reinterpret_cast<const char*>(event) + kInputEventTime, sizeof time);
             m_pressTime = time;
+            if (m_latestTime == 0 || UKeyboardRules::later(time, m_latestTime))
+                m_latestTime = time;
         }
     } else if (kind == XCB_PROPERTY_NOTIFY) {
         // The root window's properties change for every client that watches them, the window manager first among
         // them (it writes the window with the keyboard after each move).
         const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (isRoot(connection(), change->window))
+        if (isRoot(connection(), change->window)) {
             m_rootTime = change->time;
+            // The window manager's word after a move of its own that overtook the program's: the program's is tried
+            // again, once the program has done with this event, as it was asked.
+            if (m_refusedHandOn) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (QPointer<QWindow> window = std::exchange(m_refusedHandOn, nullptr)) {
+                            if (window->flags().testFlag(Qt::WindowDoesNotAcceptFocus) && !window->isTopLevel()
+                                && m_refusedClicked && m_unansweredRequest == window)
+                                requestInside(window);
+                            else
+                                handOn(window, m_refusedClicked);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
     }
     // The program's own request for the keyboard, sent to the window manager through the root window, comes back to the
     // program too, and Qt takes a request that names a window of the program's for the keyboard's arrival there: the

@@ -84,14 +84,19 @@ private:
     {
         WasThere, // it held it already, and was not moved again
         Moved,
-        Left      // it stays where it is: not to be moved, or the X server refused the move (a later one stands)
+        Left,     // it stays where it is: not to be moved
+        Refused   // the X server refused every time the move tried: a later move of the window manager's stands
     };
     /// Moves the X server's keyboard to window when moves() says so of its holder, as one step of the server's, which
     /// serves no other program in between, stamped as UKeyboardRules::moveTimes says.
     static Step moveAsOneStep(xcb_connection_t* connection, QWindow* window, bool managerActivates,
                               const std::function<bool(Holder)>& moves);
+    /// Moves the keyboard to window, inside another of the program's, as the program's own request: wherever it is.
+    static void requestInside(QWindow* window);
     /// Who holds the X server's keyboard, held at focus.
     static Holder holderOf(xcb_connection_t* connection, quint32 focus);
+    /// A hand-on to window (null: none) was refused, or not: tried again with a time the window manager sees too.
+    void refused(QWindow* window, bool clicked);
     /// The X server's input extension's number, which its events carry; 0 when it has none.
     quint8 inputExtension();
 
@@ -103,9 +108,16 @@ private:
     QPointer<QWindow> m_handedOnTo;
     // The atoms asked of the X server so far, by name.
     QHash<QByteArray, quint32> m_atoms;
+    // A hand-on the X server refused, tried again once the window manager's next word on the root window is read.
+    QPointer<QWindow> m_refusedHandOn;
+    bool m_refusedClicked = false;
     // The times of the user's latest press, and of the root window's latest change of properties, read from X.
     quint32 m_pressTime = 0;
     quint32 m_rootTime = 0;
+    // The latest time of any event the program read from X, as Qt keeps it for its own requests.
+    quint32 m_latestTime = 0;
+    // Whether the program marked the root window for a time since a hand-on was last refused: once.
+    bool m_markedForTime = false;
     // The input extension's number, asked once (-1: not yet).
     int m_inputExtension = -1;
 };

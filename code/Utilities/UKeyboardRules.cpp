@@ -27,21 +27,30 @@ bool UKeyboardRules::handOnMoves(Holder now, bool managerActivates, bool clicked
     return now != Holder::Elsewhere || clicked;
 }
 
-std::vector<UKeyboardRules::Time> UKeyboardRules::moveTimes(bool managerActivates, Time managerSaw, Time lastPress)
+std::vector<UKeyboardRules::Time> UKeyboardRules::moveTimes(bool managerActivates, Time managerSaw, Time lastPress,
+                                                            Time latestRead)
 {
     std::vector<Time> times;
-    if (managerActivates && managerSaw != 0)
-        times.push_back(managerSaw);
-    if (managerActivates && lastPress != 0 && (times.empty() || later(lastPress, managerSaw)))
-        times.push_back(lastPress);
-    if (times.empty())
+    if (!managerActivates) {
+        if (latestRead != 0)
+            times.push_back(latestRead);
         times.push_back(0);
+        return times;
+    }
+    if (managerSaw != 0)
+        times.push_back(managerSaw);
+    if (lastPress != 0 && (times.empty() || later(lastPress, managerSaw)))
+        times.push_back(lastPress);
     return times;
 }
 
 // --- the boxes that wait for the user -------------------------------------------------------------------------------
 
-void UKeyboardRules::Boxes::shown(std::uint32_t box) { m_managedAt.erase(box); }
+void UKeyboardRules::Boxes::shown(std::uint32_t box, Holder now)
+{
+    m_managedAt.erase(box);
+    m_userAtTheProgram = now == Holder::Program;
+}
 
 bool UKeyboardRules::Boxes::managed(std::uint32_t box, Time time, bool boxHolds, const std::function<Holder()>& now)
 {
@@ -55,7 +64,9 @@ bool UKeyboardRules::Boxes::takesTheKeyboardAsItMaps(Holder now)
 {
     // Where the keyboard is counts as the box maps, not as the program began to build it (the first box of a run
     // takes a moment): a user who left meanwhile finds the box waiting, marked, and keeps the keys.
-    if (now != Holder::Program) {
+    // The keyboard at the program as the box maps is the user's only when the user was there as the box was shown, or
+    // came back since: a window manager's late answer to a request of the program's brings it back without the user.
+    if (now != Holder::Program || !(m_userAtTheProgram || m_userCame)) {
         m_userCame = false;
         m_takingAsItMapped = false;
         return false;
@@ -173,10 +184,11 @@ UKeyboardRules::LeavesTo UKeyboardRules::MainWindow::went(bool held, const Windo
     return window.dialogOpen ? LeavesTo::TheDialog : LeavesTo::ThePanel;
 }
 
-bool UKeyboardRules::MainWindow::arrivalGoesToThePanel(const Window& window) const
+bool UKeyboardRules::MainWindow::arrivalGoesToThePanel(const Window& window, bool keysWaiting) const
 {
     // Not while a dialog, a box or a menu of the program's takes the keys. On X only, where a click reaches the
     // window before the keyboard its window manager gives for it; elsewhere no window manager stands between the
-    // click and the panel.
-    return m_panelClickedLast && window.onX && !window.dialogOpen && !window.boxWaits && !window.popupOpen;
+    // click and the panel. Keys that reached the window itself wait for the panel: the keyboard goes on with them.
+    return (m_panelClickedLast || keysWaiting) && window.onX && !window.dialogOpen && !window.boxWaits
+           && !window.popupOpen;
 }

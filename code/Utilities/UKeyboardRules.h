@@ -48,10 +48,14 @@ public:
     /// The times a move of the program's own between its windows tries, in their order, until the X server takes one
     /// (0 is X's "now"). Under a window manager: first the latest change of the root window's properties that the
     /// program has read (managerSaw), which the window manager has read too (it writes one after each move of its
-    /// own), so that a switch it makes later, stamped with the last event it saw, is never older than the program's
-    /// move; then the user's latest press (lastPress), when that is later, for a move the window manager made after
-    /// the program last read the root window. Without a window manager nobody else moves the keyboard: X's "now".
-    static std::vector<Time> moveTimes(bool managerActivates, Time managerSaw, Time lastPress);
+    /// own), so that a switch it makes later, stamped with the last event it saw (xfwm4), is not older than the
+    /// program's move; then the user's latest press (lastPress), when that is later. When X refuses both, the window
+    /// manager moved the keyboard after the program last read the root window (a loaded one answering a click late):
+    /// the program marks the root window itself, and tries again with the time of that mark, which the window manager
+    /// reads too. Without a window manager: the latest time the program read (as Qt stamps its own moves, which must
+    /// not be refused after the program's), then X's "now" (a window that went left the keyboard to none at the
+    /// server's time of then).
+    static std::vector<Time> moveTimes(bool managerActivates, Time managerSaw, Time lastPress, Time latestRead);
 
     // --- the boxes that wait for the user ---------------------------------------------------------------------------
     /// What the user did to a window of the program's while a box waits.
@@ -97,8 +101,8 @@ public:
     class Boxes
     {
     public:
-        /// A box was shown; the boxes below it keep their marks.
-        void shown(std::uint32_t box);
+        /// A box was shown, with the keyboard at now; the boxes below it keep their marks.
+        void shown(std::uint32_t box, Holder now);
         /// The window manager took box on (its WM_STATE written) at time: whether the box asks for the keyboard
         /// again. A box that took the keyboard as it mapped, and has not got it, asked before the window manager had
         /// taken it on (fluxbox then does not give it), and asks again while the keyboard is still the program's.
@@ -128,6 +132,8 @@ public:
         // Whether the top box took the keyboard as it mapped and has not had word of it since.
         bool m_takingAsItMapped = false;
         bool m_userCame = false;
+        // Whether the keyboard was the program's as the top box was shown.
+        bool m_userAtTheProgram = false;
         // When the window manager took each box on, by the X server's clock.
         std::map<std::uint32_t, Time> m_managedAt;
     };
@@ -170,8 +176,9 @@ public:
         /// A window of the program's went; held: it held the keyboard (or was just handed it).
         static LeavesTo went(bool held, const Window& window, const std::function<Holder()>& now);
         /// The keyboard arrived at the window itself: whether it goes on to the panel, which the user clicked last (a
-        /// window manager's late answer to that click, or its giving the window the keyboard as the user came back).
-        bool arrivalGoesToThePanel(const Window& window) const;
+        /// window manager's late answer to that click, or its giving the window the keyboard as the user came back),
+        /// or for which keys wait (keysWaiting: the window manager's own move overtook the program's).
+        bool arrivalGoesToThePanel(const Window& window, bool keysWaiting = false) const;
 
     private:
         bool m_panelClickedLast = false;

@@ -499,7 +499,8 @@ void MainWindow::keyboardMoved(QWindow* holder)
     // own request) hands it past the panel the user chose: it goes on there. Not while a dialog, a box or a menu of the
     // program's takes the keys. On X only, where a click reaches the window before the keyboard its window manager
     // gives for it; elsewhere no window manager stands between the click and the panel.
-    if (holder && holder == windowHandle() && m_keyboardRules.arrivalGoesToThePanel(keyboardState())) {
+    if (holder && holder == windowHandle()
+        && m_keyboardRules.arrivalGoesToThePanel(keyboardState(), !m_keysForThePanel.empty())) {
         handKeyboardTo(m_frame);
         return;
     }

@@ -22,6 +22,9 @@ bool isRoot(xcb_connection_t* connection, xcb_window_t window)
     return false;
 }
 
+// How often a hand-on the X server keeps refusing is tried again with a mark of the program's own on the root window.
+constexpr int kMarksForTime = 4;
+
 // Where the X server's time lies in an event of the input extension's (XIDeviceEvent): after the generic event's
 // type, extension, sequence number and length (8 bytes), and the event's type and device (2 bytes each).
 constexpr std::size_t kInputEventTime = 12;
@@ -296,15 +299,17 @@ void UKeyboard::refused(QWindow* window, bool clicked)
     m_refusedHandOn = window;
     m_refusedClicked = clicked;
     if (!window) {
-        m_markedForTime = false;
+        m_marksForTime = 0;
         return;
     }
-    if (m_markedForTime)
+    // A move refused again after the program's mark was overtaken once more (a loaded window manager answering its
+    // own events late): marked again, a few times at most, should something keep moving the keyboard meanwhile.
+    if (m_marksForTime >= kMarksForTime)
         return;
     // A time the window manager reads too: a change of the root window's properties (a property of the program's own,
     // appended nothing), which every client that watches the root window reads, the window manager first among them.
     // The hand-on is tried again as the program reads it.
-    m_markedForTime = true;
+    ++m_marksForTime;
     xcb_connection_t* connection = UKeyboard::connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, root, atom("_VLR_KEYBOARD_TIME"), XCB_ATOM_INTEGER, 32, 0,

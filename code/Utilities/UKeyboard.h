@@ -116,8 +116,8 @@ private:
     quint32 m_rootTime = 0;
     // The latest time of any event the program read from X, as Qt keeps it for its own requests.
     quint32 m_latestTime = 0;
-    // Whether the program marked the root window for a time since a hand-on was last refused: once.
-    bool m_markedForTime = false;
+    // How often the program marked the root window for a time since a hand-on last went through.
+    int m_marksForTime = 0;
     // The input extension's number, asked once (-1: not yet).
     int m_inputExtension = -1;
 };

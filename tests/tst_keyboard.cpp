@@ -2444,17 +2444,42 @@ private slots:
                     });
                     return keys({QStringLiteral("Return")});
                 }
-                if (!leaving.isEmpty()) {
+                if (leaving == QLatin1String("alt+Tab")) {
                     // Alt+Tab: the Alt reaches the window that has the keyboard, the main window, which reads it
-                    // only once the box shows; the user types once the window manager has switched.
+                    // only once the box shows; the user types once the window manager has switched (a loaded one
+                    // takes its time: a thread of the test's watches for it, the program's own being busy).
+                    const quint32 elsewhere = clientOf(xcb_window_t(other.window().toULong()));
+                    holding = std::thread([elsewhere, typed] {
+                        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+                        QElapsedTimer clock;
+                        clock.start();
+                        bool there = false;
+                        while (!there && clock.elapsed() < Patience && !xcb_connection_has_error(connection)) {
+                            xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
+                                connection, xcb_get_input_focus(connection), nullptr);
+                            there = reply
+                                    && (reply->focus & ~xcb_get_setup(connection)->resource_id_mask) == elsewhere;
+                            std::free(reply);
+                            QThread::msleep(2);
+                        }
+                        xcb_disconnect(connection);
+                        QProcess::execute(QStringLiteral("xdotool"),
+                                          {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                                           typed});
+                    });
+                    during.setProcessChannelMode(QProcess::MergedChannels);
+                    during.start(QStringLiteral("xdotool"),
+                                 {QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
+                                  QStringLiteral("0.5"), QStringLiteral("key"), leaving});
+                    return during.waitForStarted(Patience) ? QString() : QStringLiteral("xdotool did not start");
+                }
+                if (!leaving.isEmpty()) {
                     const QStringList going =
                         leaving == QLatin1String("click")
                             ? QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), other.window(),
                                           QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("click"),
                                           QStringLiteral("1")}
-                        : leaving == QLatin1String("alt+Tab")
-                            ? QStringList{QStringLiteral("key"), leaving, QStringLiteral("sleep"), QStringLiteral("0.3")}
-                            : QStringList{leaving, QStringLiteral("--sync"), other.window()};
+                        : QStringList{leaving, QStringLiteral("--sync"), other.window()};
                     during.setProcessChannelMode(QProcess::MergedChannels);
                     during.start(QStringLiteral("xdotool"),
                                  QStringList{QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),

@@ -15,7 +15,10 @@
 // - A box that took the keys while the user was at the program, answered once the user came back to it from another
 //   program, leaves the keys to the panel.
 // - A pager's or task bar's switch to another program (through the window manager) gives that program the keyboard,
-//   after a key, a menu or a dialog at the program.
+//   after a key, a menu or a dialog at the program; a click on the panel while the other program has the keyboard
+//   gives it to the panel.
+// - A row whose road a loaded desktop may not let happen (the user leaves before the box maps, and the window manager
+//   switches late) sees whether it happened, and takes it again when it did not (takenUntilItHappens()).
 // The keys are typed with the pointer on the bare screen, where X would give no window of the program's a key that
 // the program itself does not take the keyboard for. Runs on the xcb platform, on a screen of its own
 // (scripts/on-virtual-screen.sh).
@@ -114,6 +117,30 @@ QString click(QPoint global)
 }
 
 QString parkPointer() { return movePointer(BareScreen); }
+
+// Keys the user typed at window before the program read any of them, delivered as the program reads them: each pressed
+// and released, with Alt around it when it is held, and none of the program's other events read in between
+// (QTest::keyClick reads them after every press and release, so that keys meant to reach the program at once would
+// straddle what the program did meanwhile).
+void typedAtOnce(QWindow* window, const QList<QKeyCombination>& typed)
+{
+    const QPointer<QWindow> alive(window);
+    for (const QKeyCombination combination : typed) {
+        const Qt::Key key = combination.key();
+        const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+        const char ascii = QTest::keyToAscii(key);
+        const QString text = ascii ? QString(QChar::fromLatin1(ascii)) : QString();
+        const bool alt = modifiers.testFlag(Qt::AltModifier);
+        if (alive && alt)
+            qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (alive)
+                qt_handleKeyEvent(window, type, key, modifiers, text);
+        }
+        if (alive && alt)
+            qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    }
+}
 
 // The user types text wherever the keyboard is.
 QString typeText(const QString& text)
@@ -1662,6 +1689,138 @@ private:
     QTcpSocket m_sender;
 };
 
+// The user's going to the other program while the program is busy, in the order the X server gives it: a thread of
+// the test's (the program's own reads nothing meanwhile) watches, through a connection of its own, for the keyboard's
+// arrival at the other program's window and for a window of the program's to come on the screen (the box, in a frame
+// of the window manager's or without one), and types typed at the other program once the keyboard is there, as a user
+// who sees the switch does. The road of a row that leaves before the box happened only when the keyboard reached the
+// other program before the box mapped: a loaded window manager may switch late, or never.
+class Leaving
+{
+public:
+    Leaving(xcb_window_t other, quint32 program, const QString& typed)
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection)) {
+            m_seen = Seen::NoConnection;
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t focus = XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(m_connection, other, XCB_CW_EVENT_MASK, &focus);
+        const uint32_t children = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &children);
+        // Every event after this returns is seen.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_watch = std::thread([this, other, program, root, typed] { watch(other, program, root, typed); });
+    }
+    ~Leaving()
+    {
+        if (m_watch.joinable())
+            m_watch.join();
+        xcb_disconnect(m_connection);
+    }
+    Leaving(const Leaving&) = delete;
+    Leaving& operator=(const Leaving&) = delete;
+    // Why the road did not happen, or "" when the user left before the box mapped; waits until the watch has seen the
+    // switch or given up, not until the user has typed.
+    QString whyTheRoadDidNotHappen()
+    {
+        while (m_seen == Seen::Watching)
+            QThread::msleep(2);
+        switch (m_seen.load()) {
+        case Seen::LeftFirst:
+            return QString();
+        case Seen::BoxFirst:
+            return QStringLiteral("the box mapped before the window manager gave the other program the keyboard");
+        case Seen::NeverLeft:
+            return QStringLiteral("the window manager did not give the other program the keyboard within %1 ms")
+                .arg(Patience);
+        case Seen::Watching:
+        case Seen::NoConnection:
+            break;
+        }
+        return QStringLiteral("the test could not watch the X server");
+    }
+
+private:
+    enum class Seen
+    {
+        Watching,
+        NeverLeft,
+        LeftFirst,
+        BoxFirst,
+        NoConnection
+    };
+    void watch(xcb_window_t other, quint32 program, xcb_window_t root, const QString& typed)
+    {
+        const quint32 clientMask = ~xcb_get_setup(m_connection)->resource_id_mask;
+        // The frames the window manager made for windows of the program's since the watch began.
+        std::vector<xcb_window_t> frames;
+        bool boxMapped = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (m_seen == Seen::Watching && clock.elapsed() < Patience && !xcb_connection_has_error(m_connection)) {
+            xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
+            if (!event) {
+                QThread::msleep(2);
+                continue;
+            }
+            switch (event->response_type & 0x7f) {
+            case XCB_REPARENT_NOTIFY: {
+                const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+                if ((reparent->window & clientMask) == program && reparent->parent != root)
+                    frames.push_back(reparent->parent);
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                const xcb_window_t mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+                boxMapped |= (mapped & clientMask) == program
+                             || std::find(frames.begin(), frames.end(), mapped) != frames.end();
+                break;
+            }
+            case XCB_FOCUS_IN: {
+                const auto* arrival = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+                if (arrival->event == other && arrival->detail != XCB_NOTIFY_DETAIL_POINTER)
+                    m_seen = boxMapped ? Seen::BoxFirst : Seen::LeftFirst;
+                break;
+            }
+            default:
+                break;
+            }
+            std::free(event);
+        }
+        if (m_seen == Seen::Watching) {
+            m_seen = Seen::NeverLeft;
+            return;
+        }
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
+    }
+
+    xcb_connection_t* m_connection;
+    std::thread m_watch;
+    std::atomic<Seen> m_seen{Seen::Watching};
+};
+
+// Takes a road that a loaded desktop may not let happen (road: its failure, or "" once it passed; notTaken: why it did
+// not happen, when it did not) until it happens, three times at most, saying each time why it is taken again: what a
+// road that did not happen saw is no verdict on the program, and a road that happened and failed is never taken again.
+// The failure, or "".
+QString takenUntilItHappens(const std::function<QString(QString& notTaken)>& road)
+{
+    QStringList notTakenAt;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        QString notTaken;
+        const QString fault = road(notTaken);
+        if (notTaken.isEmpty())
+            return fault;
+        notTakenAt << notTaken;
+        qInfo().noquote() << QStringLiteral("The road did not happen (%1): taking it again").arg(notTaken);
+    }
+    return QStringLiteral("the road did not happen in three attempts: ") + notTakenAt.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 class TestKeyboard : public QObject
@@ -2134,11 +2293,10 @@ private slots:
                     if (!window)
                         return;
                     if (firstKeyAtTheGap) {
-                        QTest::keyClick(window, Qt::Key_Return);
+                        typedAtOnce(window, {Qt::Key_Return});
                         return;
                     }
-                    QTest::keyClick(window, Qt::Key_X);
-                    QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+                    typedAtOnce(window, {Qt::Key_X, Qt::AltModifier | Qt::Key_F});
                 });
             });
         const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
@@ -2370,193 +2528,9 @@ private slots:
     {
         QFETCH(QString, manager);
         QFETCH(QString, leaving);
-        // The user leaves after the program gave up and showed its box, before the window manager has mapped it: the
-        // window manager is held from the moment the user is back at the main window after the dialog (the program
-        // is still waiting for its connection, and reads nothing) until the user has gone.
-        const bool asTheBoxMaps = leaving == QLatin1String("as the box maps");
-        // An installation at 127.0.0.2 that never answers: its queue of connections is full, so a new one is
-        // neither taken nor refused.
-        const quint16 port = unusedLoopbackPort();
-        Silent silent;
-        QVERIFY2(silent.listen(port), "no full listener at 127.0.0.2");
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager, port), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString typed = leaving.isEmpty() ? QStringLiteral("abcdefghij")
-                                                : QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd");
-        QPointer<QMessageBox> box;
-        QPointer<QMenu> popup;
-        bool chosen = false;
-        const auto closePopup = qScopeGuard([&] { delete popup.data(); });
-        // The user's Return, going and typing during the wait, in one run of xdotool: the program reads no event
-        // until the box shows, and the test's own steps run only then.
-        QProcess during;
-        const auto ending = qScopeGuard([&] {
-            if (!during.waitForFinished(Patience))
-                during.kill();
-            during.waitForFinished(Patience);
-        });
-        // What holds the window manager while the program's own thread waits for its connection; whether it did.
-        std::thread holding;
-        std::atomic<bool> held{false};
-        const auto letGo = qScopeGuard([&] {
-            if (holding.joinable())
-                holding.join();
-            desktop.manager.stop(false);
-        });
-        User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                  [] { return parkPointer(); });
-        user.then("Alt+T", [] { return true; }, [] { return keys({QStringLiteral("alt+t")}); });
-        user.then(
-            "the Tools menu opened", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
-            [] { return keys({QStringLiteral("Down"), QStringLiteral("Return")}); });
-        user.then(
-            "the Send dialog holds the keyboard", [] { return holdsTheKeyboard(frontDialog()); },
-            [&] {
-                auto fields = frontDialog()->findChildren<QSpinBox*>();
-                if (fields.size() != 4)
-                    return QStringLiteral("the dialog has %1 fields for the address").arg(fields.size());
-                std::sort(fields.begin(), fields.end(), [](QSpinBox* a, QSpinBox* b) { return a->x() < b->x(); });
-                const int octets[] = {127, 0, 0, 2};
-                for (int i = 0; i < 4; ++i)
-                    fields[i]->setValue(octets[i]);
-                if (asTheBoxMaps) {
-                    const xcb_window_t dialog = xcb_window_t(frontDialog()->winId());
-                    const quint32 program = clientOf(xcb_window_t(desk.window.winId()));
-                    holding = std::thread([&held, dialog, program, manager = desktop.manager.pid()] {
-                        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-                        QElapsedTimer clock;
-                        clock.start();
-                        bool back = false;
-                        while (!back && clock.elapsed() < Patience && !xcb_connection_has_error(connection)) {
-                            xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
-                                connection, xcb_get_input_focus(connection), nullptr);
-                            back = reply && reply->focus != dialog
-                                   && (reply->focus & ~xcb_get_setup(connection)->resource_id_mask) == program;
-                            std::free(reply);
-                            QThread::msleep(2);
-                        }
-                        held = back && pauseProcess(manager, connection);
-                        xcb_disconnect(connection);
-                    });
-                    return keys({QStringLiteral("Return")});
-                }
-                if (leaving == QLatin1String("alt+Tab")) {
-                    // Alt+Tab: the Alt reaches the window that has the keyboard, the main window, which reads it
-                    // only once the box shows; the user types once the window manager has switched (a loaded one
-                    // takes its time: a thread of the test's watches for it, the program's own being busy).
-                    const quint32 elsewhere = clientOf(xcb_window_t(other.window().toULong()));
-                    holding = std::thread([elsewhere, typed] {
-                        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-                        QElapsedTimer clock;
-                        clock.start();
-                        bool there = false;
-                        while (!there && clock.elapsed() < Patience && !xcb_connection_has_error(connection)) {
-                            xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
-                                connection, xcb_get_input_focus(connection), nullptr);
-                            there = reply
-                                    && (reply->focus & ~xcb_get_setup(connection)->resource_id_mask) == elsewhere;
-                            std::free(reply);
-                            QThread::msleep(2);
-                        }
-                        xcb_disconnect(connection);
-                        QProcess::execute(QStringLiteral("xdotool"),
-                                          {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                                           typed});
-                    });
-                    during.setProcessChannelMode(QProcess::MergedChannels);
-                    during.start(QStringLiteral("xdotool"),
-                                 {QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
-                                  QStringLiteral("0.5"), QStringLiteral("key"), leaving});
-                    return during.waitForStarted(Patience) ? QString() : QStringLiteral("xdotool did not start");
-                }
-                if (!leaving.isEmpty()) {
-                    const QStringList going =
-                        leaving == QLatin1String("click")
-                            ? QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), other.window(),
-                                          QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("click"),
-                                          QStringLiteral("1")}
-                        : QStringList{leaving, QStringLiteral("--sync"), other.window()};
-                    during.setProcessChannelMode(QProcess::MergedChannels);
-                    during.start(QStringLiteral("xdotool"),
-                                 QStringList{QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
-                                             QStringLiteral("0.5")}
-                                     + going
-                                     + QStringList{QStringLiteral("type"), QStringLiteral("--delay"),
-                                                   QStringLiteral("40"), typed});
-                    return during.waitForStarted(Patience) ? QString() : QStringLiteral("xdotool did not start");
-                }
-                const QString sent = keys({QStringLiteral("Return")});
-                if (!sent.isEmpty())
-                    return sent;
-                return manager.isEmpty() ? other.takeKeyboard() : other.activate();
-            });
-        user.then(
-            "the box shows", [&] { return (box = shownBox(QStringLiteral("Could not connect to"))) != nullptr; },
-            [&] {
-                if (asTheBoxMaps) {
-                    if (holding.joinable())
-                        holding.join();
-                    if (!held)
-                        return QStringLiteral("the test could not hold the window manager once the dialog closed");
-                    if (mapState(xcb_window_t(box->winId())) != QLatin1String("unmapped"))
-                        return QStringLiteral("the window manager mapped the box before the test held it");
-                    // The window manager takes no click now: the other program takes the keyboard itself.
-                    const QString gone = xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                  other.window()});
-                    desktop.manager.stop(false);
-                    return gone;
-                }
-                return leaving.isEmpty()
-                           ? typeText(typed)
-                           : QString();
-            });
-        int mappedSteady = 0;
-        if (asTheBoxMaps) {
-            user.then(
-                "the window manager mapped the box",
-                [&] {
-                    mappedSteady = mapState(xcb_window_t(box->winId())) == QLatin1String("mapped") ? mappedSteady + 1
-                                                                                                   : 0;
-                    return mappedSteady >= 10;
-                },
-                [&] {
-                    return typeText(typed);
-                });
-        }
-        user.then(
-            "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
-            [&] { return waitingBoxFault(box); });
-        QString attention;
-        user.then("the window manager marks the box and the main window",
-                  marksAttention(!manager.isEmpty(), box, desk, attention),
-            [&] { return clickTitle(box); });
-        user.then(
-            "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
-            [&] {
-                popup = new QMenu(box);
-                connect(popup->addAction(QStringLiteral("Select the address")), &QAction::triggered, this,
-                        [&] { chosen = true; });
-                popup->popup(box->mapToGlobal(QPoint(20, 20)));
-                return QString();
-            });
-        user.then(
-            "the box's pop-up shows",
-            [&] { return popup->isVisible() && popup->windowHandle() && popup->windowHandle()->isExposed(); },
-            [&] {
-                const QRect entry = popup->actionGeometry(popup->actions().constFirst());
-                return click(popup->mapToGlobal(entry.center()));
-            });
-        user.then(
-            "the pop-up's entry was chosen", [&] { return chosen && !popup->isVisible() && holdsTheKeyboard(box); },
-            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeOnceAnswered(user, desk, QStringLiteral("Could not connect to"));
-        const QString fault = desktop.go(user, attention);
+        const QString fault =
+            takenUntilItHappens([&](QString& notTaken) { return sendFailureRoad(manager, leaving, notTaken); });
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(other.keysReceived(), typed.size());
     }
 
     // The user closes the File menu with Escape and goes to another program before the program has read the key
@@ -2668,7 +2642,7 @@ private slots:
                 // The main window's shortcut for its File menu, typed at the panel's scene before anything could
                 // answer the request it makes.
                 if (shortcut) {
-                    QTest::keyClick(desk.scene(), Qt::Key_F, Qt::AltModifier);
+                    typedAtOnce(desk.scene(), {Qt::AltModifier | Qt::Key_F});
                     return QString();
                 }
                 return keysWithThePointerParked({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
@@ -3086,8 +3060,7 @@ private slots:
                 QTimer::singleShot(0, this, [window = QPointer<QWindow>(holder)] {
                     if (!window)
                         return;
-                    QTest::keyClick(window, Qt::Key_Tab);
-                    QTest::keyClick(window, Qt::Key_Space);
+                    typedAtOnce(window, {Qt::Key_Tab, Qt::Key_Space});
                 });
             });
         const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
@@ -3240,6 +3213,34 @@ private slots:
         QCOMPARE(other.keysReceived(), 0);
     }
 
+    // Another program holds the keyboard, and the user clicks the program's panel: the panel takes the keyboard, and the
+    // letters typed next are its own, none the other program's. Without a window manager nobody but the program moves
+    // the keyboard for a click; with one, the window manager gives the window the keyboard, and the program the panel.
+    void aClickOnThePanelTakesTheKeyboard_data()
+    {
+        managerRows(true);
+    }
+    void aClickOnThePanelTakesTheKeyboard()
+    {
+        QFETCH(QString, manager);
+        Desktop desktop;
+        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString typed = QStringLiteral("xyz");
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return other.takeKeyboard(); });
+        user.then("the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
+                  [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                  [&] { return typeText(typed); });
+        user.then("the panel took the letters", [&] { return desk.sceneInput->keys(Qt::Key_Z) > 0; });
+        const QString fault = desktop.go(user);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(desk.sceneInput->keys(Qt::Key_X), 1);
+        QCOMPARE(other.keysReceived(), 0);
+    }
+
     // The user, at the program, typed a key at the panel, or opened a menu and closed it, or opened the Send dialog and
     // cancelled it, and then switches to another program by a pager, a task bar or a script (wmctrl -a, xdotool
     // windowactivate), which ask the window manager for the switch (_NET_ACTIVE_WINDOW, from a pager): with no time of
@@ -3364,6 +3365,184 @@ private slots:
     }
 
 private:
+    // One road of sendFailureLeavesTheKeyboardElsewhere(): its failure, or "". notTaken says why the road did not
+    // happen, when it did not.
+    QString sendFailureRoad(const QString& manager, const QString& leaving, QString& notTaken)
+    {
+        // The user leaves after the program gave up and showed its box, before the window manager has mapped it: the
+        // window manager is held from the moment the user is back at the main window after the dialog (the program
+        // is still waiting for its connection, and reads nothing) until the user has gone.
+        const bool asTheBoxMaps = leaving == QLatin1String("as the box maps");
+        // An installation at 127.0.0.2 that never answers: its queue of connections is full, so a new one is
+        // neither taken nor refused.
+        const quint16 port = unusedLoopbackPort();
+        Silent silent;
+        if (!silent.listen(port))
+            return QStringLiteral("no full listener at 127.0.0.2");
+        Desktop desktop;
+        if (!desktop.setUp(manager, port))
+            return desktop.unready;
+        AnotherProgram& other = desktop.other;
+        Desk& desk = desktop.desk;
+        const QString typed = leaving.isEmpty() ? QStringLiteral("abcdefghij")
+                                                : QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd");
+        QPointer<QMessageBox> box;
+        QPointer<QMenu> popup;
+        bool chosen = false;
+        const auto closePopup = qScopeGuard([&] { delete popup.data(); });
+        // The user's Return and going during the wait, in one run of xdotool.
+        QProcess during;
+        const auto ending = qScopeGuard([&] {
+            if (!during.waitForFinished(Patience))
+                during.kill();
+            during.waitForFinished(Patience);
+        });
+        // The user's going during the wait, as the X server ordered it.
+        std::unique_ptr<Leaving> going;
+        // What holds the window manager while the program's own thread waits for its connection; whether it did.
+        std::thread holding;
+        std::atomic<bool> held{false};
+        const auto letGo = qScopeGuard([&] {
+            if (holding.joinable())
+                holding.join();
+            desktop.manager.stop(false);
+        });
+        User user;
+        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
+        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
+                  [] { return parkPointer(); });
+        user.then("Alt+T", [] { return true; }, [] { return keys({QStringLiteral("alt+t")}); });
+        user.then(
+            "the Tools menu opened", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+            [] { return keys({QStringLiteral("Down"), QStringLiteral("Return")}); });
+        user.then(
+            "the Send dialog holds the keyboard", [] { return holdsTheKeyboard(frontDialog()); },
+            [&] {
+                auto fields = frontDialog()->findChildren<QSpinBox*>();
+                if (fields.size() != 4)
+                    return QStringLiteral("the dialog has %1 fields for the address").arg(fields.size());
+                std::sort(fields.begin(), fields.end(), [](QSpinBox* a, QSpinBox* b) { return a->x() < b->x(); });
+                const int octets[] = {127, 0, 0, 2};
+                for (int i = 0; i < 4; ++i)
+                    fields[i]->setValue(octets[i]);
+                if (asTheBoxMaps) {
+                    const xcb_window_t dialog = xcb_window_t(frontDialog()->winId());
+                    const quint32 program = clientOf(xcb_window_t(desk.window.winId()));
+                    holding = std::thread([&held, dialog, program, manager = desktop.manager.pid()] {
+                        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+                        QElapsedTimer clock;
+                        clock.start();
+                        bool back = false;
+                        while (!back && clock.elapsed() < Patience && !xcb_connection_has_error(connection)) {
+                            xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
+                                connection, xcb_get_input_focus(connection), nullptr);
+                            back = reply && reply->focus != dialog
+                                   && (reply->focus & ~xcb_get_setup(connection)->resource_id_mask) == program;
+                            std::free(reply);
+                            QThread::msleep(2);
+                        }
+                        held = back && pauseProcess(manager, connection);
+                        xcb_disconnect(connection);
+                    });
+                    return keys({QStringLiteral("Return")});
+                }
+                if (!leaving.isEmpty()) {
+                    // The user's Return and going in one run of xdotool: the program reads no event until the box
+                    // shows, and the test's own steps run only then. The user types once the keyboard is there.
+                    going = std::make_unique<Leaving>(xcb_window_t(other.window().toUInt()),
+                                                      clientOf(xcb_window_t(desk.window.winId())), typed);
+                    const QStringList way =
+                        leaving == QLatin1String("click")
+                            ? QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), other.window(),
+                                          QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("click"),
+                                          QStringLiteral("1")}
+                        : leaving == QLatin1String("alt+Tab") ? QStringList{QStringLiteral("key"), leaving}
+                                                              : QStringList{leaving, other.window()};
+                    during.setProcessChannelMode(QProcess::MergedChannels);
+                    during.start(QStringLiteral("xdotool"),
+                                 QStringList{QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
+                                             QStringLiteral("0.5")}
+                                     + way);
+                    return during.waitForStarted(Patience) ? QString() : QStringLiteral("xdotool did not start");
+                }
+                const QString sent = keys({QStringLiteral("Return")});
+                if (!sent.isEmpty())
+                    return sent;
+                return manager.isEmpty() ? other.takeKeyboard() : other.activate();
+            });
+        user.then(
+            "the box shows", [&] { return (box = shownBox(QStringLiteral("Could not connect to"))) != nullptr; },
+            [&] {
+                if (asTheBoxMaps) {
+                    if (holding.joinable())
+                        holding.join();
+                    if (!held)
+                        notTaken = QStringLiteral("the test could not hold the window manager once the dialog closed");
+                    else if (mapState(xcb_window_t(box->winId())) != QLatin1String("unmapped"))
+                        notTaken = QStringLiteral("the window manager mapped the box before the test held it");
+                    if (!notTaken.isEmpty())
+                        return notTaken;
+                    // The window manager takes no click now: the other program takes the keyboard itself.
+                    const QString gone = xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                  other.window()});
+                    desktop.manager.stop(false);
+                    return gone;
+                }
+                return leaving.isEmpty() ? typeText(typed) : QString();
+            });
+        int mappedSteady = 0;
+        if (asTheBoxMaps) {
+            user.then(
+                "the window manager mapped the box",
+                [&] {
+                    mappedSteady = mapState(xcb_window_t(box->winId())) == QLatin1String("mapped") ? mappedSteady + 1
+                                                                                                   : 0;
+                    return mappedSteady >= 10;
+                },
+                [&] {
+                    return typeText(typed);
+                });
+        }
+        user.then(
+            "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
+            [&] { return waitingBoxFault(box); });
+        QString attention;
+        user.then("the window manager marks the box and the main window",
+                  marksAttention(!manager.isEmpty(), box, desk, attention),
+            [&] { return clickTitle(box); });
+        user.then(
+            "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
+            [&] {
+                popup = new QMenu(box);
+                connect(popup->addAction(QStringLiteral("Select the address")), &QAction::triggered, this,
+                        [&] { chosen = true; });
+                popup->popup(box->mapToGlobal(QPoint(20, 20)));
+                return QString();
+            });
+        user.then(
+            "the box's pop-up shows",
+            [&] { return popup->isVisible() && popup->windowHandle() && popup->windowHandle()->isExposed(); },
+            [&] {
+                const QRect entry = popup->actionGeometry(popup->actions().constFirst());
+                return click(popup->mapToGlobal(entry.center()));
+            });
+        user.then(
+            "the pop-up's entry was chosen", [&] { return chosen && !popup->isVisible() && holdsTheKeyboard(box); },
+            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        thenEscapeOnceAnswered(user, desk, QStringLiteral("Could not connect to"));
+        const QString fault = desktop.go(user, attention);
+        // Whether the user left before the box mapped is asked once the steps are over: the program reads its events
+        // meanwhile, as it does while a user leaves.
+        if (going && notTaken.isEmpty())
+            notTaken = going->whyTheRoadDidNotHappen();
+        if (!notTaken.isEmpty() || !fault.isEmpty())
+            return fault;
+        return other.keysReceived() == typed.size()
+                   ? QString()
+                   : QStringLiteral("the other program received %1 keys of %2").arg(other.keysReceived()).arg(typed.size());
+    }
+
+
     // What the X server tells the program, seen as the program reads it: when a property of one of its windows
     // changed, by the server's clock, and a window manager's offers of the keyboard (ICCCM's WM_TAKE_FOCUS).
     class ServerEvents : public QAbstractNativeEventFilter

@@ -212,6 +212,50 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
+    // Another program holding the keyboard: the X server's reports of moves at the program's windows, in the order the
+    // program reads them ("in"/"out" and the mode), then where the rules take the keyboard to be while the X server
+    // names focus as its holder.
+    void heldElsewhere_data()
+    {
+        QTest::addColumn<QString>("reports");
+        QTest::addColumn<Rules::Holder>("focus");
+        QTest::addColumn<Rules::Holder>("holder");
+        const auto program = Rules::Holder::Program, nobody = Rules::Holder::Nobody,
+                   elsewhere = Rules::Holder::Elsewhere;
+        QTest::newRow("nothing read") << "" << program << program;
+        QTest::newRow("xfwm4: Alt+Tab pressed at the program, its switch under way") << "out grab" << program
+                                                                                     << elsewhere;
+        QTest::newRow("a menu of the program's takes the keyboard to itself") << "out grab; in grab" << program
+                                                                             << program;
+        QTest::newRow("the menu closed") << "out grab; in grab; out ungrab; in ungrab" << program << program;
+        QTest::newRow("the switch let go, the keyboard still here") << "out grab; in ungrab" << program << program;
+        QTest::newRow("the switch let go and moved the keyboard away") << "out grab; in ungrab; out normal"
+                                                                      << elsewhere << elsewhere;
+        QTest::newRow("the switch moved it away and back while held") << "out grab; out while; in while" << program
+                                                                     << elsewhere;
+        QTest::newRow("a plain move in after a hold let go elsewhere") << "out grab; out while; in normal" << program
+                                                                      << program;
+        QTest::newRow("held, the keyboard with no window") << "out grab" << nobody << nobody;
+        QTest::newRow("held, another program's window") << "out grab" << elsewhere << elsewhere;
+    }
+    void heldElsewhere()
+    {
+        QFETCH(QString, reports);
+        QFETCH(Rules::Holder, focus);
+        QFETCH(Rules::Holder, holder);
+        Rules::HeldElsewhere held;
+        for (const QString& report : reports.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList words = report.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString& mode = words.value(1);
+            held.reported(words.value(0) == QLatin1String("in"), mode == QLatin1String("grab")     ? Rules::Report::Grab
+                                                                  : mode == QLatin1String("ungrab") ? Rules::Report::Ungrab
+                                                                  : mode == QLatin1String("while")
+                                                                      ? Rules::Report::WhileGrabbed
+                                                                      : Rules::Report::Normal);
+        }
+        QCOMPARE(held.holder(focus), holder);
+    }
+
     void handOnMoves_data()
     {
         QTest::addColumn<Rules::Holder>("now");

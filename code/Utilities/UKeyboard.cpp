@@ -22,6 +22,21 @@ bool isRoot(xcb_connection_t* connection, xcb_window_t window)
     return false;
 }
 
+// The rules' name for the mode of an X server's report of the keyboard's move.
+UKeyboardRules::Report reportOf(std::uint8_t mode)
+{
+    switch (mode) {
+    case XCB_NOTIFY_MODE_GRAB:
+        return UKeyboardRules::Report::Grab;
+    case XCB_NOTIFY_MODE_UNGRAB:
+        return UKeyboardRules::Report::Ungrab;
+    case XCB_NOTIFY_MODE_WHILE_GRABBED:
+        return UKeyboardRules::Report::WhileGrabbed;
+    default:
+        return UKeyboardRules::Report::Normal;
+    }
+}
+
 // How often a hand-on the X server keeps refusing is tried again with a mark of the program's own on the root window.
 constexpr int kMarksForTime = 4;
 
@@ -121,7 +136,7 @@ UKeyboard::Holder UKeyboard::holderOf(xcb_connection_t* connection, quint32 focu
     const bool ours = std::any_of(windows.begin(), windows.end(), [focus](QWindow* window) {
         return window->handle() && window->winId() == focus;
     });
-    return ours ? Holder::Program : Holder::Elsewhere;
+    return instance()->m_heldElsewhere.holder(ours ? Holder::Program : Holder::Elsewhere);
 }
 
 quint32 UKeyboard::pressTime() { return instance()->m_pressTime; }
@@ -355,8 +370,14 @@ bool UKeyboard::nativeEventFilter(const QByteArray& type, void* message, qintptr
     // later, and not every move): the next hand-on asks the server afresh.
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const auto kind = event->response_type & 0x7f;
-    if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT)
+    if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT) {
         m_handedOnTo = nullptr;
+        // Whether another program holds the keyboard to itself: reports for the window under the pointer, while no
+        // window has the keyboard, say nothing of it.
+        const auto* report = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if (report->detail != XCB_NOTIFY_DETAIL_POINTER)
+            m_heldElsewhere.reported(kind == XCB_FOCUS_IN, reportOf(report->mode));
+    }
     // The events that carry a time Qt keeps: the user's input, the pointer's crossings and moves, property changes.
     quint32 time = 0;
     if (kind >= XCB_KEY_PRESS && kind <= XCB_LEAVE_NOTIFY)

@@ -32,7 +32,9 @@ public:
     /// The X server's atom of that name, asked of the server once; none without a connection.
     static quint32 atom(const char* name);
 
-    /// Who holds the X server's keyboard now. Without X (the offscreen platform) the platform's focus window answers.
+    /// Who holds the X server's keyboard now: a window of the program's only while no other program holds the keyboard
+    /// to itself, as far as the program has read (UKeyboardRules::HeldElsewhere). Without X (the offscreen platform)
+    /// the platform's focus window answers.
     static Holder holder();
 
     /// The X server's time of the user's latest press of a key or a button that the program has read; 0 before any.
@@ -120,4 +122,6 @@ private:
     int m_marksForTime = 0;
     // The input extension's number, asked once (-1: not yet).
     int m_inputExtension = -1;
+    // Whether another program holds the keyboard to itself while a window of the program's has it, as read.
+    UKeyboardRules::HeldElsewhere m_heldElsewhere;
 };

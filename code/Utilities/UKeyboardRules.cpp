@@ -44,6 +44,30 @@ std::vector<UKeyboardRules::Time> UKeyboardRules::moveTimes(bool managerActivate
     return times;
 }
 
+// --- another program holding the keyboard ---------------------------------------------------------------------------
+
+void UKeyboardRules::HeldElsewhere::reported(bool in, Report mode)
+{
+    switch (mode) {
+    case Report::Grab:
+        // Out of the program's window: someone took the keyboard to itself. Into one of the program's: the program
+        // did, and the report out of its window that came first was its own.
+        m_held = !in;
+        break;
+    case Report::Normal:
+    case Report::Ungrab:
+        m_held = false;
+        break;
+    case Report::WhileGrabbed:
+        break;
+    }
+}
+
+UKeyboardRules::Holder UKeyboardRules::HeldElsewhere::holder(Holder focus) const
+{
+    return focus == Holder::Program && m_held ? Holder::Elsewhere : focus;
+}
+
 // --- the boxes that wait for the user -------------------------------------------------------------------------------
 
 void UKeyboardRules::Boxes::shown(std::uint32_t box, Holder now)

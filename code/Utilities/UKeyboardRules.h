@@ -28,7 +28,7 @@ public:
     {
         Program,  // a window of the program's
         Nobody,   // no window: X's None or a root window, what a window that goes leaves it to without a manager
-        Elsewhere // another program's window
+        Elsewhere // another program's window, or another program holds it to itself (see HeldElsewhere)
     };
     /// The X server's clock: milliseconds that wrap around; 0 is X's "now".
     using Time = std::uint32_t;
@@ -37,6 +37,37 @@ public:
     /// Whether key (a Qt::Key) is a modifier pressed alone: the start of a chord, the window manager's (Alt+Tab) as
     /// often as the program's, and never the user's answer.
     static bool isModifierAlone(int key);
+
+    // --- another program holding the keyboard ------------------------------------------------------------------------
+    /// The mode of the X server's report of a move of its keyboard to or from a window of the program's (FocusIn,
+    /// FocusOut): a plain move, a program taking the keyboard to itself (a grab) or letting it go, or a move while a
+    /// program holds it.
+    enum class Report
+    {
+        Normal,
+        Grab,
+        Ungrab,
+        WhileGrabbed
+    };
+    /// Whether another program holds the keyboard to itself while a window of the program's has it, as the program has
+    /// read: a window manager's switch begun with Alt+Tab holds it until the user lets Alt go, and only then moves it
+    /// (a loaded one, late). Meanwhile the X server still names the program's window as the keyboard's, but the keys
+    /// go to the other program, and the user is on the way elsewhere.
+    class HeldElsewhere
+    {
+    public:
+        /// The X server reported a move into (in) or out of a window of the program's, in mode. Another program's
+        /// hold begins with a report out of the program's window; the program's own (a menu of its own) adds one into
+        /// a window of its own at once. Any report of a plain move or of a hold let go ends it, and a move while held
+        /// changes nothing.
+        void reported(bool in, Report mode);
+        /// Where the keyboard is for the rules, with the X server's keyboard at focus: held by another program, the
+        /// keyboard is not the program's.
+        Holder holder(Holder focus) const;
+
+    private:
+        bool m_held = false;
+    };
 
     // --- the program's own moves ------------------------------------------------------------------------------------
     /// Whether the program moves the keyboard on between its own windows, now at now: while a window of the

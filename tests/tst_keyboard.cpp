@@ -1758,9 +1758,12 @@ private:
         // The frames the window manager made for windows of the program's since the watch began.
         std::vector<xcb_window_t> frames;
         bool boxMapped = false;
+        // Whether the keyboard is the other program's alone: a window manager that switches while it holds the
+        // keyboard to itself (fluxbox's Alt+Tab, until Alt is let go) takes the keys typed meanwhile.
+        bool free = false;
         QElapsedTimer clock;
         clock.start();
-        while (m_seen == Seen::Watching && clock.elapsed() < Patience && !xcb_connection_has_error(m_connection)) {
+        while (!free && clock.elapsed() < Patience && !xcb_connection_has_error(m_connection)) {
             xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
             if (!event) {
                 QThread::msleep(2);
@@ -1781,8 +1784,11 @@ private:
             }
             case XCB_FOCUS_IN: {
                 const auto* arrival = reinterpret_cast<const xcb_focus_in_event_t*>(event);
-                if (arrival->event == other && arrival->detail != XCB_NOTIFY_DETAIL_POINTER)
+                if (arrival->event != other || arrival->detail == XCB_NOTIFY_DETAIL_POINTER)
+                    break;
+                if (m_seen == Seen::Watching)
                     m_seen = boxMapped ? Seen::BoxFirst : Seen::LeftFirst;
+                free = arrival->mode != XCB_NOTIFY_MODE_WHILE_GRABBED;
                 break;
             }
             default:
@@ -1790,10 +1796,10 @@ private:
             }
             std::free(event);
         }
-        if (m_seen == Seen::Watching) {
+        if (m_seen == Seen::Watching)
             m_seen = Seen::NeverLeft;
+        if (!free)
             return;
-        }
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
     }

@@ -73,6 +73,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -164,6 +165,13 @@ QMessageBox* shownBox(const QString& part)
             return box;
     }
     return nullptr;
+}
+
+// The menu that shows with an entry highlighted, as Alt and a menu's letter open it; null while none does.
+QMenu* highlightedMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->activeAction() ? menu : nullptr;
 }
 
 // The dialog or box in front, which takes the user's input: a box the program shows on X waits for the user (and takes
@@ -407,18 +415,25 @@ QString strangersFault()
     return QStringLiteral("a window the test did not make shows: ") + found.join(QStringLiteral(", "));
 }
 
-// Asks window to close, as a window manager does when the user presses the close button of its frame.
-void closeAsTheWindowManagerDoes(QWindow* window)
+// Sends window a window manager's message of one of ICCCM's protocols (WM_PROTOCOLS): protocol, for the user's event
+// at time.
+void sendProtocol(xcb_window_t window, const char* protocol, quint32 time)
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = xcb_window_t(window->winId());
+    message.window = window;
     message.type = atom("WM_PROTOCOLS");
-    message.data.data32[0] = atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[0] = atom(protocol);
+    message.data.data32[1] = time;
     xcb_send_event(x11(), false, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     xcb_flush(x11());
+}
+
+// Asks window to close, as a window manager does when the user presses the close button of its frame.
+void closeAsTheWindowManagerDoes(QWindow* window)
+{
+    sendProtocol(xcb_window_t(window->winId()), "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
 }
 
 // The window managers the boxes' rows run under, each as the user's desktop starts it.
@@ -1220,6 +1235,17 @@ private:
     QElapsedTimer m_clock;
 };
 
+// Whether holds has held at the user's last looks looks in a row (a look each of the user's turns, as User takes its
+// steps): what the user sees hold for a moment.
+User::Ready steadily(int looks, User::Ready holds)
+{
+    auto held = std::make_shared<int>(0);
+    return [looks, holds = std::move(holds), held] {
+        *held = holds() ? *held + 1 : 0;
+        return *held >= looks;
+    };
+}
+
 // The keys and presses the panel's scene receives, as it receives them.
 class SceneInput : public QObject
 {
@@ -1434,6 +1460,12 @@ struct Desk
     }
     // A click on the page where nothing takes it, as the user's click that gives the panel the keyboard.
     QString clickPage() { return click(scene()->mapToGlobal(QPoint(scene()->width() / 2, scene()->height() / 2))); }
+    // A click on the panel's Receive... button (ReceiveDemo's).
+    QString clickReceive()
+    {
+        QQuickItem* receive = textItem(scene()->contentItem(), QStringLiteral("Receive..."));
+        return clickItem(receive ? receive->parentItem() : nullptr);
+    }
     bool panelHoldsTheKeyboard() { return QGuiApplication::focusWindow() == scene(); }
     // What the panel shows over its page.
     QString overlay()
@@ -1449,15 +1481,11 @@ struct Desk
     }
 };
 
-// Whether a window manager (if managed) marks box, which waits while another program has the keyboard, as asking for
-// the user's attention, and the main window it belongs to, whose task-bar entry the user sees: what it has not marked
-// goes to attention, for the failure's message.
-User::Ready marksAttention(bool managed, const QPointer<QMessageBox>& box, Desk& desk, QString& attention)
+// The user's first steps at the program: a click on the panel, and once the panel holds the keyboard, act.
+void toThePanel(User& user, Desk& desk, User::Act act = [] { return QString(); })
 {
-    return [managed, &box, &desk, &attention] {
-        attention = managed ? unmarked(box, &desk.window) : QString();
-        return attention.isEmpty();
-    };
+    user.then("the panel shows", [] { return true; }, [&desk] { return desk.clickPage(); });
+    user.then("the panel holds the keyboard", [&desk] { return desk.panelHoldsTheKeyboard(); }, std::move(act));
 }
 
 // The user's last steps: once ready holds (what the program showed has closed), Escape, which the panel must take.
@@ -1567,6 +1595,77 @@ struct Desktop
     }
 };
 
+// What a row finds of the main window's title at its end: the design that was open stays, the design that arrived
+// opened in its place, or either, where the row does not look.
+enum class Design
+{
+    Either,
+    Stays,
+    Arrived
+};
+
+// A row on the user's desktop (Desktop, under the window manager its "manager" column names, "" for none), and the
+// user who takes the row's road there. The row sets it up (setUp()), states its road with the user's steps, and ends
+// with end(): the steps taken, then what every such row checks at its end.
+class DesktopRow
+{
+    // The desktop itself, first: the row's parts below are its own.
+    Desktop m_desktop;
+
+public:
+    DesktopRow()
+        : manager(*static_cast<const QString*>(QTest::qData("manager", qMetaTypeId<QString>())))
+    {
+    }
+    // The row's "manager" column.
+    const QString manager;
+    WindowManager& windowManager = m_desktop.manager;
+    AnotherProgram& other = m_desktop.other;
+    Desk& desk = m_desktop.desk;
+    // The main window's title once the desktop was set up.
+    const QString& title = m_desktop.title;
+    User user;
+
+    // Sets the desktop up, its transfers on transferPort; whether it could (else unready() says why).
+    bool setUp(quint16 transferPort = unusedLoopbackPort()) { return m_desktop.setUp(manager, transferPort); }
+    QString unready() const { return m_desktop.unready; }
+    bool managed() const { return !manager.isEmpty(); }
+    // Whether a window manager (if managed) marks box, which waits while another program has the keyboard, as asking
+    // for the user's attention, and the main window it belongs to, whose task-bar entry the user sees: what it has not
+    // marked goes to the failure's message at the end.
+    User::Ready marksAttention(const QPointer<QMessageBox>& box)
+    {
+        return [this, &box] {
+            m_attention = managed() ? unmarked(box, &desk.window) : QString();
+            return m_attention.isEmpty();
+        };
+    }
+    // Takes the user's every step (Desktop::go()), then finds, where the row says, the main window's title as design
+    // would have it, and keysElsewhere keys received by the other program. The first failure, or "".
+    QString end(Design design = Design::Either, std::optional<int> keysElsewhere = std::nullopt)
+    {
+        const QString fault = m_desktop.go(user, m_attention);
+        if (!fault.isEmpty())
+            return fault;
+        const QString now = desk.window.windowTitle();
+        if (design == Design::Stays && now != title)
+            return QStringLiteral("the design that was open did not stay: the main window's title is \"%1\", "
+                                  "was \"%2\"")
+                .arg(now, title);
+        if (design == Design::Arrived && now == title)
+            return QStringLiteral("the design that arrived did not open: the main window's title is still \"%1\"")
+                .arg(now);
+        if (keysElsewhere && other.keysReceived() != *keysElsewhere)
+            return QStringLiteral("the other program received %1 keys of %2")
+                .arg(other.keysReceived())
+                .arg(*keysElsewhere);
+        return QString();
+    }
+
+private:
+    QString m_attention;
+};
+
 // A design to send: the Demo example's bytes.
 QByteArray demoDesign()
 {
@@ -1599,20 +1698,64 @@ QString comeBackBy(const QString& road, Desk& desk, QWidget* box)
             return QStringLiteral("the main window has no title bar");
         return click(QPoint(inside.left() + inside.width() / 3, (frame.top() + inside.top()) / 2));
     }
-    QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-    return desk.clickItem(receive ? receive->parentItem() : nullptr);
+    return desk.clickReceive();
 }
+
+// The keyboard's first coming back to a window of the program's once box shows: whether it came, and whether to the
+// box. Keys the user types as it comes (typed, typedAtOnce()) reach the window it came to first, when that is not the
+// box, once the program has read that the keyboard came and before it reads anything else.
+class ComingBack : public QObject
+{
+public:
+    ComingBack(const QPointer<QMessageBox>& box, const QList<QKeyCombination>& typed)
+    {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this, &box, typed](QWindow* holder) {
+            if (m_came || !holder || !box)
+                return;
+            m_came = true;
+            m_toTheBox = holder == box->windowHandle();
+            if (m_toTheBox)
+                return;
+            QTimer::singleShot(0, this, [typed, window = QPointer<QWindow>(holder)] {
+                if (window)
+                    typedAtOnce(window, typed);
+            });
+        });
+    }
+    bool came() const { return m_came; }
+    bool toTheBox() const { return m_toTheBox; }
+
+private:
+    bool m_came = false;
+    bool m_toTheBox = false;
+};
+
+// A device's error that arrives while a box waits, shown as the program shows it when a processor reports one: a
+// second box, over the first.
+class DeviceError : public QObject
+{
+public:
+    // The text of its box.
+    const QString text = QStringLiteral("Rooms 1 and 2 could not be combined.");
+    // The error arrives, as a step's act: the program shows its box at its next turn, and waits until it is answered.
+    QString arrives()
+    {
+        QTimer::singleShot(0, this, [this] {
+            UDialogs::warning(nullptr, QStringLiteral("Room Combine Failure"), text);
+            m_answered = true;
+        });
+        return QString();
+    }
+    bool answered() const { return m_answered; }
+
+private:
+    bool m_answered = false;
+};
 
 // The user's first steps at the program: a click on the panel, and on its Receive... button.
 void toTheReceiveBox(User& user, Desk& desk)
 {
-    user.then("the panel shows", [] { return true; }, [&desk] { return desk.clickPage(); });
-    user.then(
-        "the panel holds the keyboard", [&desk] { return desk.panelHoldsTheKeyboard(); },
-        [&desk] {
-            QQuickItem* button = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-            return desk.clickItem(button ? button->parentItem() : nullptr);
-        });
+    toThePanel(user, desk, [&desk] { return desk.clickReceive(); });
 }
 
 // The user's first steps towards a box that arrives while another program has the keyboard: a click on the panel,
@@ -1671,11 +1814,11 @@ void thenTypedElsewhere(User& user, AnotherProgram& other, const QString& typed,
 class Road
 {
 public:
-    Road(User& user, Desktop& desktop, bool minimised = false, const QByteArray& bytes = demoDesign())
-        : m_user(user)
+    explicit Road(DesktopRow& row, bool minimised = false, const QByteArray& bytes = demoDesign())
+        : m_user(row.user)
     {
-        leaveForAnotherProgram(user, desktop.desk, desktop.other, minimised);
-        thenBytesArrive(user, desktop.desk, m_sender, bytes);
+        leaveForAnotherProgram(row.user, row.desk, row.other, minimised);
+        thenBytesArrive(row.user, row.desk, m_sender, bytes);
     }
     // Once the box whose text holds text shows (box names it), the user's act.
     void thenTheBoxShows(QPointer<QMessageBox>& box, const QString& text, User::Act act)
@@ -1938,14 +2081,12 @@ private slots:
         QVERIFY(opened);
 
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); });
+        toThePanel(user, desk);
         openOverlay(user, desk, overlay);
         user.then("the pointer on the bare screen", [] { return true; }, [] { return parkPointer(); });
         user.then("Alt+" + menu, [] { return true; }, [&] { return keys({"alt+" + menu}); });
         user.then(
-            "the menu opened with its first entry highlighted",
-            [&] { return QApplication::activePopupWidget() == opened && opened->activeAction(); },
+            "the menu opened with its first entry highlighted", [&] { return highlightedMenu() == opened; },
             [&] {
                 return downs < 0 ? keys({QStringLiteral("Escape")})
                                  : keys(QStringList(downs, QStringLiteral("Down")) << QStringLiteral("Return"));
@@ -1976,9 +2117,7 @@ private slots:
         Desk desk;
         QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                  [&] { return desk.clickBareToolBar(); });
+        toThePanel(user, desk, [&] { return desk.clickBareToolBar(); });
         user.then(
             "the window itself holds the keyboard",
             [&] { return QGuiApplication::focusWindow() == desk.window.windowHandle(); },
@@ -2009,8 +2148,7 @@ private slots:
         Desk desk;
         QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); });
+        toThePanel(user, desk);
         openOverlay(user, desk, QStringLiteral("the setup menu"));
         user.then("the pointer on the bare tool bar", [] { return true; }, [&] { return desk.clickBareToolBar(); });
         thenEscapeForThePanel(user, desk, QStringLiteral("the window itself holds the keyboard"),
@@ -2108,9 +2246,7 @@ private slots:
         Desk desk;
         QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                  [] { return parkPointer(); });
+        toThePanel(user, desk, [] { return parkPointer(); });
         for (int attempt = 1; attempt <= 25; ++attempt) {
             user.then(
                 QStringLiteral("try %1: the panel holds the keyboard, nothing open").arg(attempt),
@@ -2151,16 +2287,10 @@ private slots:
         QVERIFY(desk.open(QStringLiteral(VLR_EXAMPLES_DIR "/Demo.cpz")));
         QPointer<QFileDialog> files;
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                  [] { return parkPointer(); });
+        toThePanel(user, desk, [] { return parkPointer(); });
         user.then("Alt+F", [] { return true; }, [] { return keys({QStringLiteral("alt+f")}); });
         user.then(
-            "the File menu opened with its first entry highlighted",
-            [] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu && menu->activeAction();
-            },
+            "the File menu opened with its first entry highlighted", [] { return highlightedMenu(); },
             [] { return keys({QStringLiteral("Return")}); });
         user.then(
             "the Open dialog holds the keyboard",
@@ -2250,30 +2380,24 @@ private slots:
     }
     void boxArrivingLeavesTheKeyboardElsewhere()
     {
-        QFETCH(QString, manager);
         QFETCH(bool, question);
         QFETCH(bool, minimised);
         QFETCH(QString, comeBack);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString& title = desktop.title;
-        const bool managed = !manager.isEmpty();
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         const QByteArray sent = question ? demoDesign() : QByteArray(270, 'x');
         QVERIFY(!sent.isEmpty());
         const QString boxText = question ? QStringLiteral("arrived from") : QStringLiteral("Receive Mode Failure");
         const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
         const QString typedLater = QStringLiteral("45678");
         // The roads of a window manager that give the main window the keyboard before the box.
-        const bool byTheWindow = managed && comeBack != QLatin1String("a click on the box")
-                                 && comeBack != QLatin1String("Alt+Tab");
+        const bool byTheWindow =
+            row.managed() && comeBack != QLatin1String("a click on the box") && comeBack != QLatin1String("Alt+Tab");
         QPointer<QMessageBox> box;
         std::unique_ptr<Witness> witness;
         int presses = 0;
 
-        User user;
-        Road road(user, desktop, minimised, sent);
+        Road road(row, minimised, sent);
         // Keys the user types as the keyboard comes back reach the window that has it before the box does, once the
         // program has read that the keyboard came (X delivers a key after the keyboard's arrival), and before the
         // program's request for the box's keyboard can have been answered. They are typed once, at the first window
@@ -2284,100 +2408,75 @@ private slots:
         // The wheel turns over the panel while the box waits, which must do nothing; not over a minimised window, and
         // not under xfwm4, which gives a window the keyboard for a wheel turn over it as for a click: that is the user
         // coming back, by a road of the window manager's own.
-        const bool turnsTheWheel = !minimised && manager != QLatin1String("xfwm4");
-        bool cameBack = false;
-        bool cameBackToTheBox = false;
-        const QMetaObject::Connection gap =
-            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* holder) {
-                if (cameBack || !holder || !box)
-                    return;
-                cameBack = true;
-                cameBackToTheBox = holder == box->windowHandle();
-                if (cameBackToTheBox)
-                    return;
-                QTimer::singleShot(0, this, [firstKeyAtTheGap, window = QPointer<QWindow>(holder)] {
-                    if (!window)
-                        return;
-                    if (firstKeyAtTheGap) {
-                        typedAtOnce(window, {Qt::Key_Return});
-                        return;
-                    }
-                    typedAtOnce(window, {Qt::Key_X, Qt::AltModifier | Qt::Key_F});
-                });
-            });
-        const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
-        road.thenTheBoxShows(box, boxText,
-            [&] {
-                witness = std::make_unique<Witness>(desk.window.windowHandle());
-                presses = desk.sceneInput->presses();
-                return typeText(typed);
-            });
-        user.then(
-            "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
+        const bool turnsTheWheel = !minimised && row.manager != QLatin1String("xfwm4");
+        const ComingBack gap(box, firstKeyAtTheGap ? QList<QKeyCombination>{Qt::Key_Return}
+                                                   : QList<QKeyCombination>{Qt::Key_X, Qt::AltModifier | Qt::Key_F});
+        road.thenTheBoxShows(box, boxText, [&] {
+            witness = std::make_unique<Witness>(row.desk.window.windowHandle());
+            presses = row.desk.sceneInput->presses();
+            return typeText(typed);
+        });
+        row.user.then(
+            "the other program received every key", [&] { return row.other.keysReceived() >= typed.size(); },
             [&] {
                 const QString fault = waitingBoxFault(box);
                 if (!fault.isEmpty())
                     return fault;
-                if (other.keysReceived() != typed.size())
-                    return QStringLiteral("the other program received %1 keys").arg(other.keysReceived());
-                if (box->windowHandle()->transientParent() != desk.window.windowHandle())
+                if (row.other.keysReceived() != typed.size())
+                    return QStringLiteral("the other program received %1 keys").arg(row.other.keysReceived());
+                if (box->windowHandle()->transientParent() != row.desk.window.windowHandle())
                     return QStringLiteral("the box does not belong to the main window");
                 return QString();
             });
-        QString attention;
-        user.then(
-            "the window manager marks the box and the main window", marksAttention(managed, box, desk, attention),
-            [&] {
-                closeAsTheWindowManagerDoes(desk.window.windowHandle());
-                if (!turnsTheWheel)
-                    return QString();
-                const QPoint panel = desk.scene()->mapToGlobal(QPoint(desk.scene()->width() / 2, 40));
-                QString turned = movePointer(panel);
-                if (turned.isEmpty())
-                    turned = xdotool({QStringLiteral("click"), QStringLiteral("4")});
-                return turned.isEmpty() ? parkPointer() : turned;
-            });
-        user.then(
+        row.user.then("the window manager marks the box and the main window", row.marksAttention(box), [&] {
+            closeAsTheWindowManagerDoes(row.desk.window.windowHandle());
+            if (!turnsTheWheel)
+                return QString();
+            const QPoint panel = row.desk.scene()->mapToGlobal(QPoint(row.desk.scene()->width() / 2, 40));
+            QString turned = movePointer(panel);
+            if (turned.isEmpty())
+                turned = xdotool({QStringLiteral("click"), QStringLiteral("4")});
+            return turned.isEmpty() ? parkPointer() : turned;
+        });
+        row.user.then(
             "the wheel and the close request reached the program",
             [&] { return witness->closes() > 0 && (!turnsTheWheel || witness->wheels() > 0); },
             [&] {
                 // What the platform delivered is past the box's decision once the next turn of the loop has run.
                 QTest::qWait(100);
-                if (desk.sceneInput->wheels() != 0)
+                if (row.desk.sceneInput->wheels() != 0)
                     return QStringLiteral("the panel took the wheel");
-                if (!desk.window.isVisible() || !shownBox(boxText))
+                if (!row.desk.window.isVisible() || !shownBox(boxText))
                     return QStringLiteral("the window manager's close button closed the window behind the box");
-                return comeBackBy(comeBack, desk, box);
+                return comeBackBy(comeBack, row.desk, box);
             });
         // The File menu, which Alt+F would open behind the box.
         int fileMenuShown = 0;
-        QMenu* fileMenu = desk.window.menuBar()->actions().value(0)->menu();
+        QMenu* fileMenu = row.desk.window.menuBar()->actions().value(0)->menu();
         QVERIFY(fileMenu);
         connect(fileMenu, &QMenu::aboutToShow, this, [&] { ++fileMenuShown; });
         // What the keys typed as the keyboard came back did: nothing, behind the box either.
         const auto gapFault = [&]() -> QString {
-            if (desk.sceneInput->presses() != presses)
+            if (row.desk.sceneInput->presses() != presses)
                 return QStringLiteral("the click reached the panel behind the box");
-            if (byTheWindow && (!cameBack || cameBackToTheBox))
+            if (byTheWindow && (!gap.came() || gap.toTheBox()))
                 return QStringLiteral("the box had the keyboard before the window it came by");
-            if (desk.sceneInput->keys(Qt::Key_X) != 0 || fileMenuShown != 0 || QApplication::activePopupWidget())
+            if (row.desk.sceneInput->keys(Qt::Key_X) != 0 || fileMenuShown != 0 || QApplication::activePopupWidget())
                 return QStringLiteral("a key typed as the keyboard came back reached the window behind the box");
             return QString();
         };
-        // How many of the user's steps in a row have seen the box hold the keyboard.
-        int steady = 0;
         if (comeBack != QLatin1String("a click on the box")) {
             // The user's first key, typed as soon as the keyboard is back with the program, answers the box.
             if (!firstKeyAtTheGap) {
-                user.then(
+                row.user.then(
                     "a window of the program's holds the keyboard",
                     [] { return QGuiApplication::focusWindow() != nullptr; },
                     [] { return keys({QStringLiteral("Return")}); });
             }
-            user.then(
+            row.user.then(
                 "the first key answered the box", [&] { return !shownBox(boxText); },
                 [&] {
-                    if (desk.window.isMinimized())
+                    if (row.desk.window.isMinimized())
                         return QStringLiteral("the main window did not come back with the box");
                     return gapFault();
                 });
@@ -2385,30 +2484,22 @@ private slots:
             // The user goes on once the box has kept the keyboard for a moment: the window manager's answers to the
             // program's requests have arrived by then, as they have for a user. The user leaves again, and the keys
             // typed then stay with the other program; a click on the box brings them back.
-            user.then(
-                "the box holds the keyboard",
-                [&] {
-                    steady = holdsTheKeyboard(box) ? steady + 1 : 0;
-                    return steady >= 25;
-                },
-                [&] {
-                    const QString fault = gapFault();
-                    return fault.isEmpty() ? other.takeKeyboard() : fault;
-                });
-            user.then(
+            row.user.then("the box holds the keyboard", steadily(25, [&] { return holdsTheKeyboard(box); }), [&] {
+                const QString fault = gapFault();
+                return fault.isEmpty() ? row.other.takeKeyboard() : fault;
+            });
+            row.user.then(
                 "the user went back to the other program", [] { return !QGuiApplication::focusWindow(); },
-                [&] {
-                    return typeText(typedLater);
-                });
-            user.then(
+                [&] { return typeText(typedLater); });
+            row.user.then(
                 "the other program received the keys typed since",
-                [&] { return other.keysReceived() >= typed.size() + typedLater.size(); },
+                [&] { return row.other.keysReceived() >= typed.size() + typedLater.size(); },
                 [&] {
                     if (!box->isVisible() || QGuiApplication::focusWindow())
                         return QStringLiteral("the box took the keyboard back, or a key answered it");
                     return clickTitle(box);
                 });
-            user.then(
+            row.user.then(
                 "the box holds the keyboard again", [&] { return holdsTheKeyboard(box); },
                 [&] {
                     // The failure's box is closed by the window manager's close button, the question answered with
@@ -2419,13 +2510,11 @@ private slots:
                     return parkPointer();
                 });
         }
-        thenEscapeOnceAnswered(user, desk, boxText);
-        const QString fault = desktop.go(user, attention);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        thenEscapeOnceAnswered(row.user, row.desk, boxText);
         // Return answered No, or the failure's box was closed: the design that was open stays.
-        QCOMPARE(desk.window.windowTitle(), title);
-        QCOMPARE(other.keysReceived(),
-                 typed.size() + (comeBack == QLatin1String("a click on the box") ? typedLater.size() : 0));
+        const QString fault = row.end(
+            Design::Stays, typed.size() + (comeBack == QLatin1String("a click on the box") ? typedLater.size() : 0));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The user clicks the panel just as the window shows, and a window manager gives the main window the keyboard
@@ -2446,57 +2535,47 @@ private slots:
     }
     void aClickOnThePanelOutlastsTheWindowManagersLateFocus()
     {
-        QFETCH(QString, manager);
         QFETCH(bool, beforeTheClickIsRead);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        Desk& desk = desktop.desk;
-        int steady = 0;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         bool cameToTheWindow = false;
         const QMetaObject::Connection following =
             connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-                    [&](QWindow* holder) { cameToTheWindow |= holder == desk.window.windowHandle(); });
+                    [&](QWindow* holder) { cameToTheWindow |= holder == row.desk.window.windowHandle(); });
         const auto stopFollowing = qScopeGuard([&] { QObject::disconnect(following); });
         // The window manager's answer: the main window's keyboard, at the X server's time of now.
         const auto focusTheWindow = [&] {
-            xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(desk.window.winId()),
+            xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(row.desk.window.winId()),
                                 XCB_CURRENT_TIME);
             xcb_flush(x11());
         };
-        User user;
         if (beforeTheClickIsRead) {
-            user.then("the window holds the keyboard", [&] { return !desk.panelHoldsTheKeyboard(); },
-                      [&] {
-                          focusTheWindow();
-                          return QString();
-                      });
-            user.then(
+            row.user.then("the window holds the keyboard", [&] { return !row.desk.panelHoldsTheKeyboard(); }, [&] {
+                focusTheWindow();
+                return QString();
+            });
+            row.user.then(
                 "the window itself holds the keyboard",
-                [&] { return cameToTheWindow = QGuiApplication::focusWindow() == desk.window.windowHandle(); },
+                [&] { return cameToTheWindow = QGuiApplication::focusWindow() == row.desk.window.windowHandle(); },
                 [&] {
                     // All of it before the program reads a thing: this step holds the program's only thread. The
                     // answer comes a moment after the click, at a later time of the server's.
-                    const QString clicked = desk.clickPage();
+                    const QString clicked = row.desk.clickPage();
                     QThread::msleep(50);
                     focusTheWindow();
                     return clicked;
                 });
         } else {
-            user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-            user.then(
-                "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                [&] {
-                    cameToTheWindow = false;
-                    focusTheWindow();
-                    return QString();
-                });
+            toThePanel(row.user, row.desk, [&] {
+                cameToTheWindow = false;
+                focusTheWindow();
+                return QString();
+            });
         }
-        thenEscapeForThePanel(user, desk, QStringLiteral("the main window had the keyboard, the panel holds it again"),
-                              [&] {
-                                  steady = cameToTheWindow && desk.panelHoldsTheKeyboard() ? steady + 1 : 0;
-                                  return steady >= 10;
-                              });
-        const QString fault = user.go();
+        thenEscapeForThePanel(row.user, row.desk,
+                              QStringLiteral("the main window had the keyboard, the panel holds it again"),
+                              steadily(10, [&] { return cameToTheWindow && row.desk.panelHoldsTheKeyboard(); }));
+        const QString fault = row.end();
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
@@ -2532,10 +2611,9 @@ private slots:
     }
     void sendFailureLeavesTheKeyboardElsewhere()
     {
-        QFETCH(QString, manager);
         QFETCH(QString, leaving);
         const QString fault =
-            takenUntilItHappens([&](QString& notTaken) { return sendFailureRoad(manager, leaving, notTaken); });
+            takenUntilItHappens([&](QString& notTaken) { return sendFailureRoad(leaving, notTaken); });
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
@@ -2557,39 +2635,33 @@ private slots:
     }
     void aKeyReadLateLeavesTheKeyboardWhereTheUserWent()
     {
-        QFETCH(QString, manager);
         QFETCH(bool, onItsWay);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         const QString typed = QStringLiteral("abcdef");
-        User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                  [] { return keysWithThePointerParked({QStringLiteral("alt+f")}); });
-        user.then(
+        toThePanel(row.user, row.desk, [] { return keysWithThePointerParked({QStringLiteral("alt+f")}); });
+        row.user.then(
             "the File menu opened", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
             [&] {
                 // All of it before the program reads a thing: this step holds the program's only thread.
                 QString fault = keys({QStringLiteral("Escape")});
                 if (fault.isEmpty() && onItsWay) {
-                    fault = movePointer(onScreen(other.window(), 20, 20));
+                    fault = movePointer(onScreen(row.other.window(), 20, 20));
                     xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_NONE, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
                 } else if (fault.isEmpty()) {
-                    fault = manager.isEmpty() ? other.takeKeyboard() : other.activate();
+                    fault = row.manager.isEmpty() ? row.other.takeKeyboard() : row.other.activate();
                 }
                 const QByteArray state("gone elsewhere");
-                xcb_change_property(x11(), XCB_PROP_MODE_REPLACE, xcb_window_t(desk.window.winId()),
+                xcb_change_property(x11(), XCB_PROP_MODE_REPLACE, xcb_window_t(row.desk.window.winId()),
                                     atom("_VLR_TEST_STATE"), XCB_ATOM_STRING, 8, uint32_t(state.size()), state.data());
                 xcb_flush(x11());
                 return fault;
             });
-        thenTypedElsewhere(user, other, typed, "the menu closed", [] { return !QApplication::activePopupWidget(); });
-        const QString fault = desktop.go(user);
+        thenTypedElsewhere(row.user, row.other, typed, "the menu closed",
+                           [] { return !QApplication::activePopupWidget(); });
+        const QString fault = row.end(Design::Either, typed.size());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(other.keysReceived(), typed.size());
-        QCOMPARE(desk.sceneInput->keys(Qt::Key_A), 0);
+        QCOMPARE(row.desk.sceneInput->keys(Qt::Key_A), 0);
     }
 
     // A box waits while the keyboard comes to the panel as the answer to the program's own request for it (made
@@ -2609,37 +2681,27 @@ private slots:
     }
     void aKeyAtTheProgramAsksForTheBoxOnce()
     {
-        QFETCH(QString, manager);
         QFETCH(bool, shortcut);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString& title = desktop.title;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         QPointer<QMessageBox> box;
         std::unique_ptr<RequestWatch> watch;
         // The keyboard's moves to windows of the program's other than the box while the box has not had it yet.
         int movedMeanwhile = 0;
         QMetaObject::Connection following;
         const auto stopFollowing = qScopeGuard([&] { QObject::disconnect(following); });
-        int steady = 0;
         int fileMenuShown = 0;
-        QMenu* fileMenu = desk.window.menuBar()->actions().value(0)->menu();
+        QMenu* fileMenu = row.desk.window.menuBar()->actions().value(0)->menu();
         QVERIFY(fileMenu);
         connect(fileMenu, &QMenu::aboutToShow, this, [&] { ++fileMenuShown; });
-        User user;
-        Road road(user, desktop);
-        road.thenTheBoxShows(box, QStringLiteral("arrived from"),
-            [&] {
-                UKeyboard::ask(desk.scene());
-                return QString();
-            });
-        user.then(
+        Road road(row);
+        road.thenTheBoxShows(box, QStringLiteral("arrived from"), [&] {
+            UKeyboard::ask(row.desk.scene());
+            return QString();
+        });
+        row.user.then(
             "the panel holds the keyboard, the box waiting",
-            [&] {
-                steady = desk.panelHoldsTheKeyboard() ? steady + 1 : 0;
-                return steady >= 10;
-            },
+            steadily(10, [&] { return row.desk.panelHoldsTheKeyboard(); }),
             [&] {
                 watch = std::make_unique<RequestWatch>();
                 following = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* holder) {
@@ -2648,22 +2710,22 @@ private slots:
                 // The main window's shortcut for its File menu, typed at the panel's scene before anything could
                 // answer the request it makes.
                 if (shortcut) {
-                    typedAtOnce(desk.scene(), {Qt::AltModifier | Qt::Key_F});
+                    typedAtOnce(row.desk.scene(), {Qt::AltModifier | Qt::Key_F});
                     return QString();
                 }
                 return keysWithThePointerParked({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
             });
-        user.then(
+        row.user.then(
             "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
             [&] {
                 for (const int key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z}) {
-                    if (desk.sceneInput->keys(key) != 0)
+                    if (row.desk.sceneInput->keys(key) != 0)
                         return QStringLiteral("the panel took a key typed while the box waited");
                 }
                 // Once for the keys, and once more for each time the keyboard moved elsewhere meanwhile.
                 const int requests = watch->requestsFor(xcb_window_t(box->winId()));
                 QObject::disconnect(following);
-                if (!manager.isEmpty() && !shortcut && requests != 1 + movedMeanwhile)
+                if (!row.manager.isEmpty() && !shortcut && requests != 1 + movedMeanwhile)
                     return QStringLiteral("the box asked for the keyboard %1 times, the keyboard having moved %2 times "
                                           "meanwhile")
                         .arg(requests)
@@ -2672,10 +2734,9 @@ private slots:
                     return QStringLiteral("Alt+F at the window behind the box opened the File menu");
                 return keysWithThePointerParked({QStringLiteral("Return")});
             });
-        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
-        const QString fault = user.go();
+        thenEscapeOnceAnswered(row.user, row.desk, QStringLiteral("arrived from"));
+        const QString fault = row.end(Design::Stays);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(desk.window.windowTitle(), title);
     }
 
     // Two boxes the program shows by itself wait at once: the question for a design that arrived while the user was
@@ -2705,62 +2766,43 @@ private slots:
     }
     void twoBoxesWaitTheirTurn()
     {
-        QFETCH(QString, manager);
         QFETCH(bool, visitFirst);
         QFETCH(bool, managerLate);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString& title = desktop.title;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         const QByteArray design = demoDesign();
         QVERIFY(!design.isEmpty());
         const QString typed = QStringLiteral("abcdefghij");
-        const QString error = QStringLiteral("Rooms 1 and 2 could not be combined.");
         QPointer<QMessageBox> question;
         QPointer<QMessageBox> second;
-        bool secondAnswered = false;
-        // The device's error, shown as the program shows it when a processor reports one.
-        const auto errorArrives = [&] {
-            QTimer::singleShot(0, this, [&] {
-                UDialogs::warning(nullptr, QStringLiteral("Room Combine Failure"), error);
-                secondAnswered = true;
-            });
-            return QString();
-        };
-
-        User user;
-        Road road(user, desktop, false, design);
-        QString attention;
+        DeviceError error;
+        Road road(row, false, design);
         if (visitFirst) {
             // The user clicks the question once it is on the screen: a window manager has taken it on, and marked it.
-            user.then(
-                "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; });
-            user.then("the window manager marks the question and the main window",
-                      marksAttention(!manager.isEmpty(), question, desk, attention),
-                      [&] { return clickTitle(question); });
-            user.then("the question holds the keyboard", [&] { return holdsTheKeyboard(question); }, errorArrives);
-            user.then("the second box holds the keyboard", [&] {
-                return (second = shownBox(error)) != nullptr && holdsTheKeyboard(second);
-            });
+            row.user.then("the question shows",
+                          [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; });
+            row.user.then("the window manager marks the question and the main window", row.marksAttention(question),
+                          [&] { return clickTitle(question); });
+            row.user.then(
+                "the question holds the keyboard", [&] { return holdsTheKeyboard(question); },
+                [&] { return error.arrives(); });
+            row.user.then("the second box holds the keyboard",
+                          [&] { return (second = shownBox(error.text)) != nullptr && holdsTheKeyboard(second); });
         } else {
-            user.then(
+            row.user.then(
                 "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
-                errorArrives);
-            user.then(
-                "the second box shows", [&] { return (second = shownBox(error)) != nullptr; },
-                [&] {
-                    return typeText(typed);
-                });
-            user.then(
-                "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
+                [&] { return error.arrives(); });
+            row.user.then(
+                "the second box shows", [&] { return (second = shownBox(error.text)) != nullptr; },
+                [&] { return typeText(typed); });
+            row.user.then(
+                "the other program received every key", [&] { return row.other.keysReceived() >= typed.size(); },
                 [&] {
                     if (QGuiApplication::focusWindow() || !question->isVisible() || !second->isVisible())
                         return QStringLiteral("a box took the keyboard, or a key answered one");
-                    QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-                    return desk.clickItem(receive ? receive->parentItem() : nullptr);
+                    return row.desk.clickReceive();
                 });
-            user.then("the second box holds the keyboard", [&] { return holdsTheKeyboard(second); });
+            row.user.then("the second box holds the keyboard", [&] { return holdsTheKeyboard(second); });
         }
         // Where the keyboard goes once the second box is answered: straight to the question.
         // The keyboard goes to the question as the second box goes, not once the window manager has read the
@@ -2769,9 +2811,9 @@ private slots:
         QMetaObject::Connection following;
         const auto stopFollowing = qScopeGuard([&] {
             QObject::disconnect(following);
-            desktop.manager.stop(false);
+            row.windowManager.stop(false);
         });
-        user.then(
+        row.user.then(
             "the boxes are answered in their turn", [] { return true; },
             [&] {
                 if (!question->isVisible())
@@ -2781,29 +2823,28 @@ private slots:
                 const QString parked = parkPointer();
                 if (!parked.isEmpty())
                     return parked;
-                desktop.manager.stop(managerLate);
+                row.windowManager.stop(managerLate);
                 return keys({QStringLiteral("Return")});
             });
         // Qt names the question as the keyboard's holder as the box on top of it hides, before X has moved the
         // keyboard: the user's keys go where X has it.
-        user.then(
+        row.user.then(
             "the second box was answered and the question holds the keyboard",
-            [&] { return secondAnswered && holdsTheKeyboard(question) && xHoldsTheKeyboard(question); },
+            [&] { return error.answered() && holdsTheKeyboard(question) && xHoldsTheKeyboard(question); },
             [&] {
                 QObject::disconnect(following);
                 // Fluxbox gives the keyboard to the window behind a box that goes, once it has gone, whatever the
                 // program asked for as it went: the keyboard then goes on to the question at once.
-                const bool byTheWindow = holders.contains(desk.scene()) || holders.contains(desk.window.windowHandle());
-                if (byTheWindow && manager != QLatin1String("fluxbox"))
+                const bool byTheWindow =
+                    holders.contains(row.desk.scene()) || holders.contains(row.desk.window.windowHandle());
+                if (byTheWindow && row.manager != QLatin1String("fluxbox"))
                     return QStringLiteral("the keyboard went by the window behind the boxes");
                 return keys({QStringLiteral("Return")});
             });
-        thenEscapeForThePanel(user, desk, "the question was answered",
+        thenEscapeForThePanel(row.user, row.desk, "the question was answered",
                               [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = desktop.go(user, attention);
+        const QString fault = row.end(Design::Stays, visitFirst ? 0 : typed.size());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(desk.window.windowTitle(), title);
-        QCOMPARE(other.keysReceived(), visitFirst ? 0 : typed.size());
     }
 
     // Without a window manager the X server's keyboard may rest with no window: at the server's own default, where
@@ -2824,16 +2865,13 @@ private slots:
         auto* toolBar = desk.window.findChild<QToolBar*>();
         QVERIFY(toolBar);
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then(
-            "the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-            [pointerRoot] {
-                xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_NONE,
-                                    pointerRoot ? xcb_window_t(XCB_INPUT_FOCUS_POINTER_ROOT) : rootWindow(),
-                                    XCB_CURRENT_TIME);
-                xcb_flush(x11());
-                return QString();
-            });
+        toThePanel(user, desk, [pointerRoot] {
+            xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_NONE,
+                                pointerRoot ? xcb_window_t(XCB_INPUT_FOCUS_POINTER_ROOT) : rootWindow(),
+                                XCB_CURRENT_TIME);
+            xcb_flush(x11());
+            return QString();
+        });
         user.then(
             "no window of the program's holds the keyboard", [] { return !QGuiApplication::focusWindow(); },
             [toolBar] {
@@ -2862,20 +2900,14 @@ private slots:
     }
     void aLateOfferLeavesTheKeyboardWhereTheUserWent()
     {
-        QFETCH(QString, manager);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString& title = desktop.title;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         const QString typed = QStringLiteral("abc");
         ServerEvents server;
         QPointer<QMessageBox> box;
         quint32 userEvent = 0;
-        int steady = 0;
-        User user;
-        Road road(user, desktop);
-        user.then(
+        Road road(row);
+        row.user.then(
             "the box shows, taken on by the window manager",
             [&] {
                 box = shownBox(QStringLiteral("arrived from"));
@@ -2884,54 +2916,48 @@ private slots:
             [&] {
                 // The user's event comes a moment after the window manager took the box on.
                 QThread::msleep(20);
-                server.stamp(&desk.window);
+                server.stamp(&row.desk.window);
                 return QString();
             });
-        user.then(
-            "the user's event", [&] { return server.stamped(&desk.window) != 0; },
+        row.user.then(
+            "the user's event", [&] { return server.stamped(&row.desk.window) != 0; },
             [&] {
-                userEvent = server.stamped(&desk.window);
+                userEvent = server.stamped(&row.desk.window);
                 // The other program takes the keyboard itself a moment later, at a later time of the server's.
                 QThread::msleep(20);
-                return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), other.window()});
+                return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), row.other.window()});
             });
-        user.then(
+        row.user.then(
             "the other program took the keyboard", [] { return true; },
             [&] {
                 offerTheKeyboard(box, userEvent);
                 return QString();
             });
-        user.then(
-            "the program read the window manager's offer",
-            [&] {
-                steady = server.offers(box) > 0 ? steady + 1 : 0;
-                return steady >= 10;
-            },
+        row.user.then(
+            "the program read the window manager's offer", steadily(10, [&] { return server.offers(box) > 0; }),
             [&] {
                 if (holdsTheKeyboard(box) || xHoldsTheKeyboard(box))
                     return QStringLiteral("the box took the keyboard offered for an event before the user went on");
                 return typeText(typed);
             });
-        user.then(
-            "the other program received the keys typed since",
-            [&] { return other.keysReceived() >= typed.size(); },
+        row.user.then(
+            "the other program received the keys typed since", [&] { return row.other.keysReceived() >= typed.size(); },
             [&] {
-                server.stamp(&desk.window);
+                server.stamp(&row.desk.window);
                 return QString();
             });
-        user.then(
-            "the user's next event", [&] { return server.stamped(&desk.window) != 0; },
+        row.user.then(
+            "the user's next event", [&] { return server.stamped(&row.desk.window) != 0; },
             [&] {
-                offerTheKeyboard(box, server.stamped(&desk.window));
+                offerTheKeyboard(box, server.stamped(&row.desk.window));
                 return QString();
             });
-        user.then("the box took the keyboard offered for it", [&] { return holdsTheKeyboard(box); },
-                  [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
-        const QString fault = desktop.go(user);
+        row.user.then(
+            "the box took the keyboard offered for it", [&] { return holdsTheKeyboard(box); },
+            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        thenEscapeOnceAnswered(row.user, row.desk, QStringLiteral("arrived from"));
+        const QString fault = row.end(Design::Stays, typed.size());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(desk.window.windowTitle(), title);
-        QCOMPARE(other.keysReceived(), typed.size());
     }
 
     // A box that answers the user's own doing at the program (Help > Help Topics without the help file) is modal and
@@ -2955,15 +2981,9 @@ private slots:
         const auto noHelpFile = qScopeGuard([] { MainWindow::setHelpFilePath(QString()); });
         QPointer<QMessageBox> box;
         User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                  [] { return keysWithThePointerParked({QStringLiteral("alt+h")}); });
+        toThePanel(user, desk, [] { return keysWithThePointerParked({QStringLiteral("alt+h")}); });
         user.then(
-            "the Help menu opened with its first entry highlighted",
-            [] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu && menu->activeAction();
-            },
+            "the Help menu opened with its first entry highlighted", [] { return highlightedMenu(); },
             [] { return keys({QStringLiteral("Return")}); });
         user.then(
             "the box for the missing help file holds the keyboard, on the screen",
@@ -2990,49 +3010,32 @@ private slots:
     }
     void aBoxOverAWaitingBoxAsksForAttention()
     {
-        QFETCH(QString, manager);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString& title = desktop.title;
-        const QString error = QStringLiteral("Rooms 1 and 2 could not be combined.");
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         QPointer<QMessageBox> question;
         QPointer<QMessageBox> second;
-        bool secondAnswered = false;
-        QString attention;
-        User user;
-        Road road(user, desktop);
-        user.then(
+        DeviceError error;
+        Road road(row);
+        row.user.then(
             "the question shows", [&] { return (question = shownBox(QStringLiteral("arrived from"))) != nullptr; },
-            [&] {
-                QTimer::singleShot(0, this, [&] {
-                    UDialogs::warning(nullptr, QStringLiteral("Room Combine Failure"), error);
-                    secondAnswered = true;
-                });
-                return QString();
-            });
-        user.then("the second box shows", [&] { return (second = shownBox(error)) != nullptr; });
-        user.then(
-            "the window manager marks the second box and the main window",
-            marksAttention(true, second, desk, attention),
-            [&] {
-                if (QGuiApplication::focusWindow())
-                    return QStringLiteral("a box took the keyboard");
-                QQuickItem* receive = textItem(desk.scene()->contentItem(), QStringLiteral("Receive..."));
-                return desk.clickItem(receive ? receive->parentItem() : nullptr);
-            });
-        user.then("the second box holds the keyboard", [&] { return holdsTheKeyboard(second); },
-                  [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        user.then(
+            [&] { return error.arrives(); });
+        row.user.then("the second box shows", [&] { return (second = shownBox(error.text)) != nullptr; });
+        row.user.then("the window manager marks the second box and the main window", row.marksAttention(second), [&] {
+            if (QGuiApplication::focusWindow())
+                return QStringLiteral("a box took the keyboard");
+            return row.desk.clickReceive();
+        });
+        row.user.then(
+            "the second box holds the keyboard", [&] { return holdsTheKeyboard(second); },
+            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        row.user.then(
             "the second box was answered and the question holds the keyboard",
-            [&] { return secondAnswered && holdsTheKeyboard(question) && xHoldsTheKeyboard(question); },
+            [&] { return error.answered() && holdsTheKeyboard(question) && xHoldsTheKeyboard(question); },
             [] { return keys({QStringLiteral("Return")}); });
-        thenEscapeForThePanel(user, desk, "the question was answered",
+        thenEscapeForThePanel(row.user, row.desk, "the question was answered",
                               [] { return !shownBox(QStringLiteral("arrived from")); });
-        const QString fault = desktop.go(user, attention);
+        const QString fault = row.end(Design::Stays);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(desk.window.windowTitle(), title);
     }
 
     // The user comes back to a waiting question by a window manager's road that gives the main window the keyboard
@@ -3045,34 +3048,13 @@ private slots:
     }
     void keysTypedAsTheBoxComesReachItsFocusedButton()
     {
-        QFETCH(QString, manager);
         QFETCH(QString, comeBack);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString& title = desktop.title;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         QPointer<QMessageBox> box;
-        bool cameBack = false;
-        bool cameToTheBox = false;
-        const QMetaObject::Connection gap =
-            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* holder) {
-                if (cameBack || !holder || !box)
-                    return;
-                cameBack = true;
-                cameToTheBox = holder == box->windowHandle();
-                if (cameToTheBox)
-                    return;
-                QTimer::singleShot(0, this, [window = QPointer<QWindow>(holder)] {
-                    if (!window)
-                        return;
-                    typedAtOnce(window, {Qt::Key_Tab, Qt::Key_Space});
-                });
-            });
-        const auto disconnectGap = qScopeGuard([&] { QObject::disconnect(gap); });
-        User user;
-        Road road(user, desktop);
-        user.then(
+        const ComingBack gap(box, {Qt::Key_Tab, Qt::Key_Space});
+        Road road(row);
+        row.user.then(
             "the box shows",
             [&] {
                 box = shownBox(QStringLiteral("arrived from"));
@@ -3081,20 +3063,20 @@ private slots:
             [&] {
                 if (QGuiApplication::focusWindow())
                     return QStringLiteral("the box took the keyboard");
-                return comeBackBy(comeBack, desk, box);
+                return comeBackBy(comeBack, row.desk, box);
             });
-        thenEscapeForThePanel(user, desk, "the keys answered the box, and the design that arrived opened", [&] {
-            return cameBack && !cameToTheBox && !shownBox(QStringLiteral("arrived from"))
-                   && desk.window.windowTitle() != title;
+        thenEscapeForThePanel(row.user, row.desk, "the keys answered the box, and the design that arrived opened", [&] {
+            return gap.came() && !gap.toTheBox() && !shownBox(QStringLiteral("arrived from"))
+                   && row.desk.window.windowTitle() != row.title;
         });
-        const QString fault = user.go();
+        // A failure says where the keyboard came back to; the desktop's report, what the other program did.
+        const QString fault = row.end(Design::Arrived);
         QVERIFY2(fault.isEmpty(),
-                 qPrintable(fault + QStringLiteral(" (the keyboard came back to %1; %2)")
-                                        .arg(!cameBack       ? QStringLiteral("no window")
-                                             : cameToTheBox ? QStringLiteral("the box")
-                                                            : QStringLiteral("another window of the program's"),
-                                             other.seen())));
-        QVERIFY(desk.window.windowTitle() != title);
+                 qPrintable(fault
+                            + QStringLiteral(" (the keyboard came back to %1)")
+                                  .arg(!gap.came()      ? QStringLiteral("no window")
+                                       : gap.toTheBox() ? QStringLiteral("the box")
+                                                        : QStringLiteral("another window of the program's"))));
     }
 
     // The user comes back from another program to a box that waited (a click on the box, the window manager's switch)
@@ -3108,43 +3090,29 @@ private slots:
     }
     void anAnswerReadLateLeavesTheKeyboardWithTheProgram()
     {
-        QFETCH(QString, manager);
         QFETCH(QString, comeBack);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString& title = desktop.title;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         const QString boxText = QStringLiteral("arrived from");
         QPointer<QMessageBox> box;
-        int steady = 0;
         int settled = 0;
-        User user;
-        Road road(user, desktop);
-        road.thenTheBoxShows(box, boxText,
-            [&] { return comeBackBy(comeBack, desk, box); });
-        user.then(
-            "the box holds the keyboard",
-            [&] {
-                steady = holdsTheKeyboard(box) ? steady + 1 : 0;
-                return steady >= 25;
-            },
-            [&] {
-                desktop.manager.stop(true);
-                return keysWithThePointerParked({QStringLiteral("Return")});
-            });
-        user.then(
+        Road road(row);
+        road.thenTheBoxShows(box, boxText, [&] { return comeBackBy(comeBack, row.desk, box); });
+        row.user.then("the box holds the keyboard", steadily(25, [&] { return holdsTheKeyboard(box); }), [&] {
+            row.windowManager.stop(true);
+            return keysWithThePointerParked({QStringLiteral("Return")});
+        });
+        row.user.then(
             "the box was answered", [&] { return !shownBox(boxText); },
             [&] {
-                desktop.manager.stop(false);
+                row.windowManager.stop(false);
                 return QString();
             });
-        thenEscapeForThePanel(user, desk, "the window manager read what it missed", [&] { return ++settled >= 25; });
-        const QString fault = desktop.go(user);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        thenEscapeForThePanel(row.user, row.desk, "the window manager read what it missed",
+                              [&] { return ++settled >= 25; });
         // Return answered No: the design that was open stays.
-        QCOMPARE(desk.window.windowTitle(), title);
-        QCOMPARE(other.keysReceived(), 0);
+        const QString fault = row.end(Design::Stays, 0);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The program asks the window manager for the main window's keyboard while the receive box holds it, and the user
@@ -3158,50 +3126,45 @@ private slots:
     }
     void aLateAnswerIsNotTheUserComingBack()
     {
-        QFETCH(QString, manager);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString& title = desktop.title;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         QTcpSocket sender;
         QPointer<QMessageBox> box;
         std::unique_ptr<RequestWatch> watch;
         int steady = 0;
-        const auto goOn = qScopeGuard([&] { desktop.manager.stop(false); });
-        User user;
-        toTheReceiveBox(user, desk);
-        user.then(
+        const auto goOn = qScopeGuard([&] { row.windowManager.stop(false); });
+        toTheReceiveBox(row.user, row.desk);
+        row.user.then(
             "the receive box holds the keyboard",
             [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); },
             [&] {
-                desktop.manager.stop(true);
-                UKeyboard::ask(desk.window.windowHandle());
+                row.windowManager.stop(true);
+                UKeyboard::ask(row.desk.window.windowHandle());
                 // The window manager takes no click now: the other program takes the keyboard itself.
-                return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), other.window()});
+                return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), row.other.window()});
             });
-        user.then(
+        row.user.then(
             "the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
             [] { return movePointer(QPoint(100, 300)); });
-        thenBytesArrive(user, desk, sender, demoDesign());
-        user.then(
+        thenBytesArrive(row.user, row.desk, sender, demoDesign());
+        row.user.then(
             "the box shows", [&] { return (box = shownBox(QStringLiteral("arrived from"))) != nullptr; },
             [&] {
                 watch = std::make_unique<RequestWatch>();
                 // The window manager's answer, as it gives a window the keyboard.
-                xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(desk.window.winId()),
+                xcb_set_input_focus(x11(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(row.desk.window.winId()),
                                     XCB_CURRENT_TIME);
                 xcb_flush(x11());
                 return QString();
             });
-        user.then(
+        row.user.then(
             "the main window holds the keyboard",
-            [&] { return QGuiApplication::focusWindow() == desk.window.windowHandle(); },
+            [&] { return QGuiApplication::focusWindow() == row.desk.window.windowHandle(); },
             [&] {
-                desktop.manager.stop(false);
+                row.windowManager.stop(false);
                 return QString();
             });
-        user.then(
+        row.user.then(
             "the window manager went on", [&] { return ++steady >= 25; },
             [&] {
                 if (watch->requestsFor(xcb_window_t(box->winId())) != 0)
@@ -3210,13 +3173,12 @@ private slots:
                     return QStringLiteral("the box took the keyboard, or a key answered it");
                 return clickTitle(box);
             });
-        user.then("the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
-                  [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
-        const QString fault = desktop.go(user);
+        row.user.then(
+            "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
+            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        thenEscapeOnceAnswered(row.user, row.desk, QStringLiteral("arrived from"));
+        const QString fault = row.end(Design::Stays, 0);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(desk.window.windowTitle(), title);
-        QCOMPARE(other.keysReceived(), 0);
     }
 
     // Another program holds the keyboard, and the user clicks the program's panel: the panel takes the keyboard, and the
@@ -3228,23 +3190,18 @@ private slots:
     }
     void aClickOnThePanelTakesTheKeyboard()
     {
-        QFETCH(QString, manager);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         const QString typed = QStringLiteral("xyz");
-        User user;
-        user.then("the panel shows", [] { return true; }, [&] { return other.takeKeyboard(); });
-        user.then("the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
-                  [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                  [&] { return typeText(typed); });
-        user.then("the panel took the letters", [&] { return desk.sceneInput->keys(Qt::Key_Z) > 0; });
-        const QString fault = desktop.go(user);
+        row.user.then("the panel shows", [] { return true; }, [&] { return row.other.takeKeyboard(); });
+        row.user.then("the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
+                      [&] { return row.desk.clickPage(); });
+        row.user.then("the panel holds the keyboard", [&] { return row.desk.panelHoldsTheKeyboard(); },
+                      [&] { return typeText(typed); });
+        row.user.then("the panel took the letters", [&] { return row.desk.sceneInput->keys(Qt::Key_Z) > 0; });
+        const QString fault = row.end(Design::Either, 0);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(desk.sceneInput->keys(Qt::Key_X), 1);
-        QCOMPARE(other.keysReceived(), 0);
+        QCOMPARE(row.desk.sceneInput->keys(Qt::Key_X), 1);
     }
 
     // The user, at the program, typed a key at the panel, or opened a menu and closed it, or opened the Send dialog and
@@ -3269,59 +3226,50 @@ private slots:
     }
     void aPagersSwitchTakesTheKeyboardElsewhere()
     {
-        QFETCH(QString, manager);
         QFETCH(QString, before);
         QFETCH(bool, timeNow);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         const QString typed = QStringLiteral("bcdefg");
         const bool key = before == QLatin1String("a key at the panel");
         const bool send = before == QLatin1String("the Send dialog cancelled");
-        User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                  [&] {
-                      return keysWithThePointerParked({key    ? QStringLiteral("a")
-                                                       : send ? QStringLiteral("alt+t")
-                                                              : QStringLiteral("alt+f")});
-                  });
+        toThePanel(row.user, row.desk, [&] {
+            return keysWithThePointerParked({key    ? QStringLiteral("a")
+                                             : send ? QStringLiteral("alt+t")
+                                                    : QStringLiteral("alt+f")});
+        });
         if (key) {
-            user.then("the panel took the key", [&] { return desk.sceneInput->keys(Qt::Key_A) > 0; });
+            row.user.then("the panel took the key", [&] { return row.desk.sceneInput->keys(Qt::Key_A) > 0; });
         } else {
-            user.then(
+            row.user.then(
                 "the menu opened", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
                 [send] {
                     return send ? keys({QStringLiteral("Down"), QStringLiteral("Return")})
                                 : keys({QStringLiteral("Escape")});
                 });
             if (send) {
-                user.then(
-                    "the Send dialog holds the keyboard",
-                    [] { return holdsTheKeyboard(frontDialog()); },
+                row.user.then(
+                    "the Send dialog holds the keyboard", [] { return holdsTheKeyboard(frontDialog()); },
                     [] { return keys({QStringLiteral("Escape")}); });
             }
-            user.then("everything closed, the panel holds the keyboard", [&] {
-                return !QApplication::activePopupWidget() && !frontDialog()
-                       && desk.panelHoldsTheKeyboard();
+            row.user.then("everything closed, the panel holds the keyboard", [&] {
+                return !QApplication::activePopupWidget() && !frontDialog() && row.desk.panelHoldsTheKeyboard();
             });
         }
-        user.then(
+        row.user.then(
             "the user at the program", [] { return true; },
             [&] {
                 const quint32 time = timeNow ? serverTimeNow() : quint32(XCB_CURRENT_TIME);
                 if (timeNow && !time)
                     return QStringLiteral("the X server did not tell its time");
-                activateAsTheTaskBarDoes(other.window().toUInt(), time);
+                activateAsTheTaskBarDoes(row.other.window().toUInt(), time);
                 return QString();
             });
-        thenTypedElsewhere(user, other, typed, "the window manager gave the other program the keyboard",
-                           [&] { return other.hasTheKeyboard(); });
-        const QString fault = desktop.go(user);
+        thenTypedElsewhere(row.user, row.other, typed, "the window manager gave the other program the keyboard",
+                           [&] { return row.other.hasTheKeyboard(); });
+        const QString fault = row.end(Design::Either, typed.size());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QCOMPARE(other.keysReceived(), typed.size());
-        QCOMPARE(desk.sceneInput->keys(Qt::Key_B), 0);
+        QCOMPARE(row.desk.sceneInput->keys(Qt::Key_B), 0);
     }
 
     // A box the program shows by itself while the user is at the program (the question for a design that arrived
@@ -3334,46 +3282,41 @@ private slots:
     }
     void aBoxAnsweredOnComingBackLeavesTheKeysToThePanel()
     {
-        QFETCH(QString, manager);
-        Desktop desktop;
-        QVERIFY2(desktop.setUp(manager), qPrintable(desktop.unready));
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
-        const QString& title = desktop.title;
+        DesktopRow row;
+        QVERIFY2(row.setUp(), qPrintable(row.unready()));
         const QString typed = QStringLiteral("abc");
         QTcpSocket sender;
         QPointer<QMessageBox> box;
-        User user;
-        toTheReceiveBox(user, desk);
-        user.then("the receive box holds the keyboard",
-                  [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); });
-        thenBytesArrive(user, desk, sender, demoDesign());
-        user.then(
+        toTheReceiveBox(row.user, row.desk);
+        row.user.then("the receive box holds the keyboard",
+                      [] { return holdsTheKeyboard(shownBox(QStringLiteral("Mobile IP Address"))); });
+        thenBytesArrive(row.user, row.desk, sender, demoDesign());
+        row.user.then(
             "the question holds the keyboard, the user at the program",
             [&] {
                 box = shownBox(QStringLiteral("arrived from"));
                 return holdsTheKeyboard(box) && xHoldsTheKeyboard(box);
             },
-            [&] { return other.takeKeyboard(); });
-        user.then("the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
-                  [&] { return clickTitle(box); });
-        user.then("the box holds the keyboard again", [&] { return holdsTheKeyboard(box); },
-                  [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeOnceAnswered(user, desk, QStringLiteral("arrived from"));
-        user.then("the panel holds the keyboard after the answer", [] { return true; },
-                  [&] { return typeText(typed); });
-        user.then("the panel took the letters", [&] { return desk.sceneInput->keys(Qt::Key_C) > 0; });
-        const QString fault = desktop.go(user);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            [&] { return row.other.takeKeyboard(); });
+        row.user.then(
+            "the program knows the keyboard is elsewhere", [] { return !QGuiApplication::focusWindow(); },
+            [&] { return clickTitle(box); });
+        row.user.then(
+            "the box holds the keyboard again", [&] { return holdsTheKeyboard(box); },
+            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        thenEscapeOnceAnswered(row.user, row.desk, QStringLiteral("arrived from"));
+        row.user.then(
+            "the panel holds the keyboard after the answer", [] { return true; }, [&] { return typeText(typed); });
+        row.user.then("the panel took the letters", [&] { return row.desk.sceneInput->keys(Qt::Key_C) > 0; });
         // Return answered No: the design that was open stays.
-        QCOMPARE(desk.window.windowTitle(), title);
-        QCOMPARE(other.keysReceived(), 0);
+        const QString fault = row.end(Design::Stays, 0);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
 private:
     // One road of sendFailureLeavesTheKeyboardElsewhere(): its failure, or "". notTaken says why the road did not
     // happen, when it did not.
-    QString sendFailureRoad(const QString& manager, const QString& leaving, QString& notTaken)
+    QString sendFailureRoad(const QString& leaving, QString& notTaken)
     {
         // The user leaves after the program gave up and showed its box, before the window manager has mapped it: the
         // window manager is held from the moment the user is back at the main window after the dialog (the program
@@ -3385,11 +3328,9 @@ private:
         Silent silent;
         if (!silent.listen(port))
             return QStringLiteral("no full listener at 127.0.0.2");
-        Desktop desktop;
-        if (!desktop.setUp(manager, port))
-            return desktop.unready;
-        AnotherProgram& other = desktop.other;
-        Desk& desk = desktop.desk;
+        DesktopRow row;
+        if (!row.setUp(port))
+            return row.unready();
         const QString typed = leaving.isEmpty() ? QStringLiteral("abcdefghij")
                                                 : QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd");
         QPointer<QMessageBox> box;
@@ -3411,17 +3352,14 @@ private:
         const auto letGo = qScopeGuard([&] {
             if (holding.joinable())
                 holding.join();
-            desktop.manager.stop(false);
+            row.windowManager.stop(false);
         });
-        User user;
-        user.then("the panel shows", [] { return true; }, [&] { return desk.clickPage(); });
-        user.then("the panel holds the keyboard", [&] { return desk.panelHoldsTheKeyboard(); },
-                  [] { return parkPointer(); });
-        user.then("Alt+T", [] { return true; }, [] { return keys({QStringLiteral("alt+t")}); });
-        user.then(
+        toThePanel(row.user, row.desk, [] { return parkPointer(); });
+        row.user.then("Alt+T", [] { return true; }, [] { return keys({QStringLiteral("alt+t")}); });
+        row.user.then(
             "the Tools menu opened", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
             [] { return keys({QStringLiteral("Down"), QStringLiteral("Return")}); });
-        user.then(
+        row.user.then(
             "the Send dialog holds the keyboard", [] { return holdsTheKeyboard(frontDialog()); },
             [&] {
                 auto fields = frontDialog()->findChildren<QSpinBox*>();
@@ -3433,8 +3371,8 @@ private:
                     fields[i]->setValue(octets[i]);
                 if (asTheBoxMaps) {
                     const xcb_window_t dialog = xcb_window_t(frontDialog()->winId());
-                    const quint32 program = clientOf(xcb_window_t(desk.window.winId()));
-                    holding = std::thread([&held, dialog, program, manager = desktop.manager.pid()] {
+                    const quint32 program = clientOf(xcb_window_t(row.desk.window.winId()));
+                    holding = std::thread([&held, dialog, program, manager = row.windowManager.pid()] {
                         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
                         QElapsedTimer clock;
                         clock.start();
@@ -3455,15 +3393,15 @@ private:
                 if (!leaving.isEmpty()) {
                     // The user's Return and going in one run of xdotool: the program reads no event until the box
                     // shows, and the test's own steps run only then. The user types once the keyboard is there.
-                    going = std::make_unique<Leaving>(xcb_window_t(other.window().toUInt()),
-                                                      clientOf(xcb_window_t(desk.window.winId())), typed);
+                    going = std::make_unique<Leaving>(xcb_window_t(row.other.window().toUInt()),
+                                                      clientOf(xcb_window_t(row.desk.window.winId())), typed);
                     const QStringList way =
                         leaving == QLatin1String("click")
-                            ? QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), other.window(),
+                            ? QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), row.other.window(),
                                           QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("click"),
                                           QStringLiteral("1")}
                         : leaving == QLatin1String("alt+Tab") ? QStringList{QStringLiteral("key"), leaving}
-                                                              : QStringList{leaving, other.window()};
+                                                              : QStringList{leaving, row.other.window()};
                     during.setProcessChannelMode(QProcess::MergedChannels);
                     during.start(QStringLiteral("xdotool"),
                                  QStringList{QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
@@ -3474,9 +3412,9 @@ private:
                 const QString sent = keys({QStringLiteral("Return")});
                 if (!sent.isEmpty())
                     return sent;
-                return manager.isEmpty() ? other.takeKeyboard() : other.activate();
+                return row.manager.isEmpty() ? row.other.takeKeyboard() : row.other.activate();
             });
-        user.then(
+        row.user.then(
             "the box shows", [&] { return (box = shownBox(QStringLiteral("Could not connect to"))) != nullptr; },
             [&] {
                 if (asTheBoxMaps) {
@@ -3489,34 +3427,24 @@ private:
                     if (!notTaken.isEmpty())
                         return notTaken;
                     // The window manager takes no click now: the other program takes the keyboard itself.
-                    const QString gone = xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                  other.window()});
-                    desktop.manager.stop(false);
+                    const QString gone =
+                        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), row.other.window()});
+                    row.windowManager.stop(false);
                     return gone;
                 }
                 return leaving.isEmpty() ? typeText(typed) : QString();
             });
-        int mappedSteady = 0;
         if (asTheBoxMaps) {
-            user.then(
-                "the window manager mapped the box",
-                [&] {
-                    mappedSteady = mapState(xcb_window_t(box->winId())) == QLatin1String("mapped") ? mappedSteady + 1
-                                                                                                   : 0;
-                    return mappedSteady >= 10;
-                },
-                [&] {
-                    return typeText(typed);
-                });
+            row.user.then("the window manager mapped the box",
+                          steadily(10, [&] { return mapState(xcb_window_t(box->winId())) == QLatin1String("mapped"); }),
+                          [&] { return typeText(typed); });
         }
-        user.then(
-            "the other program received every key", [&] { return other.keysReceived() >= typed.size(); },
+        row.user.then(
+            "the other program received every key", [&] { return row.other.keysReceived() >= typed.size(); },
             [&] { return waitingBoxFault(box); });
-        QString attention;
-        user.then("the window manager marks the box and the main window",
-                  marksAttention(!manager.isEmpty(), box, desk, attention),
-            [&] { return clickTitle(box); });
-        user.then(
+        row.user.then("the window manager marks the box and the main window", row.marksAttention(box),
+                      [&] { return clickTitle(box); });
+        row.user.then(
             "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
             [&] {
                 popup = new QMenu(box);
@@ -3525,27 +3453,23 @@ private:
                 popup->popup(box->mapToGlobal(QPoint(20, 20)));
                 return QString();
             });
-        user.then(
+        row.user.then(
             "the box's pop-up shows",
             [&] { return popup->isVisible() && popup->windowHandle() && popup->windowHandle()->isExposed(); },
             [&] {
                 const QRect entry = popup->actionGeometry(popup->actions().constFirst());
                 return click(popup->mapToGlobal(entry.center()));
             });
-        user.then(
+        row.user.then(
             "the pop-up's entry was chosen", [&] { return chosen && !popup->isVisible() && holdsTheKeyboard(box); },
             [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
-        thenEscapeOnceAnswered(user, desk, QStringLiteral("Could not connect to"));
-        const QString fault = desktop.go(user, attention);
+        thenEscapeOnceAnswered(row.user, row.desk, QStringLiteral("Could not connect to"));
+        const QString fault = row.end(Design::Either, typed.size());
         // Whether the user left before the box mapped is asked once the steps are over: the program reads its events
-        // meanwhile, as it does while a user leaves.
+        // meanwhile, as it does while a user leaves. A road that did not happen is taken again whatever it found.
         if (going && notTaken.isEmpty())
             notTaken = going->whyTheRoadDidNotHappen();
-        if (!notTaken.isEmpty() || !fault.isEmpty())
-            return fault;
-        return other.keysReceived() == typed.size()
-                   ? QString()
-                   : QStringLiteral("the other program received %1 keys of %2").arg(other.keysReceived()).arg(typed.size());
+        return fault;
     }
 
 
@@ -3619,15 +3543,7 @@ private:
     // Offers window the keyboard as a window manager does, for the user's event at time.
     static void offerTheKeyboard(QWidget* window, quint32 time)
     {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = xcb_window_t(window->winId());
-        message.type = atom("WM_PROTOCOLS");
-        message.data.data32[0] = atom("WM_TAKE_FOCUS");
-        message.data.data32[1] = time;
-        xcb_send_event(x11(), false, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-        xcb_flush(x11());
+        sendProtocol(xcb_window_t(window->winId()), "WM_TAKE_FOCUS", time);
     }
 
 };

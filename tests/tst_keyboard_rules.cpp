@@ -180,6 +180,10 @@ private slots:
             << "shown 1 program; managed 1 10 => -; maps program => takes; offer 1 20 holds => ignore";
         QTest::newRow("openbox: the X clock wrapped between the box's taking on and the offer")
             << "shown 1 elsewhere; managed 1 4294967000 => -; maps elsewhere => waits; offer 1 100 => take";
+        QTest::newRow("fluxbox: the box asked as it mapped, and the offer comes with the time it was taken on")
+            << "shown 1 program; maps program => takes; managed 1 100 now=program => again; offer 1 100 => take";
+        QTest::newRow("openbox: an offer with an earlier time, the box's request answered by a move since")
+            << "shown 1 program; managed 1 100 => -; maps program => takes; moved none => nothing; offer 1 90 => ignore";
         QTest::newRow("a box shown again forgets when it was taken on")
             << "shown 1 elsewhere; managed 1 10 => -; shown 1 elsewhere; maps elsewhere => waits; offer 1 20 => ignore";
         QTest::newRow("openbox: the Alt of an Alt+Tab read late, the keyboard still here")

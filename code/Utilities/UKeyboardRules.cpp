@@ -146,6 +146,10 @@ bool UKeyboardRules::Boxes::takesOffer(std::uint32_t box, Time time, bool boxHol
 {
     if (boxHolds)
         return false;
+    // The box asked for the keyboard, and the keyboard has not moved since: the user is at the program. The X server
+    // refuses the offer's time should the user have gone on meanwhile.
+    if (m_askedSinceTheKeyboardMoved)
+        return true;
     // An offer for the user's event comes after the window manager took the box on.
     const auto managed = m_managedAt.find(box);
     if (managed == m_managedAt.end() || !later(time, managed->second))

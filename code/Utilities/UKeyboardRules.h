@@ -146,7 +146,8 @@ public:
         Then input(Input input, At at, bool boxHolds, const std::function<Holder()>& now);
         /// A window manager offered the top box the keyboard (ICCCM's WM_TAKE_FOCUS) for its event at time: whether
         /// the box takes it. Some window managers offer it to every window they map, with the time of an event from
-        /// before; that is not the user's coming.
+        /// before; that is not the user's coming. An offer while the box's own request waits is its answer, whatever
+        /// its time (fluxbox answers a box it has just taken on with the time of its taking it on).
         bool takesOffer(std::uint32_t box, Time time, bool boxHolds);
         /// The keyboard moved, as the program reads it; asked: the answer to a request of the program's.
         Arrival moved(MovedTo to, bool asked, const std::function<Holder()>& now);

@@ -87,7 +87,7 @@ public:
 //   user's coming: a key typed there asks for the box once, and is dropped.
 // - A window manager's switch (or a click on its frame) that comes to a box itself offers the box the keyboard
 //   (ICCCM's WM_TAKE_FOCUS) rather than giving it, since the box says it takes none: the box takes the offer when
-//   the event that made it came after the window manager took the box on.
+//   the event that made it came after the window manager took the box on, or when it answers the box's own request.
 // - When the user goes to another program, the boxes leave the keyboard there.
 // - Nested event loops end in the reverse order of their start, so the top box is always the one whose answer the
 //   program can act on first; once it is answered, the box below it is the top one.

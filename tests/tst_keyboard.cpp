@@ -1832,36 +1832,122 @@ private:
     QTcpSocket m_sender;
 };
 
-// The user's going to the other program while the program is busy, in the order the X server gives it: a thread of
-// the test's (the program's own reads nothing meanwhile) watches, through a connection of its own, for the keyboard's
-// arrival at the other program's window and for a window of the program's to come on the screen (the box, in a frame
-// of the window manager's or without one), and types typed at the other program once the keyboard is there, as a user
-// who sees the switch does. The road of a row that leaves before the box happened only when the keyboard reached the
-// other program before the box mapped: a loaded window manager may switch late, or never.
+// The keyboard's arrival at some windows, as the X server reports it to a connection of the test's own (the program
+// reads its own reports late, or not at all while it is busy): whether it came, and whether it is theirs alone, no
+// window manager holding it still (fluxbox's switch moves it while it holds it, until Alt is let go, and takes the
+// keys typed meanwhile); and, for a client named, whether a window of that client's came on the screen (in a frame of
+// the window manager's, or without one) before the keyboard came.
+class KeyboardWatch
+{
+public:
+    KeyboardWatch(const QList<xcb_window_t>& windows, quint32 mapping = 0)
+        : m_connection(xcb_connect(nullptr, nullptr))
+        , m_windows(windows)
+        , m_mapping(mapping)
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_clientMask = ~xcb_get_setup(m_connection)->resource_id_mask;
+        const uint32_t focus = XCB_EVENT_MASK_FOCUS_CHANGE;
+        for (const xcb_window_t window : windows)
+            xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &focus);
+        const uint32_t children = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        if (mapping)
+            xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &children);
+        // Every event after this returns is seen.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~KeyboardWatch() { xcb_disconnect(m_connection); }
+    KeyboardWatch(const KeyboardWatch&) = delete;
+    KeyboardWatch& operator=(const KeyboardWatch&) = delete;
+    bool watching() const { return !xcb_connection_has_error(m_connection); }
+    // Reads what the server reported since the last look; whether the keyboard is at the windows, theirs alone.
+    bool alone()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            read(event);
+            std::free(event);
+        }
+        return m_alone;
+    }
+    // Whether the keyboard came to the windows since the watch began.
+    bool came() const { return m_came; }
+    // Whether a window of the client named came on the screen before the keyboard came.
+    bool mappedFirst() const { return m_mappedFirst; }
+
+private:
+    void read(const xcb_generic_event_t* event)
+    {
+        switch (event->response_type & 0x7f) {
+        case XCB_REPARENT_NOTIFY: {
+            const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+            if ((reparent->window & m_clientMask) == m_mapping && reparent->parent != m_root)
+                m_frames.push_back(reparent->parent);
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const xcb_window_t mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+            m_mapped |= (mapped & m_clientMask) == m_mapping
+                        || std::find(m_frames.begin(), m_frames.end(), mapped) != m_frames.end();
+            break;
+        }
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT: {
+            const auto* report = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (!m_windows.contains(report->event) || report->detail == XCB_NOTIFY_DETAIL_POINTER)
+                break;
+            if ((event->response_type & 0x7f) == XCB_FOCUS_OUT) {
+                // Into a window inside it, the keyboard stays.
+                if (report->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+                    m_alone = false;
+                break;
+            }
+            if (!m_came)
+                m_mappedFirst = m_mapped;
+            m_came = true;
+            m_alone = report->mode != XCB_NOTIFY_MODE_WHILE_GRABBED;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    xcb_connection_t* m_connection;
+    QList<xcb_window_t> m_windows;
+    quint32 m_mapping;
+    xcb_window_t m_root = XCB_NONE;
+    quint32 m_clientMask = 0;
+    // The frames the window manager made for windows of the client named since the watch began.
+    std::vector<xcb_window_t> m_frames;
+    bool m_mapped = false;
+    bool m_mappedFirst = false;
+    bool m_came = false;
+    bool m_alone = false;
+};
+
+// The user's going to the other program while the program is busy: a thread of the test's (the program's own reads
+// nothing meanwhile) watches for the keyboard's arrival at the other program's window and for a window of the
+// program's to come on the screen (the box), and types typed at the other program once the keyboard is its alone, as a
+// user who sees the switch does. The road of a row that leaves before the box happened only when the keyboard reached
+// the other program before the box mapped: a loaded window manager may switch late, or never.
 class Leaving
 {
 public:
     Leaving(xcb_window_t other, quint32 program, const QString& typed)
-        : m_connection(xcb_connect(nullptr, nullptr))
+        : m_watch({other}, program)
     {
-        if (xcb_connection_has_error(m_connection)) {
+        if (!m_watch.watching()) {
             m_seen = Seen::NoConnection;
             return;
         }
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        const uint32_t focus = XCB_EVENT_MASK_FOCUS_CHANGE;
-        xcb_change_window_attributes(m_connection, other, XCB_CW_EVENT_MASK, &focus);
-        const uint32_t children = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &children);
-        // Every event after this returns is seen.
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-        m_watch = std::thread([this, other, program, root, typed] { watch(other, program, root, typed); });
+        m_thread = std::thread([this, typed] { watch(typed); });
     }
     ~Leaving()
     {
-        if (m_watch.joinable())
-            m_watch.join();
-        xcb_disconnect(m_connection);
+        if (m_thread.joinable())
+            m_thread.join();
     }
     Leaving(const Leaving&) = delete;
     Leaving& operator=(const Leaving&) = delete;
@@ -1895,60 +1981,26 @@ private:
         BoxFirst,
         NoConnection
     };
-    void watch(xcb_window_t other, quint32 program, xcb_window_t root, const QString& typed)
+    void watch(const QString& typed)
     {
-        const quint32 clientMask = ~xcb_get_setup(m_connection)->resource_id_mask;
-        // The frames the window manager made for windows of the program's since the watch began.
-        std::vector<xcb_window_t> frames;
-        bool boxMapped = false;
-        // Whether the keyboard is the other program's alone: a window manager that switches while it holds the
-        // keyboard to itself (fluxbox's Alt+Tab, until Alt is let go) takes the keys typed meanwhile.
-        bool free = false;
         QElapsedTimer clock;
         clock.start();
-        while (!free && clock.elapsed() < Patience && !xcb_connection_has_error(m_connection)) {
-            xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
-            if (!event) {
-                QThread::msleep(2);
-                continue;
-            }
-            switch (event->response_type & 0x7f) {
-            case XCB_REPARENT_NOTIFY: {
-                const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
-                if ((reparent->window & clientMask) == program && reparent->parent != root)
-                    frames.push_back(reparent->parent);
-                break;
-            }
-            case XCB_MAP_NOTIFY: {
-                const xcb_window_t mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
-                boxMapped |= (mapped & clientMask) == program
-                             || std::find(frames.begin(), frames.end(), mapped) != frames.end();
-                break;
-            }
-            case XCB_FOCUS_IN: {
-                const auto* arrival = reinterpret_cast<const xcb_focus_in_event_t*>(event);
-                if (arrival->event != other || arrival->detail == XCB_NOTIFY_DETAIL_POINTER)
-                    break;
-                if (m_seen == Seen::Watching)
-                    m_seen = boxMapped ? Seen::BoxFirst : Seen::LeftFirst;
-                free = arrival->mode != XCB_NOTIFY_MODE_WHILE_GRABBED;
-                break;
-            }
-            default:
-                break;
-            }
-            std::free(event);
+        bool alone = false;
+        while (!(alone = m_watch.alone()) && clock.elapsed() < Patience && m_watch.watching()) {
+            if (m_watch.came() && m_seen == Seen::Watching)
+                m_seen = m_watch.mappedFirst() ? Seen::BoxFirst : Seen::LeftFirst;
+            QThread::msleep(2);
         }
         if (m_seen == Seen::Watching)
-            m_seen = Seen::NeverLeft;
-        if (!free)
+            m_seen = !m_watch.came() ? Seen::NeverLeft : m_watch.mappedFirst() ? Seen::BoxFirst : Seen::LeftFirst;
+        if (!alone)
             return;
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
     }
 
-    xcb_connection_t* m_connection;
-    std::thread m_watch;
+    KeyboardWatch m_watch;
+    std::thread m_thread;
     std::atomic<Seen> m_seen{Seen::Watching};
 };
 
@@ -2595,25 +2647,30 @@ private slots:
     {
         QTest::addColumn<QString>("manager");
         QTest::addColumn<QString>("leaving"); // "" with the Return, else how the user leaves during the wait
-        QTest::newRow("no window manager") << QString() << QString();
-        QTest::newRow("no window manager, leaving during the wait") << QString() << QStringLiteral("windowfocus");
+        QTest::addColumn<bool>("backByAltTab"); // else by a click on the box
+        QTest::newRow("no window manager") << QString() << QString() << false;
+        QTest::newRow("no window manager, leaving during the wait")
+            << QString() << QStringLiteral("windowfocus") << false;
         for (const QString& manager : windowManagers()) {
-            QTest::addRow("%s", qPrintable(manager)) << manager << QString();
+            QTest::addRow("%s", qPrintable(manager)) << manager << QString() << false;
             QTest::addRow("%s, leaving during the wait by the window manager's switch", qPrintable(manager))
-                << manager << QStringLiteral("windowactivate");
+                << manager << QStringLiteral("windowactivate") << false;
             QTest::addRow("%s, leaving during the wait by a click", qPrintable(manager))
-                << manager << QStringLiteral("click");
+                << manager << QStringLiteral("click") << false;
             QTest::addRow("%s, leaving during the wait by Alt+Tab", qPrintable(manager))
-                << manager << QStringLiteral("alt+Tab");
+                << manager << QStringLiteral("alt+Tab") << false;
+            QTest::addRow("%s, leaving during the wait by Alt+Tab, back by Alt+Tab", qPrintable(manager))
+                << manager << QStringLiteral("alt+Tab") << true;
             QTest::addRow("%s, leaving as the box maps", qPrintable(manager))
-                << manager << QStringLiteral("as the box maps");
+                << manager << QStringLiteral("as the box maps") << false;
         }
     }
     void sendFailureLeavesTheKeyboardElsewhere()
     {
         QFETCH(QString, leaving);
-        const QString fault =
-            takenUntilItHappens([&](QString& notTaken) { return sendFailureRoad(leaving, notTaken); });
+        QFETCH(bool, backByAltTab);
+        const QString fault = takenUntilItHappens(
+            [&](QString& notTaken) { return sendFailureRoad(leaving, backByAltTab, notTaken); });
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
@@ -3316,7 +3373,7 @@ private slots:
 private:
     // One road of sendFailureLeavesTheKeyboardElsewhere(): its failure, or "". notTaken says why the road did not
     // happen, when it did not.
-    QString sendFailureRoad(const QString& leaving, QString& notTaken)
+    QString sendFailureRoad(const QString& leaving, bool backByAltTab, QString& notTaken)
     {
         // The user leaves after the program gave up and showed its box, before the window manager has mapped it: the
         // window manager is held from the moment the user is back at the main window after the dialog (the program
@@ -3442,27 +3499,41 @@ private:
         row.user.then(
             "the other program received every key", [&] { return row.other.keysReceived() >= typed.size(); },
             [&] { return waitingBoxFault(box); });
-        row.user.then("the window manager marks the box and the main window", row.marksAttention(box),
-                      [&] { return clickTitle(box); });
-        row.user.then(
-            "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
-            [&] {
-                popup = new QMenu(box);
-                connect(popup->addAction(QStringLiteral("Select the address")), &QAction::triggered, this,
-                        [&] { chosen = true; });
-                popup->popup(box->mapToGlobal(QPoint(20, 20)));
-                return QString();
-            });
-        row.user.then(
-            "the box's pop-up shows",
-            [&] { return popup->isVisible() && popup->windowHandle() && popup->windowHandle()->isExposed(); },
-            [&] {
-                const QRect entry = popup->actionGeometry(popup->actions().constFirst());
-                return click(popup->mapToGlobal(entry.center()));
-            });
-        row.user.then(
-            "the pop-up's entry was chosen", [&] { return chosen && !popup->isVisible() && holdsTheKeyboard(box); },
-            [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        // The user comes back by the window manager's switch, and types the first key once the keyboard is the
+        // program's alone, as a user who sees the switch over does: Return answers the box.
+        std::unique_ptr<KeyboardWatch> coming;
+        row.user.then("the window manager marks the box and the main window", row.marksAttention(box), [&] {
+            if (!backByAltTab)
+                return clickTitle(box);
+            coming = std::make_unique<KeyboardWatch>(
+                QList<xcb_window_t>{xcb_window_t(row.desk.window.winId()), xcb_window_t(box->winId())});
+            return keys({QStringLiteral("alt+Tab")});
+        });
+        if (backByAltTab) {
+            row.user.then("the keyboard is the program's alone", [&] { return coming->alone(); },
+                          [] { return keys({QStringLiteral("Return")}); });
+        } else {
+            row.user.then(
+                "the box holds the keyboard", [&] { return holdsTheKeyboard(box); },
+                [&] {
+                    popup = new QMenu(box);
+                    connect(popup->addAction(QStringLiteral("Select the address")), &QAction::triggered, this,
+                            [&] { chosen = true; });
+                    popup->popup(box->mapToGlobal(QPoint(20, 20)));
+                    return QString();
+                });
+            row.user.then(
+                "the box's pop-up shows",
+                [&] { return popup->isVisible() && popup->windowHandle() && popup->windowHandle()->isExposed(); },
+                [&] {
+                    const QRect entry = popup->actionGeometry(popup->actions().constFirst());
+                    return click(popup->mapToGlobal(entry.center()));
+                });
+            row.user.then(
+                "the pop-up's entry was chosen",
+                [&] { return chosen && !popup->isVisible() && holdsTheKeyboard(box); },
+                [] { return keysWithThePointerParked({QStringLiteral("Return")}); });
+        }
         thenEscapeOnceAnswered(row.user, row.desk, QStringLiteral("Could not connect to"));
         const QString fault = row.end(Design::Either, typed.size());
         // Whether the user left before the box mapped is asked once the steps are over: the program reads its events

@@ -218,45 +218,64 @@ private slots:
 
     // Another program holding the keyboard: the X server's reports of moves at the program's windows, in the order the
     // program reads them ("in"/"out" and the mode), then where the rules take the keyboard to be while the X server
-    // names focus as its holder.
+    // names focus as its holder, and which report let go of a hold at the window the holder brought the keyboard to
+    // (its number, counted from 1; 0 for none).
     void heldElsewhere_data()
     {
         QTest::addColumn<QString>("reports");
         QTest::addColumn<Rules::Holder>("focus");
         QTest::addColumn<Rules::Holder>("holder");
+        QTest::addColumn<int>("letGoHere");
         const auto program = Rules::Holder::Program, nobody = Rules::Holder::Nobody,
                    elsewhere = Rules::Holder::Elsewhere;
-        QTest::newRow("nothing read") << "" << program << program;
+        QTest::newRow("nothing read") << "" << program << program << 0;
         QTest::newRow("xfwm4: Alt+Tab pressed at the program, its switch under way") << "out grab" << program
-                                                                                     << elsewhere;
+                                                                                     << elsewhere << 0;
         QTest::newRow("a menu of the program's takes the keyboard to itself") << "out grab; in grab" << program
-                                                                             << program;
-        QTest::newRow("the menu closed") << "out grab; in grab; out ungrab; in ungrab" << program << program;
-        QTest::newRow("the switch let go, the keyboard still here") << "out grab; in ungrab" << program << program;
-        QTest::newRow("the switch let go and moved the keyboard away") << "out grab; in ungrab; out normal"
-                                                                      << elsewhere << elsewhere;
-        QTest::newRow("the switch moved it away and back while held") << "out grab; out while; in while" << program
-                                                                     << elsewhere;
+                                                                             << program << 0;
+        QTest::newRow("the menu closed") << "out grab; in grab; out ungrab; in ungrab" << program << program << 0;
+        QTest::newRow("the program's menu, the keyboard moved between its windows while it holds it")
+            << "out grab; in grab; out while; in while" << program << program << 0;
+        QTest::newRow("xfwm4: the switch let go, the keyboard still here") << "out grab; in ungrab" << program
+                                                                          << program << 0;
+        QTest::newRow("xfwm4: the switch let go and moved the keyboard away") << "out grab; in ungrab; out normal"
+                                                                              << elsewhere << elsewhere << 0;
+        QTest::newRow("fluxbox: its switch moved the keyboard away while it held it") << "out grab; out while"
+                                                                                      << elsewhere << elsewhere << 0;
+        QTest::newRow("fluxbox: back by its switch, which holds the keyboard still") << "out while; in while"
+                                                                                     << program << elsewhere << 0;
+        QTest::newRow("fluxbox: back by its switch, let go here") << "in while; in ungrab" << program << program << 2;
+        QTest::newRow("fluxbox: left by its switch and back by it")
+            << "out grab; in ungrab; out grab; out while; in while; in ungrab" << program << program << 6;
+        QTest::newRow("a switch that passed the program's window by") << "in while; out while; in ungrab" << program
+                                                                      << program << 0;
         QTest::newRow("a plain move in after a hold let go elsewhere") << "out grab; out while; in normal" << program
-                                                                      << program;
-        QTest::newRow("held, the keyboard with no window") << "out grab" << nobody << nobody;
-        QTest::newRow("held, another program's window") << "out grab" << elsewhere << elsewhere;
+                                                                      << program << 0;
+        QTest::newRow("held, the keyboard with no window") << "out grab" << nobody << nobody << 0;
     }
     void heldElsewhere()
     {
         QFETCH(QString, reports);
         QFETCH(Rules::Holder, focus);
         QFETCH(Rules::Holder, holder);
+        QFETCH(int, letGoHere);
         Rules::HeldElsewhere held;
-        for (const QString& report : reports.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QStringList words = report.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        int letGo = 0;
+        const QStringList all = reports.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (int i = 0; i < all.size(); ++i) {
+            const QStringList words = all[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
             const QString& mode = words.value(1);
-            held.reported(words.value(0) == QLatin1String("in"), mode == QLatin1String("grab")     ? Rules::Report::Grab
-                                                                  : mode == QLatin1String("ungrab") ? Rules::Report::Ungrab
-                                                                  : mode == QLatin1String("while")
-                                                                      ? Rules::Report::WhileGrabbed
-                                                                      : Rules::Report::Normal);
+            const bool here = held.reported(words.value(0) == QLatin1String("in"),
+                                            mode == QLatin1String("grab")     ? Rules::Report::Grab
+                                            : mode == QLatin1String("ungrab") ? Rules::Report::Ungrab
+                                            : mode == QLatin1String("while")  ? Rules::Report::WhileGrabbed
+                                                                              : Rules::Report::Normal);
+            if (here) {
+                QVERIFY2(!letGo, qPrintable(QStringLiteral("let go here at reports %1 and %2").arg(letGo).arg(i + 1)));
+                letGo = i + 1;
+            }
         }
+        QCOMPARE(letGo, letGoHere);
         QCOMPARE(held.holder(focus), holder);
     }
 

@@ -22,6 +22,16 @@ bool isRoot(xcb_connection_t* connection, xcb_window_t window)
     return false;
 }
 
+// The program's window whose X window is window; null when none is.
+QWindow* programWindow(quint32 window)
+{
+    const QWindowList windows = QGuiApplication::allWindows();
+    const auto found = std::find_if(windows.begin(), windows.end(), [window](QWindow* candidate) {
+        return candidate->handle() && candidate->winId() == window;
+    });
+    return found == windows.end() ? nullptr : *found;
+}
+
 // The rules' name for the mode of an X server's report of the keyboard's move.
 UKeyboardRules::Report reportOf(std::uint8_t mode)
 {
@@ -132,11 +142,7 @@ UKeyboard::Holder UKeyboard::holderOf(xcb_connection_t* connection, quint32 focu
     // None, the root window, or the root window under the pointer.
     if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || isRoot(connection, focus))
         return Holder::Nobody;
-    const QWindowList windows = QGuiApplication::allWindows();
-    const bool ours = std::any_of(windows.begin(), windows.end(), [focus](QWindow* window) {
-        return window->handle() && window->winId() == focus;
-    });
-    return instance()->m_heldElsewhere.holder(ours ? Holder::Program : Holder::Elsewhere);
+    return instance()->m_heldElsewhere.holder(programWindow(focus) ? Holder::Program : Holder::Elsewhere);
 }
 
 quint32 UKeyboard::pressTime() { return instance()->m_pressTime; }
@@ -373,10 +379,15 @@ bool UKeyboard::nativeEventFilter(const QByteArray& type, void* message, qintptr
     if (kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT) {
         m_handedOnTo = nullptr;
         // Whether another program holds the keyboard to itself: reports for the window under the pointer, while no
-        // window has the keyboard, say nothing of it.
+        // window has the keyboard, say nothing of it. One that brought the keyboard here and lets it go has brought
+        // the user, which the platform reports no more (it reported the keyboard's arrival while the other program
+        // held it): the keyboard arrives now, before any key typed after it is read.
         const auto* report = reinterpret_cast<const xcb_focus_in_event_t*>(event);
-        if (report->detail != XCB_NOTIFY_DETAIL_POINTER)
-            m_heldElsewhere.reported(kind == XCB_FOCUS_IN, reportOf(report->mode));
+        if (report->detail != XCB_NOTIFY_DETAIL_POINTER
+            && m_heldElsewhere.reported(kind == XCB_FOCUS_IN, reportOf(report->mode))) {
+            if (QWindow* here = programWindow(report->event))
+                arrived(here);
+        }
     }
     // The events that carry a time Qt keeps: the user's input, the pointer's crossings and moves, property changes.
     quint32 time = 0;

@@ -46,26 +46,37 @@ std::vector<UKeyboardRules::Time> UKeyboardRules::moveTimes(bool managerActivate
 
 // --- another program holding the keyboard ---------------------------------------------------------------------------
 
-void UKeyboardRules::HeldElsewhere::reported(bool in, Report mode)
+bool UKeyboardRules::HeldElsewhere::reported(bool in, Report mode)
 {
+    bool letGoHere = false;
     switch (mode) {
     case Report::Grab:
         // Out of the program's window: someone took the keyboard to itself. Into one of the program's: the program
         // did, and the report out of its window that came first was its own.
-        m_held = !in;
-        break;
-    case Report::Normal:
-    case Report::Ungrab:
-        m_held = false;
+        m_hold = in ? Hold::Own : Hold::Another;
+        m_broughtHere = false;
         break;
     case Report::WhileGrabbed:
+        if (in && m_hold == Hold::None)
+            m_hold = Hold::Another;
+        m_broughtHere = in;
+        break;
+    case Report::Ungrab:
+        letGoHere = in && m_hold == Hold::Another && m_broughtHere;
+        m_hold = Hold::None;
+        m_broughtHere = false;
+        break;
+    case Report::Normal:
+        m_hold = Hold::None;
+        m_broughtHere = false;
         break;
     }
+    return letGoHere;
 }
 
 UKeyboardRules::Holder UKeyboardRules::HeldElsewhere::holder(Holder focus) const
 {
-    return focus == Holder::Program && m_held ? Holder::Elsewhere : focus;
+    return focus == Holder::Program && m_hold == Hold::Another ? Holder::Elsewhere : focus;
 }
 
 // --- the boxes that wait for the user -------------------------------------------------------------------------------

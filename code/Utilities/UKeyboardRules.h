@@ -52,21 +52,32 @@ public:
     /// Whether another program holds the keyboard to itself while a window of the program's has it, as the program has
     /// read: a window manager's switch begun with Alt+Tab holds it until the user lets Alt go, and only then moves it
     /// (a loaded one, late). Meanwhile the X server still names the program's window as the keyboard's, but the keys
-    /// go to the other program, and the user is on the way elsewhere.
+    /// go to the other program, and the user is on the way elsewhere. Some window managers move the keyboard while
+    /// they hold it (fluxbox, as the user cycles with Alt held): one that brought it to the program's window and let
+    /// it go there has brought the user back.
     class HeldElsewhere
     {
     public:
-        /// The X server reported a move into (in) or out of a window of the program's, in mode. Another program's
-        /// hold begins with a report out of the program's window; the program's own (a menu of its own) adds one into
-        /// a window of its own at once. Any report of a plain move or of a hold let go ends it, and a move while held
-        /// changes nothing.
-        void reported(bool in, Report mode);
+        /// The X server reported a move into (in) or out of a window of the program's, in mode. A hold begins with a
+        /// report out of the program's window, and is the program's own (a menu's) when a report into a window of its
+        /// own follows at once; a move into the program's window while held is made by a hold begun elsewhere, unless
+        /// the program holds the keyboard itself. A report of a plain move or of a hold let go ends it. Whether this
+        /// report lets go of another program's hold at the window of the program's it brought the keyboard to.
+        bool reported(bool in, Report mode);
         /// Where the keyboard is for the rules, with the X server's keyboard at focus: held by another program, the
         /// keyboard is not the program's.
         Holder holder(Holder focus) const;
 
     private:
-        bool m_held = false;
+        enum class Hold
+        {
+            None,
+            Own,
+            Another
+        };
+        Hold m_hold = Hold::None;
+        // Whether the holder's last move while it held the keyboard was into a window of the program's.
+        bool m_broughtHere = false;
     };
 
     // --- the program's own moves ------------------------------------------------------------------------------------

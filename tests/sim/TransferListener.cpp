@@ -5,6 +5,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 TransferListener::TransferListener(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
@@ -36,6 +43,40 @@ void TransferListener::accept()
     }
 }
 
+namespace {
+
+// Makes port this program's among the test programs of the machine: a socket in the abstract namespace named after
+// the port, which one program at a time can hold and the kernel lets go when the program ends. Test programs that
+// run side by side (chroots included: they share the network) pick their ports from one range, and the one that
+// picked a port first may listen on it only seconds later; without the mark another could pick it meanwhile, and
+// the later listen of one of them fails. False when another program holds the mark.
+bool reserveForThisProgram(quint16 port)
+{
+    // A row of a test uses the ports it picked last; the oldest marks go as new ones come.
+    static std::deque<int> held;
+    constexpr std::size_t kHeld = 256;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = "veltrane-test-port-" + QByteArray::number(port);
+    std::memcpy(address.sun_path + 1, name.constData(), std::size_t(name.size()));
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        return false;
+    }
+    held.push_back(fd);
+    if (held.size() > kHeld) {
+        ::close(held.front());
+        held.pop_front();
+    }
+    return true;
+}
+
+} // namespace
+
 quint16 unusedLoopbackPort()
 {
     // Taken below the range the system gives out for the local end of outgoing connections: a port from that
@@ -50,6 +91,8 @@ quint16 unusedLoopbackPort()
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto port = quint16(QRandomGenerator::global()->bounded(firstEphemeral / 2, firstEphemeral));
+        if (!reserveForThisProgram(port))
+            continue;
         QTcpServer probe;
         if (probe.listen(QHostAddress::LocalHost, port))
             return port;

@@ -39,6 +39,6 @@ private:
     std::function<void(const QByteArray&)> m_onArrival;
 };
 
-// A free loopback port: bound for a moment and released, so nothing listens there afterwards; 0 when none
-// was found.
+// A free loopback port: bound for a moment and released, so nothing listens there afterwards, and kept from the
+// picks of the test programs that run beside this one; 0 when none was found.
 quint16 unusedLoopbackPort();

@@ -788,11 +788,36 @@ QStringList processesOf(const QByteArray& lineage)
     return found;
 }
 
-// Ends the processes found by processesOf(), each by its number while it runs; found, for a failure's message.
+// Whether process pid is still there with what it ran: not yet taken down by the kernel, and no zombie.
+bool stillRuns(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = status.readAll();
+    const QByteArray state = line.mid(line.lastIndexOf(')') + 1).trimmed().left(1);
+    return !state.isEmpty() && state != "Z" && state != "X";
+}
+
+// Ends the processes found by processesOf(), each by its number, and waits until they have gone: a killed process
+// keeps its environment, and shows as one of the test's, until the kernel has taken it down, which a busy machine
+// puts off (more than 10 ms, at times). Found, for a failure's message.
 QStringList endProcesses(const QStringList& found)
 {
-    for (const QString& process : found)
-        ::kill(pid_t(process.section(QLatin1Char(' '), 0, 0).toLongLong()), SIGKILL);
+    std::vector<pid_t> ending;
+    for (const QString& process : found) {
+        const auto pid = pid_t(process.section(QLatin1Char(' '), 0, 0).toLongLong());
+        if (::kill(pid, SIGKILL) == 0)
+            ending.push_back(pid);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!ending.empty() && clock.elapsed() < Patience) {
+        ending.erase(std::remove_if(ending.begin(), ending.end(), [](pid_t pid) { return !stillRuns(pid); }),
+                     ending.end());
+        if (!ending.empty())
+            QThread::msleep(5);
+    }
     return found;
 }
 
@@ -842,6 +867,8 @@ public:
             started.removeIf([&pid](const QString& process) { return process.startsWith(pid); });
             endProcesses(started);
             endProcess(m_bus);
+            // A service the bus began to start after the ones above were found comes up without it.
+            endProcesses(processesOf(busLineage()));
         }
         testClients().removeOne(m_client);
         // A window manager may leave what it supports named on the root window: the program would go on asking it

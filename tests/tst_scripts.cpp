@@ -1770,9 +1770,9 @@ private slots:
     // its own words (whatever the user's language, in which apt would say it) and how long it waits at most (600
     // seconds unless VLR_LOCK_WAIT_SECONDS says otherwise), and go on once the lock is let go. A lock held past the
     // limit makes it give up with a line that names the lock and how long it waited, and a status other than 0: not
-    // before the limit, and well before twice the limit. The time that passes counts, not the pauses between tries
-    // alone: each try of apt may take seconds itself (as under load, here made so with an apt-get that sleeps before
-    // it starts), which would otherwise stretch the wait. Each wait counts from its own
+    // before the limit, and with no try started later than the limit after the first. The time that passes counts,
+    // not the pauses between tries alone: each try of apt may take seconds itself (as under load, here made so with an
+    // apt-get that sleeps before it starts), which would otherwise stretch the wait. Each wait counts from its own
     // start: dpkg's after the lists' lock was waited for says no more than the time since that lock was let go.
     // The test's clock starts before the script's own: the script's apt-config (the test's, found first in PATH) waits
     // for the test's word, so that the time before it (the packages looked at one by one, long under load, as one
@@ -1929,12 +1929,26 @@ private slots:
             QVERIFY2(readUntil(QRegularExpression(QRegularExpression::escape(waiting.last()))), qPrintable(output));
             dpkgLock.release();
         }
-        // A script that waits on past four times its limit is taken for one that waits without end.
+        // A script that waits on past four times its limit is taken for one that waits without end. The tries of the
+        // lock held past the limit are timed as they start.
         const bool givesUp = !givingUp.isEmpty();
+        const QString heldTry = dpkg == "held" ? "apt-get of the test: -o DPkg::Lock::Timeout=0 install"
+                                               : "apt-get of the test: update";
+        QList<qint64> tries;
+        const auto timeTries = [&] {
+            const qsizetype from = output.size();
+            output += QString::fromLocal8Bit(script.readAll());
+            for (qsizetype at = output.indexOf(heldTry, from); at >= 0; at = output.indexOf(heldTry, at + 1))
+                tries << clock.elapsed();
+        };
         const qint64 patience = givesUp ? qMax<qint64>(0, 4 * seconds * 1000 - clock.elapsed()) : 120000;
-        const bool ended = script.waitForFinished(int(patience));
+        while (script.state() != QProcess::NotRunning && clock.elapsed() < patience) {
+            script.waitForReadyRead(50);
+            timeTries();
+        }
+        const bool ended = script.state() == QProcess::NotRunning || script.waitForFinished(0);
         const qint64 took = clock.elapsed();
-        output += QString::fromLocal8Bit(script.readAll());
+        timeTries();
         QVERIFY2(ended, qPrintable(QString("still waiting %1 ms after %2: %3").arg(took).arg(anchor, output)));
         for (const QString& line : waiting)
             QVERIFY2(output.count(line) == 1, qPrintable("\"" + line + "\" not said once: " + output));
@@ -1958,10 +1972,16 @@ private slots:
                                                         .arg(took)
                                                         .arg(anchor)
                                                         .arg(seconds)));
-        QVERIFY2(took < 2 * seconds * 1000,
-                 qPrintable(QString("gave up %1 ms after %2, not well before twice its limit of %3 s")
-                                .arg(took)
-                                .arg(anchor)
+        // The last try starts once the limit has passed since the first: a wait that counted the pauses between
+        // tries alone would start it later by every try's own length (two seconds and more in the slow rows). The
+        // time the tries take and the script's steps before its wait are the machine's: under load they run to
+        // seconds, so they are not counted.
+        QVERIFY2(tries.size() >= 2,
+                 qPrintable(QString("%1 tries of the held lock seen: %2").arg(tries.size()).arg(output)));
+        const qint64 between = tries.last() - tries.first();
+        QVERIFY2(between >= seconds * 1000 - 1000 && between < seconds * 1000 + 3000,
+                 qPrintable(QString("the last try started %1 ms after the first, with a limit of %2 s")
+                                .arg(between)
                                 .arg(seconds)));
     }
 

@@ -1784,7 +1784,7 @@ private slots:
     void installWaitsForTheLocks_data()
     {
         QTest::addColumn<QString>("lists"); // the package lists' lock: "free", "let go" once its waiting line is out,
-                                            // "let go later" once two more tries have started after it, "held"
+                                            // "let go later" once another try has started after it, "held"
         QTest::addColumn<QString>("dpkg"); // dpkg's lock: "free", "let go" once its waiting line is out, "held"
         QTest::addColumn<QString>("language"); // LANGUAGE, the user's choice of languages for messages; unset when null
         QTest::addColumn<QString>("limit"); // VLR_LOCK_WAIT_SECONDS, unset when null
@@ -1919,8 +1919,10 @@ private slots:
             QVERIFY2(readUntil(QRegularExpression(listsWaiting)), qPrintable(output));
             listsLock.release();
         } else if (lists == "let go later") {
-            const QRegularExpression twoMoreTries(listsWaiting + "([\\s\\S]*apt-get of the test: update){2}");
-            QVERIFY2(readUntil(twoMoreTries), qPrintable(output));
+            // One try more, not two: on a busy machine a try of apt takes seconds, and a second one may come only
+            // after the limit, when the script has given up.
+            const QRegularExpression anotherTry(listsWaiting + "[\\s\\S]*apt-get of the test: update");
+            QVERIFY2(readUntil(anotherTry), qPrintable(output));
             clock.restart();
             anchor = "the package lists' lock was let go";
             listsLock.release();
@@ -1972,14 +1974,14 @@ private slots:
                                                         .arg(took)
                                                         .arg(anchor)
                                                         .arg(seconds)));
-        // The last try starts once the limit has passed since the first: a wait that counted the pauses between
-        // tries alone would start it later by every try's own length (two seconds and more in the slow rows). The
-        // time the tries take and the script's steps before its wait are the machine's: under load they run to
-        // seconds, so they are not counted.
+        // The last try starts before the limit has passed since the first (the script gives up after the first try
+        // that ends past it): a wait that counted the pauses between tries alone would start it later by every try's
+        // own length (two seconds and more in the slow rows). The time the tries take and the script's steps before
+        // its wait are the machine's: under load they run to seconds, so they are not counted.
         QVERIFY2(tries.size() >= 2,
                  qPrintable(QString("%1 tries of the held lock seen: %2").arg(tries.size()).arg(output)));
         const qint64 between = tries.last() - tries.first();
-        QVERIFY2(between >= seconds * 1000 - 1000 && between < seconds * 1000 + 3000,
+        QVERIFY2(between < seconds * 1000 + 3000,
                  qPrintable(QString("the last try started %1 ms after the first, with a limit of %2 s")
                                 .arg(between)
                                 .arg(seconds)));

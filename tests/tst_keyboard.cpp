@@ -1022,9 +1022,13 @@ private:
             std::free(tree);
             return found;
         };
+        // A window manager's start on a loaded machine takes longer than a step of the user's: xfwm4 reads its
+        // theme's two thousand files and sends their pictures to the X server before it takes on any window (beside
+        // two whole suites, the builds of three machines and busy loops, more than 20 s).
+        const int limit = 3 * Patience;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < Patience) {
+        while (clock.elapsed() < limit) {
             if (m_process.state() == QProcess::NotRunning)
                 return m_name + QStringLiteral(" ended as it started");
             // Mapped anew while it is not managed: a request to map it that came too early may have gone unheard.

@@ -1037,7 +1037,7 @@ private:
             if (QTest::qWaitFor([&] { return parent() != root; }, 500))
                 return letGo(connection, probe);
         }
-        return m_name + QStringLiteral(" did not manage a window within %1 ms").arg(Patience);
+        return m_name + QStringLiteral(" did not manage a window within %1 ms").arg(limit);
     }
     // Ends the test's window once the window manager has taken it on wholly (it names it among its clients), and waits
     // until it has let it go: fluxbox keeps a window that goes while it is still taking it on as a client of its own,
@@ -3185,7 +3185,13 @@ private slots:
         QPointer<QMessageBox> box;
         int settled = 0;
         Road road(row);
-        road.thenTheBoxShows(box, boxText, [&] { return comeBackBy(comeBack, row.desk, box); });
+        road.thenTheBoxShows(box, boxText, [] { return QString(); });
+        // The user comes back to the box once it is on the screen, as a user who sees it does. A switch pressed before
+        // the window manager took the box on (a loaded one reads it afterwards) offers the box the keyboard with the
+        // time of its keys, older than the taking on: the box cannot tell that from the offer a window manager makes
+        // to every window it maps (fluxbox, with a time after the box's mapping), and leaves the keyboard where it is.
+        row.user.then("the window manager marks the box and the main window", row.marksAttention(box),
+                      [&] { return comeBackBy(comeBack, row.desk, box); });
         row.user.then("the box holds the keyboard", steadily(25, [&] { return holdsTheKeyboard(box); }), [&] {
             row.windowManager.stop(true);
             return keysWithThePointerParked({QStringLiteral("Return")});

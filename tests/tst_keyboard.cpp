@@ -1520,10 +1520,16 @@ void toThePanel(User& user, Desk& desk, User::Act act = [] { return QString(); }
 }
 
 // The user's last steps: once ready holds (what the program showed has closed), Escape, which the panel must take.
+// The user types at the panel once it is on the screen: a loaded window manager brings back a main window that was
+// minimised only when it reads the program's request, and gives the keyboard to none of the program's windows until
+// then (openbox gave it to its own).
 void thenEscapeForThePanel(User& user, Desk& desk, const QString& what, User::Ready ready)
 {
     auto escapes = std::make_shared<int>(0);
-    user.then(what, std::move(ready), [&user, &desk, escapes] {
+    const auto shown = [&desk, ready = std::move(ready)] {
+        return ready() && desk.window.windowHandle() && desk.window.windowHandle()->isExposed();
+    };
+    user.then(what, shown, [&user, &desk, escapes] {
         *escapes = desk.sceneInput->keys(Qt::Key_Escape);
         // A failure says where the keyboard was as the user typed: the program's belief, and the X server's.
         user.note(QStringLiteral("Escape typed with the keyboard at %1, at X: %2")

@@ -925,6 +925,8 @@ private slots:
         // The first query gives up at once (time-out 1 ms) and its late answers queue up...
         link.write(GainQuery, WaitForResponse, GainExpected, 1);
         QTRY_COMPARE_WITH_TIMEOUT(link.sim.count(GainQuery), 3, Patience);
+        // The third attempt gives up too, once its time-out has run (late on a loaded machine).
+        QTRY_COMPARE_WITH_TIMEOUT(link.client.getErrorCount(), 3, Patience);
         QTest::qWait(200);
         // ...and are passed on as what they are, then a set gets its own ACK.
         link.sim.setReplyDelay(0);
